@@ -1,0 +1,55 @@
+// The idioms every action is built from: read a property, log it, write a
+// property, show a message or a dialog, each through the action's HostApi.
+// Each returns E_OUTOFMEMORY when a text cannot be allocated, S_OK otherwise;
+// the host's own results are ignored.
+#pragma once
+
+#include "Frame/HostApi.h"
+#include "Frame/HostString.h"
+#include "Frame/InterfaceRef.h"
+
+struct ProductProbe;
+
+// Calls a getter of the host (GetProperty, GetValue) with `name`; the value
+// received replaces what `value` held.
+template <typename Interface, typename Getter>
+HRESULT ReceiveNamed(Interface* api, Getter getter, const WCHAR* name, HostString* value) {
+  HostString hostName = HostString::FromText(name);
+  if (!hostName) return E_OUTOFMEMORY;
+  (api->vtbl->*getter)(api, hostName.get(), value->Receive());
+  return S_OK;
+}
+
+template <typename Interface>
+HRESULT WriteLogText(Interface* api, TextView text) {
+  HostString line = HostString::FromText(text);
+  if (!line) return E_OUTOFMEMORY;
+  api->vtbl->WriteLog(api, line.get());
+  return S_OK;
+}
+
+class Host {
+ public:
+  explicit Host(HostApi* api) : api_(api) {}
+
+  HostApi* api() const { return api_; }
+
+  HRESULT Read(const WCHAR* name, HostString* value);
+  // Reads a property and logs it right away as "<name> = '<value>'".
+  HRESULT ReadLogged(const WCHAR* name, HostString* value);
+  // Reads a property and compares it with `constant`; the value is released
+  // before this returns.
+  HRESULT ReadEquals(const WCHAR* name, const WCHAR* constant, bool* equal);
+  HRESULT Log(const WCHAR* text);
+  HRESULT Write(const WCHAR* name, const WCHAR* value);
+  HRESULT Write(const WCHAR* name, TextView value);
+  HRESULT ShowDialog(const char* name);
+  // Shows a message box; `hostResult` (optional) receives what ShowMessage returned.
+  HRESULT ShowMessage(const HostString& text, const HostString& caption, LONG style,
+                      HRESULT* hostResult);
+  // Runs a product probe on a reference of its own to this action's HostApi.
+  HRESULT IsInstalled(const ProductProbe& probe, bool* installed);
+
+ private:
+  HostApi* api_;
+};

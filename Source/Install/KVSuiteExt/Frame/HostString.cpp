@@ -1,0 +1,97 @@
+#include "Frame/HostString.h"
+
+namespace {
+
+UINT LengthUpToNul(const WCHAR* text, UINT limit) {
+  UINT n = 0;
+  while (n < limit && text[n] != 0) ++n;
+  return n;
+}
+
+constexpr UINT kUnbounded = 0x7FFFFFFF;
+constexpr UINT kFirstCapacity = 64;
+
+}  // namespace
+
+TextView ViewOf(const WCHAR* text) { return TextView{text, LengthUpToNul(text, kUnbounded)}; }
+
+HostString& HostString::operator=(HostString&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    value_ = other.value_;
+    other.value_ = nullptr;
+  }
+  return *this;
+}
+
+HostString HostString::FromText(const WCHAR* text) { return HostString(SysAllocString(text)); }
+
+HostString HostString::FromText(TextView text) {
+  return HostString(SysAllocStringLen(text.data, text.length));
+}
+
+HostString HostString::FromNarrow(const char* text) {
+  const int needed = MultiByteToWideChar(CP_THREAD_ACP, /*flags=*/0, text, /*textLength=*/-1,
+                                         nullptr, /*wideLength=*/0);
+  if (needed <= 0) return HostString();
+  HostString wide(SysAllocStringLen(nullptr, static_cast<UINT>(needed - 1)));
+  if (!wide) return wide;
+  const int converted = MultiByteToWideChar(CP_THREAD_ACP, /*flags=*/0, text, /*textLength=*/-1,
+                                            wide.get(), needed);
+  if (converted != needed) return HostString();
+  return wide;
+}
+
+BSTR* HostString::Receive() {
+  Reset();
+  return &value_;
+}
+
+void HostString::Reset() {
+  if (value_ != nullptr) SysFreeString(value_);
+  value_ = nullptr;
+}
+
+TextView HostString::Text() const {
+  if (value_ == nullptr) return TextView{KV_TEXT(""), 0};
+  return TextView{value_, LengthUpToNul(value_, SysStringLen(value_))};
+}
+
+WorkingText::~WorkingText() {
+  if (buffer_ != nullptr) SysFreeString(buffer_);
+}
+
+HRESULT WorkingText::Append(const WCHAR* text) { return Append(ViewOf(text)); }
+
+HRESULT WorkingText::Append(TextView text) {
+  const UINT length = LengthUpToNul(text.data, text.length);
+  if (length == 0) return S_OK;
+  if (length > kUnbounded - length_) return E_OUTOFMEMORY;
+  const UINT needed = length_ + length;
+  if (needed > capacity_) {
+    UINT capacity = capacity_ == 0 ? kFirstCapacity : capacity_;
+    while (capacity < needed) capacity = capacity > kUnbounded / 2 ? needed : capacity * 2;
+    BSTR grown = SysAllocStringLen(nullptr, capacity);
+    if (grown == nullptr) return E_OUTOFMEMORY;
+    for (UINT i = 0; i < length_; ++i) grown[i] = buffer_[i];
+    if (buffer_ != nullptr) SysFreeString(buffer_);
+    buffer_ = grown;
+    capacity_ = capacity;
+  }
+  for (UINT i = 0; i < length; ++i) buffer_[length_ + i] = text.data[i];
+  length_ = needed;
+  buffer_[length_] = 0;
+  return S_OK;
+}
+
+TextView WorkingText::Text() const {
+  if (buffer_ == nullptr) return TextView{KV_TEXT(""), 0};
+  return TextView{buffer_, length_};
+}
+
+HRESULT Equals(const HostString& value, const WCHAR* constant, bool* equal) {
+  HostString right = HostString::FromText(constant);
+  if (!right) return E_OUTOFMEMORY;
+  *equal = VarBstrCmp(value.get(), right.get(), LOCALE_USER_DEFAULT, /*flags=*/0) == VARCMP_EQ;
+  return S_OK;
+}

@@ -1,0 +1,73 @@
+// Holders for the module's texts: a host string (one the module made for a
+// call, or one received from the host), the growable working text, and the
+// platform's string equality.
+#pragma once
+
+#include "Frame/Platform.h"
+
+// A view of a text up to its first NUL character.
+struct TextView {
+  const WCHAR* data;
+  UINT length;
+};
+
+// The whole of a NUL-terminated text.
+TextView ViewOf(const WCHAR* text);
+
+// Owns one host string and frees it with the platform's allocator.
+class HostString {
+ public:
+  HostString() = default;
+  explicit HostString(BSTR adopted) : value_(adopted) {}
+  ~HostString() { Reset(); }
+  HostString(HostString&& other) noexcept : value_(other.value_) { other.value_ = nullptr; }
+  HostString& operator=(HostString&& other) noexcept;
+  HostString(const HostString&) = delete;
+  HostString& operator=(const HostString&) = delete;
+
+  // A copy of `text` up to its first NUL; empty (null) when it cannot be allocated.
+  static HostString FromText(const WCHAR* text);
+  static HostString FromText(TextView text);
+  // An 8-bit constant through the thread's ANSI code page; empty when the
+  // string cannot be allocated or the conversion comes out short.
+  static HostString FromNarrow(const char* text);
+
+  BSTR get() const { return value_; }
+  explicit operator bool() const { return value_ != nullptr; }
+  // Frees the string held and hands out the address of the now empty slot,
+  // so that a value received into it is never lost.
+  BSTR* Receive();
+  void Reset();
+  // The value up to its first NUL; an absent value is the empty text.
+  TextView Text() const;
+
+ private:
+  BSTR value_ = nullptr;
+};
+
+// A growable wide text kept in the platform's string allocator, so that every
+// allocation the module makes goes through the same place.
+class WorkingText {
+ public:
+  WorkingText() = default;
+  ~WorkingText();
+  WorkingText(const WorkingText&) = delete;
+  WorkingText& operator=(const WorkingText&) = delete;
+
+  // Appends `text` up to its first NUL; E_OUTOFMEMORY leaves the text as it was.
+  HRESULT Append(const WCHAR* text);
+  HRESULT Append(TextView text);
+  TextView Text() const;
+  // A host string holding the text; empty when it cannot be allocated.
+  HostString ToHostString() const { return HostString::FromText(Text()); }
+
+ private:
+  BSTR buffer_ = nullptr;
+  UINT capacity_ = 0;
+  UINT length_ = 0;
+};
+
+// Whether a received value equals `constant`: the platform's locale-aware,
+// case-sensitive comparison under the user's default locale, the constant made
+// into a host string for it. An absent value equals the empty string only.
+HRESULT Equals(const HostString& value, const WCHAR* constant, bool* equal);

@@ -1,0 +1,19 @@
+#include "Frame/Messages.h"
+
+#include "Frame/Module.h"
+
+void LoadText(MessageId id, LoadedText* loaded) {
+  LoadStringW(ModuleInstance(), id, loaded->text, LoadedText::kLoadLimit);
+}
+
+HRESULT ShowLocalizedWarning(Host& host, MessageId caption, MessageId message) {
+  LoadedText captionText;
+  LoadedText messageText;
+  LoadText(caption, &captionText);
+  LoadText(message, &messageText);
+  HostString hostCaption = HostString::FromText(captionText.text);
+  if (!hostCaption) return E_OUTOFMEMORY;
+  HostString hostMessage = HostString::FromText(messageText.text);
+  if (!hostMessage) return E_OUTOFMEMORY;
+  return host.ShowMessage(hostMessage, hostCaption, kMessageStyleWarning, /*hostResult=*/nullptr);
+}

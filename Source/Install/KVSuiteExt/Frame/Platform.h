@@ -1,0 +1,36 @@
+// The one seam between the module and its platform. The Windows build takes
+// the real declarations; the native build takes our own platform layer's.
+#pragma once
+
+#if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <oleauto.h>
+#define KV_TEXT(s) L##s
+#if defined(__i386__) || defined(_M_IX86)
+#define KV_STDCALL __stdcall
+#else
+#define KV_STDCALL
+#endif
+#define KV_EXPORT extern "C"
+#else
+#include "kvplatform/Win32.h"
+#define KV_TEXT(s) u##s
+#define KV_STDCALL
+#define KV_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+static_assert(sizeof(WCHAR) == 2, "host strings are UTF-16");
+static_assert(sizeof(OSVERSIONINFOEXW) == 284, "the extended version record is 284 bytes");
+static_assert(sizeof(VARIANT_BOOL) == 2, "an automation boolean is 16 bits");
+static_assert(sizeof(LONG) == 4, "the host's results are 32 bits");
+
+// An allocation failure is the only error that travels; everything else a
+// host reports is ignored.
+#define KV_RETURN_IF_FAILED(expr)       \
+  do {                                  \
+    const HRESULT kvResult_ = (expr);   \
+    if (FAILED(kvResult_)) return kvResult_; \
+  } while (0)

@@ -1,0 +1,17 @@
+#include "Frame/WindowsVersion.h"
+
+#include "Frame/Host.h"
+#include "Frame/Platform.h"
+
+bool IsWindowsXp() {
+  OSVERSIONINFOEXW version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version));
+  return version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion == 5 &&
+         version.dwMinorVersion == 1;
+}
+
+HRESULT FlagWindowsXp(Host& host) {
+  if (!IsWindowsXp()) return S_OK;
+  return host.Write(KV_TEXT("XP"), KV_TEXT("1"));
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "Frame/Platform.h"
+
+// Whether the computer runs Windows XP: the NT platform, version 5.1. A failed
+// version query counts as another version; 5.0 and 5.2 (the 64-bit XP and the
+// 2003 line) do not count.
+bool IsWindowsXp();
+
+class Host;
+
+// Writes "XP" = "1" on Windows XP; on any other version "XP" is not written.
+HRESULT FlagWindowsXp(Host& host);

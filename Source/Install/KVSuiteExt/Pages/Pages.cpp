@@ -1,0 +1,59 @@
+// Page set-up and the driver dialogs.
+#include "Frame/Action.h"
+#include "Frame/Features.h"
+#include "Frame/Probes.h"
+#include "Frame/WindowsVersion.h"
+
+namespace {
+
+// Entering the client page withdraws these requests; the workstation
+// edition's request is left as the host holds it.
+constexpr FeatureId kClearedOnClientPage[] = {
+    FeatureId::TavroKiosk,        FeatureId::CardReaders,    FeatureId::CardReadersXP,
+    FeatureId::ValidityNonSecure, FeatureId::ValiditySecure, FeatureId::ValiditySecure2,
+    FeatureId::Felica,
+};
+
+HRESULT InitClientPage(Host& host) {
+  KV_RETURN_IF_FAILED(FlagWindowsXp(host));
+  for (FeatureId id : kClearedOnClientPage) {
+    KV_RETURN_IF_FAILED(host.Write(FeatureOf(id).actionState, kNoChange));
+  }
+  return S_OK;
+}
+
+// Installed tools get no request; otherwise they are preselected where a
+// product they need is present, and a request the host already holds
+// survives when none is.
+HRESULT InitAdminPage(Host& host) {
+  const WCHAR* toolRequest = FeatureOf(FeatureId::TavroAdminTool).actionState;
+  bool toolsInstalled = false;
+  KV_RETURN_IF_FAILED(host.IsInstalled(IsTavroAdminToolsInstalled, &toolsInstalled));
+  if (toolsInstalled) return host.Write(toolRequest, kNoChange);
+  bool prerequisite = false;
+  KV_RETURN_IF_FAILED(IsAdminPrerequisiteInstalled(host, &prerequisite));
+  if (!prerequisite) return S_OK;
+  return host.Write(toolRequest, kInstall);
+}
+
+// The dialog names are 8-bit constants; the host only receives the name.
+constexpr char kDriversDialog[] = "KVDrivers";
+constexpr char kMaintenanceDriversDialog[] = "KVMaintDrivers";
+
+}  // namespace
+
+KV_EXPORT HRESULT KV_STDCALL InitClientFeatures(HostObject* host) {
+  return RunProductAction(host, InitClientPage);
+}
+
+KV_EXPORT HRESULT KV_STDCALL InitAdminFeatures(HostObject* host) {
+  return RunProductAction(host, InitAdminPage);
+}
+
+KV_EXPORT HRESULT KV_STDCALL ShowDriversModal(HostObject* host) {
+  return RunProductAction(host, [](Host& h) { return h.ShowDialog(kDriversDialog); });
+}
+
+KV_EXPORT HRESULT KV_STDCALL ShowMaintDriversModal(HostObject* host) {
+  return RunProductAction(host, [](Host& h) { return h.ShowDialog(kMaintenanceDriversDialog); });
+}

@@ -1,0 +1,76 @@
+// The summary texts: what a first installation will install, and what a
+// maintenance run will really change, both into "KVInstallSummary".
+#include "Frame/Action.h"
+#include "Frame/Features.h"
+#include "Frame/Messages.h"
+
+namespace {
+
+constexpr const WCHAR* kSummaryProperty = KV_TEXT("KVInstallSummary");
+
+// The summaries list the three Validity drivers before the two card-reader
+// drivers, unlike the feature table.
+constexpr FeatureId kSummaryOrder[] = {
+    FeatureId::TavroWS,        FeatureId::TavroKiosk,      FeatureId::ValidityNonSecure,
+    FeatureId::ValiditySecure, FeatureId::ValiditySecure2, FeatureId::CardReaders,
+    FeatureId::CardReadersXP,  FeatureId::Felica,
+};
+
+HRESULT ComposeInstallSummary(Host& host) {
+  WorkingText summary;
+  for (FeatureId id : kSummaryOrder) {
+    const Feature& feature = FeatureOf(id);
+    bool requested = false;
+    KV_RETURN_IF_FAILED(host.ReadEquals(feature.actionState, kInstall, &requested));
+    if (!requested) continue;
+    KV_RETURN_IF_FAILED(summary.Append(feature.label));
+    KV_RETURN_IF_FAILED(summary.Append(KV_TEXT("\n\n")));
+  }
+  return host.Write(kSummaryProperty, summary.Text());
+}
+
+HRESULT AppendChange(WorkingText* summary, const Feature& feature, const LoadedText& verb) {
+  KV_RETURN_IF_FAILED(summary->Append(feature.label));
+  KV_RETURN_IF_FAILED(summary->Append(KV_TEXT(" (")));
+  KV_RETURN_IF_FAILED(summary->Append(verb.text));
+  return summary->Append(KV_TEXT(")\n\n"));
+}
+
+// Lists an installation only of a feature not installed yet and a removal
+// only of one that is; a verb that cannot be loaded stays empty.
+HRESULT ComposeMaintenanceSummary(Host& host) {
+  LoadedText installVerb;
+  LoadedText removeVerb;
+  LoadText(kInstallVerb, &installVerb);
+  LoadText(kRemoveVerb, &removeVerb);
+  WorkingText summary;
+  for (FeatureId id : kSummaryOrder) {
+    const Feature& feature = FeatureOf(id);
+    HostString request;
+    KV_RETURN_IF_FAILED(host.Read(feature.actionState, &request));
+    HostString installState;
+    KV_RETURN_IF_FAILED(host.Read(feature.installState, &installState));
+    bool install = false;
+    bool notInstalled = false;
+    KV_RETURN_IF_FAILED(Equals(request, kInstall, &install));
+    KV_RETURN_IF_FAILED(Equals(installState, kNotInstalled, &notInstalled));
+    if (install) {
+      if (notInstalled) KV_RETURN_IF_FAILED(AppendChange(&summary, feature, installVerb));
+      continue;
+    }
+    bool remove = false;
+    KV_RETURN_IF_FAILED(Equals(request, kRemove, &remove));
+    if (remove && !notInstalled) KV_RETURN_IF_FAILED(AppendChange(&summary, feature, removeVerb));
+  }
+  return host.Write(kSummaryProperty, summary.Text());
+}
+
+}  // namespace
+
+KV_EXPORT HRESULT KV_STDCALL InitSummary(HostObject* host) {
+  return RunProductAction(host, ComposeInstallSummary);
+}
+
+KV_EXPORT HRESULT KV_STDCALL InitMaintSummary(HostObject* host) {
+  return RunProductAction(host, ComposeMaintenanceSummary);
+}

@@ -1,0 +1,114 @@
+// Host strings: length-prefixed UTF-16, NUL-terminated, laid out as the
+// platform's string allocator lays them out. Every string is tracked so that
+// tests can tell leaks and bad frees apart from correct use.
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+#include "kvplatform/Control.h"
+#include "kvplatform/Win32.h"
+
+namespace {
+
+struct StringState {
+  unsigned failAt = 0;
+  unsigned attempted = 0;
+  unsigned badFrees = 0;
+  std::unordered_set<BSTR> live;
+};
+
+StringState& State() {
+  static StringState* state = new StringState;  // outlives every module unload
+  return *state;
+}
+
+std::size_t Length(const OLECHAR* text) {
+  std::size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+BSTR Allocate(const OLECHAR* text, UINT length) {
+  const std::size_t bytes = static_cast<std::size_t>(length) * sizeof(OLECHAR);
+  auto* block = static_cast<unsigned char*>(std::malloc(sizeof(std::uint32_t) + bytes + sizeof(OLECHAR)));
+  if (block == nullptr) return nullptr;
+  const auto prefix = static_cast<std::uint32_t>(bytes);
+  std::memcpy(block, &prefix, sizeof prefix);
+  auto* chars = reinterpret_cast<BSTR>(block + sizeof prefix);
+  if (text != nullptr) {
+    std::memcpy(chars, text, bytes);
+  } else {
+    std::memset(chars, 0, bytes);
+  }
+  chars[length] = 0;
+  State().live.insert(chars);
+  return chars;
+}
+
+bool InjectedFailure() {
+  StringState& state = State();
+  ++state.attempted;
+  if (state.failAt == 0) return false;
+  if (--state.failAt != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+extern "C" BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
+  if (InjectedFailure()) return nullptr;
+  return Allocate(text, length);
+}
+
+extern "C" BSTR SysAllocString(const OLECHAR* text) {
+  if (text == nullptr) return nullptr;
+  return SysAllocStringLen(text, static_cast<UINT>(Length(text)));
+}
+
+extern "C" void SysFreeString(BSTR text) {
+  if (text == nullptr) return;
+  StringState& state = State();
+  if (state.live.erase(text) == 0) {
+    ++state.badFrees;
+    return;
+  }
+  std::free(reinterpret_cast<unsigned char*>(text) - sizeof(std::uint32_t));
+}
+
+extern "C" UINT SysStringLen(BSTR text) {
+  if (text == nullptr) return 0;
+  std::uint32_t bytes;
+  std::memcpy(&bytes, reinterpret_cast<unsigned char*>(text) - sizeof bytes, sizeof bytes);
+  return bytes / sizeof(OLECHAR);
+}
+
+// Exact comparison of the two strings by their lengths, an absent string
+// counting as empty; the locale and flags do not change the order of the
+// values that the module compares.
+extern "C" HRESULT VarBstrCmp(BSTR left, BSTR right, LCID /*locale*/, ULONG /*flags*/) {
+  const UINT leftLength = SysStringLen(left);
+  const UINT rightLength = SysStringLen(right);
+  const UINT common = leftLength < rightLength ? leftLength : rightLength;
+  for (UINT i = 0; i < common; ++i) {
+    if (left[i] != right[i]) return left[i] < right[i] ? VARCMP_LT : VARCMP_GT;
+  }
+  if (leftLength == rightLength) return VARCMP_EQ;
+  return leftLength < rightLength ? VARCMP_LT : VARCMP_GT;
+}
+
+namespace kvplatform {
+
+void FailAllocation(unsigned nth) { State().failAt = nth; }
+unsigned AllocationsAttempted() { return State().attempted; }
+std::size_t LiveStrings() { return State().live.size(); }
+unsigned BadFrees() { return State().badFrees; }
+
+BSTR AllocHostString(const WCHAR* text, UINT length) { return Allocate(text, length); }
+
+void ResetCounters() {
+  State().attempted = 0;
+  State().badFrees = 0;
+  State().failAt = 0;
+}
+
+}  // namespace kvplatform

@@ -1,0 +1,66 @@
+// The native platform layer's controls: what a test or the host simulator sets
+// up as "the computer" and watches while the module runs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kvplatform/Win32.h"
+
+namespace kvplatform {
+
+// Host strings.
+// The nth allocation of a host string from now on fails (1 = the next one);
+// 0 lets every allocation succeed.
+void FailAllocation(unsigned nth);
+// Allocations attempted (failed ones included) since the last ResetCounters().
+unsigned AllocationsAttempted();
+// Host strings allocated and not yet freed.
+std::size_t LiveStrings();
+// Frees of a pointer that is not a live host string (double frees, strays).
+unsigned BadFrees();
+// Allocates a string the way the host does for a received value: never fails
+// on purpose, and is counted among the live strings like any other.
+BSTR AllocHostString(const WCHAR* text, UINT length);
+void ResetCounters();
+
+// ANSI-to-wide conversion: the nth conversion into a buffer from now on
+// produces one character less than asked (0 turns this off).
+void ShortenConversion(unsigned nth);
+
+// Registry under HKEY_LOCAL_MACHINE; paths are compared without regard to case.
+enum class KeyState { kAbsent, kPresent, kAccessDenied };
+void SetKey(const std::u16string& subKey, KeyState state);
+void ClearRegistry();
+// The sub-keys that RegOpenKeyExW was asked for, in order, since ClearOpenLog().
+std::vector<std::u16string> KeysOpened();
+void ClearOpenLog();
+// Handles opened and not yet closed.
+std::size_t OpenKeys();
+// Called with each sub-key that RegOpenKeyExW is asked for, before it answers.
+using KeyOpenObserver = void (*)(const WCHAR* subKey, void* context);
+void SetKeyOpenObserver(KeyOpenObserver observer, void* context);
+
+// Windows version reported by GetVersionExW; a failed query leaves the record as it was.
+struct WindowsVersion {
+  DWORD platformId;
+  DWORD major;
+  DWORD minor;
+  bool queryFails;
+};
+void SetWindowsVersion(const WindowsVersion& version);
+WindowsVersion GetWindowsVersion();
+unsigned VersionQueries();
+
+// User-interface language. By default it follows LC_ALL, then LC_MESSAGES,
+// then LANG; an override (a language id, 0 to clear) takes precedence.
+void SetUiLanguage(WORD language);
+// The language id that LoadStringW starts from, before its fallback.
+WORD UiLanguage();
+// Maps a POSIX locale name ("de_DE.UTF-8", "zh_TW", "C") to a language id; 0 if unknown.
+WORD LanguageFromLocale(const std::string& locale);
+
+// DisableThreadLibraryCalls calls seen, per module.
+unsigned ThreadNotificationsDisabled(HMODULE module);
+
+}  // namespace kvplatform

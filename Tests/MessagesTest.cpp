@@ -1,0 +1,213 @@
+// The string table in all ten languages, and ShowLocalizedWarning.
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "Frame/Messages.h"
+#include "Frame/Module.h"
+#include "Support/ActionTest.h"
+
+#if !defined(_WIN32)
+#include "kvplatform/Resources.h"
+extern const KvResourceModule kModuleResources;
+#endif
+
+namespace {
+
+constexpr unsigned kFirstId = 101;
+constexpr unsigned kLastId = 109;
+
+// Every text of a language's block of the string table, by id; ids without
+// text are left out.
+std::map<unsigned, std::string> TableOf(unsigned short language);
+
+#if defined(_WIN32)
+std::map<unsigned, std::string> TableOf(unsigned short language) {
+  std::map<unsigned, std::string> table;
+  HMODULE dll = module::Handle();
+  // Ids 96 to 111 share one block of the string table.
+  HRSRC block = FindResourceExW(dll, reinterpret_cast<LPCWSTR>(RT_STRING),
+                                MAKEINTRESOURCEW(kFirstId / 16 + 1), language);
+  if (block == nullptr) return table;
+  auto* entry = static_cast<const WCHAR*>(LockResource(LoadResource(dll, block)));
+  for (unsigned id = kFirstId / 16 * 16; id < kFirstId / 16 * 16 + 16; ++id) {
+    const unsigned length = *entry++;
+    if (length != 0) table[id] = Utf8(std::u16string(reinterpret_cast<const char16_t*>(entry), length));
+    entry += length;
+  }
+  return table;
+}
+
+std::set<unsigned short> LanguagesOfTheTable() {
+  std::set<unsigned short> languages;
+  EnumResourceLanguagesW(
+      module::Handle(), reinterpret_cast<LPCWSTR>(RT_STRING), MAKEINTRESOURCEW(kFirstId / 16 + 1),
+      [](HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) -> BOOL {
+        reinterpret_cast<std::set<unsigned short>*>(found)->insert(language);
+        return TRUE;
+      },
+      reinterpret_cast<LONG_PTR>(&languages));
+  return languages;
+}
+#else
+std::map<unsigned, std::string> TableOf(unsigned short language) {
+  std::map<unsigned, std::string> table;
+  for (std::size_t i = 0; i < kModuleResources.count; ++i) {
+    const KvStringResource& entry = kModuleResources.strings[i];
+    if (entry.language == language) table[entry.id] = Utf8(entry.text);
+  }
+  return table;
+}
+
+std::set<unsigned short> LanguagesOfTheTable() {
+  std::set<unsigned short> languages;
+  for (std::size_t i = 0; i < kModuleResources.count; ++i) languages.insert(kModuleResources.strings[i].language);
+  return languages;
+}
+#endif
+
+TEST(StringTable, HoldsEveryTextInTheTenLanguages) {
+  ASSERT_TRUE(module::Load());
+  std::set<unsigned short> expectedLanguages;
+  for (const ExpectedText& expected : kExpectedTexts) {
+    expectedLanguages.insert(expected.languageId);
+    SCOPED_TRACE(std::string(expected.language) + " " + std::to_string(expected.id));
+    const std::map<unsigned, std::string> table = TableOf(expected.languageId);
+    auto found = table.find(expected.id);
+    ASSERT_NE(found, table.end());
+    EXPECT_EQ(found->second, expected.text);
+  }
+  EXPECT_EQ(LanguagesOfTheTable(), expectedLanguages);
+}
+
+TEST(StringTable, HoldsNothingElseInItsBlock) {
+  ASSERT_TRUE(module::Load());
+  for (unsigned short language : LanguagesOfTheTable()) {
+    SCOPED_TRACE(language);
+    const std::map<unsigned, std::string> table = TableOf(language);
+    ASSERT_EQ(table.size(), kLastId - kFirstId + 1);
+    EXPECT_EQ(table.begin()->first, kFirstId);
+    EXPECT_EQ(table.rbegin()->first, kLastId);
+  }
+}
+
+// The language the process runs in: English unless the run says otherwise.
+unsigned short RunLanguage() {
+  const char* language = std::getenv("KV_EXPECT_LANGUAGE");
+  return static_cast<unsigned short>(language ? std::strtoul(language, nullptr, 16) : 0x0409);
+}
+
+std::string Expected(unsigned short language, unsigned id) {
+  for (const ExpectedText& entry : kExpectedTexts) {
+    if (entry.languageId == language && entry.id == id) return entry.text;
+  }
+  return "(no such text)";
+}
+
+class WarningTest : public ActionTest {
+ protected:
+  void SetUp() override {
+    ActionTest::SetUp();
+#if defined(_WIN32)
+    SetModuleInstance(module::Handle());
+#else
+    SetModuleInstance(&kModuleResources);
+#endif
+    void* pointer = nullptr;
+    host.object()->vtbl->QueryInterface(host.object(), &kHostApiId, &pointer);
+    api_ = static_cast<HostApi*>(pointer);
+  }
+  void TearDown() override {
+    api_->vtbl->Release(api_);
+    SetModuleInstance(nullptr);
+    testplatform::SetLanguage(0);
+    ActionTest::TearDown();
+  }
+
+  std::string Load(MessageId id) {
+    LoadedText loaded;
+    LoadText(id, &loaded);
+    return Utf8(reinterpret_cast<const char16_t*>(loaded.text));
+  }
+
+  HostApi* api_ = nullptr;
+};
+
+TEST_F(WarningTest, ShowsOneMessageBoxWithTextCaptionAndWarningStyle) {
+  Host session(api_);
+  EXPECT_EQ(ShowLocalizedWarning(session, kAdminCaption, kAdminPrerequisiteMissing), S_OK);
+  const unsigned short language = RunLanguage();
+  EXPECT_EQ(host.Calls(), (HostCalls{{"ShowMessage",
+                                      {Expected(language, 108), Expected(language, 104), "48", "0"}}}));
+}
+
+TEST_F(WarningTest, LoadsTextsInTheLanguageOfTheRun) {
+  for (unsigned id = kFirstId; id <= kLastId; ++id) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(Load(static_cast<MessageId>(id)), Expected(RunLanguage(), id));
+  }
+}
+
+TEST_F(WarningTest, LoadsEveryLanguageWhenThePlatformPicksIt) {
+  if (!testplatform::CanSetLanguage()) GTEST_SKIP() << "the language is fixed for the process";
+  for (const ExpectedText& expected : kExpectedTexts) {
+    SCOPED_TRACE(std::string(expected.language) + " " + std::to_string(expected.id));
+    testplatform::SetLanguage(expected.languageId);
+    EXPECT_EQ(Load(static_cast<MessageId>(expected.id)), expected.text);
+  }
+}
+
+#if !defined(_WIN32)
+// The native layer picks the language from the locale variables as a POSIX
+// program does, and falls back as a resource loader does.
+TEST_F(WarningTest, PicksTheLanguageFromTheLocaleVariables) {
+  struct LocaleCase {
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    unsigned short language;
+  };
+  const LocaleCase cases[] = {
+      {"de_DE.UTF-8", nullptr, nullptr, 0x0007},   {"", "ja_JP.UTF-8", "fr_FR", 0x0011},
+      {nullptr, nullptr, "zh_TW.UTF-8", 0x0404},   {nullptr, nullptr, "zh_CN.GB2312", 0x0804},
+      {"pt_BR.UTF-8", "de_DE", nullptr, 0x0016},   {"ko_KR", nullptr, nullptr, 0x0012},
+      {"es_MX.UTF-8@euro", nullptr, nullptr, 0x000A}, {"it", nullptr, nullptr, 0x0010},
+      {"en_GB.UTF-8", nullptr, nullptr, 0x0409},   {"C", nullptr, nullptr, 0x0409},
+      {"nl_NL.UTF-8", nullptr, nullptr, 0x0409},   {nullptr, nullptr, nullptr, 0x0409},
+      {"zh_HK.UTF-8", nullptr, nullptr, 0x0409},
+  };
+  const char* saved = std::getenv("LC_ALL");
+  const std::string restore = saved ? saved : "";
+  for (const LocaleCase& locale : cases) {
+    SCOPED_TRACE(std::string(locale.lcAll ? locale.lcAll : "-") + "/" +
+                 (locale.lcMessages ? locale.lcMessages : "-") + "/" + (locale.lang ? locale.lang : "-"));
+    const std::pair<const char*, const char*> variables[] = {
+        {"LC_ALL", locale.lcAll}, {"LC_MESSAGES", locale.lcMessages}, {"LANG", locale.lang}};
+    for (const auto& [name, value] : variables) {
+      if (value) {
+        setenv(name, value, 1);
+      } else {
+        unsetenv(name);
+      }
+    }
+    EXPECT_EQ(Load(kRemoveVerb), Expected(locale.language, kRemoveVerb));
+    EXPECT_EQ(Load(kEditionsExclusive), Expected(locale.language, kEditionsExclusive));
+  }
+  unsetenv("LC_MESSAGES");
+  unsetenv("LANG");
+  setenv("LC_ALL", restore.c_str(), 1);
+}
+
+TEST_F(WarningTest, CutsALongTextAndShowsAMissingOneEmpty) {
+  const std::u16string longText(300, u'x');
+  const KvStringResource strings[] = {{0x0409, kAdminCaption, longText.c_str()}};
+  const KvResourceModule resources = {strings, 1};
+  SetModuleInstance(&resources);
+  EXPECT_EQ(Load(kAdminCaption), std::string(259, 'x'));
+  Host session(api_);
+  EXPECT_EQ(ShowLocalizedWarning(session, kAdminCaption, kAdminToolsAlreadyInstalled), S_OK);
+  EXPECT_EQ(host.Calls(), (HostCalls{{"ShowMessage", {"", std::string(259, 'x'), "48", "0"}}}));
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The installed-product probes, called directly on a HostApi of the fake host.
+#include "Frame/Probes.h"
+#include "Support/ActionTest.h"
+
+namespace {
+
+struct ProbeCase {
+  const char* name;
+  const ProductProbe* probe;
+  Product product;
+  const char* sentence;
+};
+
+const ProbeCase kProbes[] = {
+    {"Workstation", &IsTavroWorkstationInstalled, Product::kWorkstation, "Tavro WS is installed"},
+    {"Kiosk", &IsTavroKioskInstalled, Product::kKiosk, "Tavro Kiosk is installed"},
+    {"Server", &IsTavroServerInstalled, Product::kServer, "Tavro Server is installed"},
+    {"AdminTools", &IsTavroAdminToolsInstalled, Product::kAdminTools, "Tavro Administration Tools is installed"},
+};
+
+void PrintTo(const ProbeCase& probe, std::ostream* out) { *out << probe.name; }
+
+class ProbeTest : public ActionTest, public ::testing::WithParamInterface<ProbeCase> {
+ protected:
+  void SetUp() override {
+    ActionTest::SetUp();
+    void* pointer = nullptr;
+    host.object()->vtbl->QueryInterface(host.object(), &kHostApiId, &pointer);
+    api_ = static_cast<HostApi*>(pointer);
+  }
+  void TearDown() override {
+    api_->vtbl->Release(api_);
+    ActionTest::TearDown();
+  }
+
+  // Calls the probe as an action does: with a reference of its own.
+  bool Probe(const ProductProbe& probe) {
+    bool installed = false;
+    const long before = host.References();
+    EXPECT_EQ(ProbeProduct(InterfaceRef<HostApi>::Share(api_), probe, &installed), S_OK);
+    EXPECT_EQ(host.References(), before) << "the probe must release the reference it was given";
+    return installed;
+  }
+
+  HostApi* api_ = nullptr;
+};
+
+TEST_P(ProbeTest, AbsentKeyIsNotInstalledAndNotLogged) {
+  EXPECT_FALSE(Probe(*GetParam().probe));
+  EXPECT_EQ(host.Log(), std::vector<std::string>{});
+}
+
+TEST_P(ProbeTest, KeyThatOpensIsInstalledAndLoggedOnce) {
+  Install(GetParam().product);
+  EXPECT_TRUE(Probe(*GetParam().probe));
+  EXPECT_EQ(host.Log(), std::vector<std::string>{GetParam().sentence});
+}
+
+TEST_P(ProbeTest, KeyThatRefusesAccessIsNotInstalled) {
+  Install(GetParam().product, testplatform::KeyState::kAccessDenied);
+  EXPECT_FALSE(Probe(*GetParam().probe));
+  EXPECT_EQ(host.Log(), std::vector<std::string>{});
+}
+
+TEST_P(ProbeTest, OpensExactlyItsOwnKey) {
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(GetParam().probe->subKey)),
+            ProductKey(GetParam().product));
+  // Only its own product's key counts: the other three installed change nothing.
+  for (const ProbeCase& other : kProbes) {
+    if (other.product != GetParam().product) Install(other.product);
+  }
+  EXPECT_FALSE(Probe(*GetParam().probe));
+}
+
+TEST_P(ProbeTest, KeepsNoAnswerBetweenCalls) {
+  Install(GetParam().product);
+  EXPECT_TRUE(Probe(*GetParam().probe));
+  Install(GetParam().product, testplatform::KeyState::kAbsent);
+  EXPECT_FALSE(Probe(*GetParam().probe));
+  EXPECT_EQ(host.Log(), std::vector<std::string>{GetParam().sentence});
+}
+
+INSTANTIATE_TEST_SUITE_P(Probes, ProbeTest, ::testing::ValuesIn(kProbes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ActionTest, ProbeReadsNoValueOfItsKey) {
+  // An empty key counts as installed: only that it opens matters.
+  Install(Product::kKiosk);
+  host.Set("TAVROWS", "true");
+  host.Set("FEATURE[TavroWS].installState", "0");
+  EXPECT_EQ(Run("Clicked_TavroWS"), S_OK);
+  EXPECT_EQ(host.Log(), (std::vector<std::string>{"TAVROWS = 'true'", "Tavro Kiosk is installed"}));
+}
+
+TEST_F(ActionTest, ProbeWhoseSentenceCannotBeAllocatedClosesItsKey) {
+  Install(Product::kAdminTools);
+  // InitAdminFeatures probes the tools first; fail the allocation of its sentence.
+  testplatform::FailAllocationAt(1);
+  EXPECT_EQ(Run("InitAdminFeatures"), E_OUTOFMEMORY);
+  EXPECT_EQ(host.Calls(), (HostCalls{Probe(Product::kAdminTools)}));
+  EXPECT_EQ(testplatform::OpenKeys(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "Support/ActionTest.h"
+
+std::u16string ProductKey(Product product) {
+  return u"Software\\Kelvorin\\Products\\" + Utf16(ProductName(product));
+}
+
+std::string ProductName(Product product) {
+  switch (product) {
+    case Product::kWorkstation:
+      return "Tavro for AD Workstation";
+    case Product::kKiosk:
+      return "Tavro Kiosk";
+    case Product::kServer:
+      return "Tavro for Active Directory Server";
+    case Product::kAdminTools:
+      return "Tavro Administration Tools";
+  }
+  return std::string();
+}
+
+void ActionTest::SetUp() {
+  ASSERT_TRUE(module::Load());
+  testplatform::ClearProductKeys();
+  testplatform::ResetCounters();
+  testplatform::SetKeyOpenObserver([this](const std::u16string& subKey) {
+    const std::string key = Utf8(subKey);
+    observed_->Note("RegOpenKey", key.substr(key.rfind('\\') + 1));
+  });
+  liveAtStart_ = testplatform::LiveStrings();
+}
+
+void ActionTest::TearDown() {
+  testplatform::SetKeyOpenObserver(nullptr);
+  testplatform::ClearProductKeys();
+  testplatform::ResetCounters();
+  EXPECT_EQ(host.References(), 0) << "an interface reference was left behind";
+  EXPECT_EQ(testplatform::LiveStrings(), liveAtStart_) << "a host string was left behind";
+  EXPECT_EQ(testplatform::BadFrees(), 0u) << "a host string was freed twice or was never the module's";
+  EXPECT_EQ(testplatform::OpenKeys(), 0) << "a registry key was left open";
+  EXPECT_EQ(host.NonEmptyReceivers(), 0) << "a receiving string was handed to the host unemptied";
+}
+
+HRESULT ActionTest::Run(const std::string& action) {
+  ExportedAction entry = module::Action(action);
+  if (entry == nullptr) {
+    ADD_FAILURE() << action << " is not exported";
+    return E_FAIL;
+  }
+  return entry(host.object());
+}
+
+void ActionTest::Install(Product product, testplatform::KeyState state) {
+  testplatform::SetProductKey(ProductKey(product), state);
+}
+
+HostCall Get(const std::string& name) { return {"GetProperty", {name}}; }
+HostCall GetValue(const std::string& name) { return {"GetValue", {name}}; }
+HostCall Log(const std::string& line) { return {"WriteLog", {line}}; }
+HostCall Set(const std::string& name, const std::string& value) { return {"SetProperty", {name, value}}; }
+HostCall Warning(unsigned message, unsigned caption) {
+  return {"ShowMessage", {EnglishText(message), EnglishText(caption), "48", "0"}};
+}
+HostCall Dialog(const std::string& name) { return {"ShowDialog", {name, "0"}}; }
+HostCall Probe(Product product) { return {"RegOpenKey", {ProductName(product)}}; }
+
+void SetFeature(FakeHost& host, const std::string& id, const FeatureValues& values) {
+  std::string checkbox = id;
+  for (char& c : checkbox) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::pair<std::string, const char*> properties[] = {
+      {checkbox, values.checkbox},
+      {"FEATURE[" + id + "].installState", values.installState},
+      {"FEATURE[" + id + "].actionState", values.actionState},
+  };
+  for (const auto& [name, value] : properties) {
+    if (value == nullptr) {
+      host.Unset(name);
+    } else {
+      host.Set(name, value);
+    }
+  }
+}

@@ -1,0 +1,56 @@
+// The fixture of every action test: a fresh fake host, a computer with none
+// of the products, and the checks that hold after every call whatever the
+// action decided: no reference, host string or registry key left behind, and
+// every receiving string handed to the host empty.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Support/ExpectedTexts.h"
+#include "Support/FakeHost.h"
+#include "Support/Module.h"
+#include "Support/TestPlatform.h"
+#include "Support/Text.h"
+
+// The product keys, by the names the tests use.
+enum class Product { kWorkstation, kKiosk, kServer, kAdminTools };
+std::u16string ProductKey(Product product);
+// The last part of a product key: what a registry open is recorded as.
+std::string ProductName(Product product);
+
+class ActionTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  HRESULT Run(const std::string& action);
+  void Install(Product product, testplatform::KeyState state = testplatform::KeyState::kPresent);
+  // Registry opens are noted in `other`'s calls from now on.
+  void Observe(FakeHost& other) { observed_ = &other; }
+
+  FakeHost host;
+
+ private:
+  long liveAtStart_ = 0;
+  FakeHost* observed_ = &host;
+};
+
+// Expected host calls, in the fake host's words.
+HostCall Get(const std::string& name);
+HostCall GetValue(const std::string& name);
+HostCall Log(const std::string& line);
+HostCall Set(const std::string& name, const std::string& value);
+HostCall Warning(unsigned message, unsigned caption);  // English texts, style 48
+HostCall Dialog(const std::string& name);
+HostCall Probe(Product product);
+
+// Sets the checkbox, install state and action state properties of a feature;
+// a null pointer leaves that property absent.
+struct FeatureValues {
+  const char* checkbox;
+  const char* installState;
+  const char* actionState;
+};
+void SetFeature(FakeHost& host, const std::string& id, const FeatureValues& values);

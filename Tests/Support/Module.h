@@ -1,0 +1,27 @@
+// The module under test, loaded as the SetupHost loads it: the real DLL with
+// LoadLibrary and GetProcAddress by plain name, natively the shared object
+// with dlopen and dlsym.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Frame/HostApi.h"
+
+using EvaluateAction = HRESULT(KV_STDCALL*)(HostObject* host, VARIANT_BOOL* verdict);
+
+namespace module {
+
+// Loads the module if it is not loaded; false if it cannot be.
+bool Load();
+// Unloads it: the module frees what it keeps between calls.
+void Unload();
+ExportedAction Action(const std::string& name);
+EvaluateAction Evaluate();
+// The module's instance handle, for reading its resources.
+HMODULE Handle();
+
+// The 22 actions that take the host object alone, by export name.
+const std::vector<std::string>& SingleArgumentActions();
+
+}  // namespace module

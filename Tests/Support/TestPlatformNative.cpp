@@ -1,0 +1,51 @@
+#include "Support/TestPlatform.h"
+
+#include "kvplatform/Control.h"
+
+namespace testplatform {
+namespace {
+
+std::function<void(const std::u16string&)>& Observer() {
+  static std::function<void(const std::u16string&)> observer;
+  return observer;
+}
+
+void ForwardOpen(const WCHAR* subKey, void*) {
+  if (Observer()) Observer()(std::u16string(subKey));
+}
+
+}  // namespace
+
+void FailAllocationAt(unsigned nth) { kvplatform::FailAllocation(nth); }
+unsigned AllocationsAttempted() { return kvplatform::AllocationsAttempted(); }
+long LiveStrings() { return static_cast<long>(kvplatform::LiveStrings()); }
+unsigned BadFrees() { return kvplatform::BadFrees(); }
+void ResetCounters() {
+  kvplatform::ResetCounters();
+  kvplatform::ShortenConversion(0);
+}
+void ShortenConversionAt(unsigned nth) { kvplatform::ShortenConversion(nth); }
+BSTR AllocForModule(const std::u16string& text) {
+  return kvplatform::AllocHostString(text.data(), static_cast<UINT>(text.size()));
+}
+
+void SetProductKey(const std::u16string& subKey, KeyState state) {
+  kvplatform::SetKey(subKey, static_cast<kvplatform::KeyState>(state));
+}
+void ClearProductKeys() { kvplatform::ClearRegistry(); }
+void SetKeyOpenObserver(std::function<void(const std::u16string&)> observer) {
+  Observer() = std::move(observer);
+  kvplatform::SetKeyOpenObserver(Observer() ? ForwardOpen : nullptr, nullptr);
+}
+long OpenKeys() { return static_cast<long>(kvplatform::OpenKeys()); }
+
+bool CanSetWindowsVersion() { return true; }
+void SetWindowsVersion(DWORD platformId, DWORD major, DWORD minor, bool queryFails) {
+  kvplatform::SetWindowsVersion({platformId, major, minor, queryFails});
+}
+bool CanSetLanguage() { return true; }
+void SetLanguage(WORD language) { kvplatform::SetUiLanguage(language); }
+
+void AttachToModule(HMODULE) {}
+
+}  // namespace testplatform

@@ -1,0 +1,190 @@
+// The Windows side of the test platform: the real registry (Wine's, under
+// test), and counters hooked into the module's own imports of the string
+// allocator, the code-page conversion and the registry.
+#include <aclapi.h>
+
+#include <set>
+
+#include "ImportPatch.h"
+#include "Support/TestPlatform.h"
+
+namespace testplatform {
+namespace {
+
+using AllocString = BSTR(WINAPI*)(const OLECHAR*);
+using AllocStringLen = BSTR(WINAPI*)(const OLECHAR*, UINT);
+using FreeString = void(WINAPI*)(BSTR);
+using Convert = int(WINAPI*)(UINT, DWORD, LPCSTR, int, LPWSTR, int);
+using OpenKey = LSTATUS(WINAPI*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
+using CloseKey = LSTATUS(WINAPI*)(HKEY);
+
+// The real functions, looked up once: the hooks must not call through an
+// import table that they have patched themselves.
+template <typename Function>
+Function Real(const char* dll, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(LoadLibraryA(dll), name)));
+}
+const auto g_allocString = Real<AllocString>("oleaut32.dll", "SysAllocString");
+const auto g_allocStringLen = Real<AllocStringLen>("oleaut32.dll", "SysAllocStringLen");
+const auto g_freeString = Real<FreeString>("oleaut32.dll", "SysFreeString");
+const auto g_convert = Real<Convert>("kernel32.dll", "MultiByteToWideChar");
+const auto g_openKey = Real<OpenKey>("advapi32.dll", "RegOpenKeyExW");
+const auto g_closeKey = Real<CloseKey>("advapi32.dll", "RegCloseKey");
+
+struct Counters {
+  unsigned failAt = 0;
+  unsigned attempted = 0;
+  unsigned badFrees = 0;
+  unsigned shortenAt = 0;
+  long openKeys = 0;
+  std::set<BSTR> live;
+  std::function<void(const std::u16string&)> observer;
+};
+
+Counters& State() {
+  static Counters counters;
+  return counters;
+}
+
+bool InjectedFailure() {
+  Counters& state = State();
+  ++state.attempted;
+  return state.failAt != 0 && --state.failAt == 0;
+}
+
+BSTR Track(BSTR text) {
+  if (text != nullptr) State().live.insert(text);
+  return text;
+}
+
+BSTR WINAPI HookAllocString(const OLECHAR* text) {
+  if (InjectedFailure()) return nullptr;
+  return Track(g_allocString(text));
+}
+
+BSTR WINAPI HookAllocStringLen(const OLECHAR* text, UINT length) {
+  if (InjectedFailure()) return nullptr;
+  return Track(g_allocStringLen(text, length));
+}
+
+void WINAPI HookFreeString(BSTR text) {
+  if (text == nullptr) return;
+  if (State().live.erase(text) == 0) {
+    ++State().badFrees;
+    return;
+  }
+  g_freeString(text);
+}
+
+int WINAPI HookConvert(UINT codePage, DWORD flags, LPCSTR text, int textLength, LPWSTR wide,
+                       int wideLength) {
+  int converted = g_convert(codePage, flags, text, textLength, wide, wideLength);
+  Counters& state = State();
+  if (wideLength != 0 && converted > 0 && state.shortenAt != 0 && --state.shortenAt == 0) --converted;
+  return converted;
+}
+
+LSTATUS WINAPI HookOpenKey(HKEY root, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY result) {
+  if (State().observer && subKey != nullptr) {
+    State().observer(std::u16string(reinterpret_cast<const char16_t*>(subKey)));
+  }
+  const LSTATUS status = g_openKey(root, subKey, options, access, result);
+  if (status == ERROR_SUCCESS) ++State().openKeys;
+  return status;
+}
+
+LSTATUS WINAPI HookCloseKey(HKEY key) {
+  const LSTATUS status = g_closeKey(key);
+  if (status == ERROR_SUCCESS) --State().openKeys;
+  return status;
+}
+
+template <typename Function>
+void Patch(HMODULE module, const char* dll, const char* name, Function hook) {
+  PatchImport(module, dll, name, reinterpret_cast<void*>(hook));
+}
+
+std::set<std::u16string>& CreatedKeys() {
+  static std::set<std::u16string> keys;
+  return keys;
+}
+
+// Lets the owner read and delete a key again after it was made to refuse access.
+void RestoreAccess(const std::u16string& subKey) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(subKey.c_str()), 0, WRITE_DAC, &key) != ERROR_SUCCESS) return;
+  SECURITY_DESCRIPTOR descriptor;
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE);
+  RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor);
+  RegCloseKey(key);
+}
+
+}  // namespace
+
+void FailAllocationAt(unsigned nth) { State().failAt = nth; }
+unsigned AllocationsAttempted() { return State().attempted; }
+long LiveStrings() { return static_cast<long>(State().live.size()); }
+unsigned BadFrees() { return State().badFrees; }
+void ResetCounters() {
+  State().attempted = 0;
+  State().badFrees = 0;
+  State().failAt = 0;
+  State().shortenAt = 0;
+}
+void ShortenConversionAt(unsigned nth) { State().shortenAt = nth; }
+BSTR AllocForModule(const std::u16string& text) {
+  return Track(g_allocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), static_cast<UINT>(text.size())));
+}
+
+void SetProductKey(const std::u16string& subKey, KeyState state) {
+  const LPCWSTR name = reinterpret_cast<LPCWSTR>(subKey.c_str());
+  RestoreAccess(subKey);
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, name);
+  if (state == KeyState::kAbsent) return;
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  CreatedKeys().insert(subKey);
+  if (state == KeyState::kAccessDenied) {
+    // An empty access list: nobody may read the key.
+    SECURITY_DESCRIPTOR descriptor;
+    ACL acl;
+    InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+    InitializeAcl(&acl, sizeof acl, ACL_REVISION);
+    SetSecurityDescriptorDacl(&descriptor, TRUE, &acl, FALSE);
+    RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor);
+  }
+  RegCloseKey(key);
+}
+
+void ClearProductKeys() {
+  for (const std::u16string& subKey : CreatedKeys()) {
+    RestoreAccess(subKey);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(subKey.c_str()));
+  }
+  CreatedKeys().clear();
+}
+
+void SetKeyOpenObserver(std::function<void(const std::u16string&)> observer) {
+  State().observer = std::move(observer);
+}
+long OpenKeys() { return State().openKeys; }
+
+bool CanSetWindowsVersion() { return false; }
+void SetWindowsVersion(DWORD, DWORD, DWORD, bool) {}
+bool CanSetLanguage() { return false; }
+void SetLanguage(WORD) {}
+
+void AttachToModule(HMODULE module) {
+  Patch(module, "oleaut32.dll", "SysAllocString", HookAllocString);
+  Patch(module, "oleaut32.dll", "SysAllocStringLen", HookAllocStringLen);
+  Patch(module, "oleaut32.dll", "SysFreeString", HookFreeString);
+  Patch(module, "kernel32.dll", "MultiByteToWideChar", HookConvert);
+  Patch(module, "advapi32.dll", "RegOpenKeyExW", HookOpenKey);
+  Patch(module, "advapi32.dll", "RegCloseKey", HookCloseKey);
+}
+
+}  // namespace testplatform

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs everything both builds and the tests need on a fresh Debian 12 machine.
+# Idempotent: a second run finds everything in place and only checks.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ make
+  googletest libgtest-dev libbenchmark-dev
+  nlohmann-json3-dev
+  clang-14 libclang-rt-14-dev
+  valgrind
+  g++-mingw-w64-i686 binutils-mingw-w64-i686
+  wine wine32:i386
+)
+
+need_install=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+  need_install=1
+fi
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    need_install=1
+    break
+  fi
+done
+
+if [ "$need_install" = 1 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${packages[@]}" >/dev/null
+fi
