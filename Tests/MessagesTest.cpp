@@ -38,15 +38,16 @@ std::map<unsigned, std::string> TableOf(unsigned short language) {
   return table;
 }
 
+BOOL CALLBACK CollectLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) {
+  reinterpret_cast<std::set<unsigned short>*>(found)->insert(language);
+  return TRUE;
+}
+
 std::set<unsigned short> LanguagesOfTheTable() {
   std::set<unsigned short> languages;
-  EnumResourceLanguagesW(
-      module::Handle(), reinterpret_cast<LPCWSTR>(RT_STRING), MAKEINTRESOURCEW(kFirstId / 16 + 1),
-      [](HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR found) -> BOOL {
-        reinterpret_cast<std::set<unsigned short>*>(found)->insert(language);
-        return TRUE;
-      },
-      reinterpret_cast<LONG_PTR>(&languages));
+  EnumResourceLanguagesW(module::Handle(), reinterpret_cast<LPCWSTR>(RT_STRING),
+                         MAKEINTRESOURCEW(kFirstId / 16 + 1), CollectLanguage,
+                         reinterpret_cast<LONG_PTR>(&languages));
   return languages;
 }
 #else
