@@ -92,19 +92,6 @@ TEST(StringTable, HoldsNothingElseInItsBlock) {
   }
 }
 
-// The language the process runs in: English unless the run says otherwise.
-unsigned short RunLanguage() {
-  const char* language = std::getenv("KV_EXPECT_LANGUAGE");
-  return static_cast<unsigned short>(language ? std::strtoul(language, nullptr, 16) : 0x0409);
-}
-
-std::string Expected(unsigned short language, unsigned id) {
-  for (const ExpectedText& entry : kExpectedTexts) {
-    if (entry.languageId == language && entry.id == id) return entry.text;
-  }
-  return "(no such text)";
-}
-
 class WarningTest : public ActionTest {
  protected:
   void SetUp() override {
@@ -139,13 +126,13 @@ TEST_F(WarningTest, ShowsOneMessageBoxWithTextCaptionAndWarningStyle) {
   EXPECT_EQ(ShowLocalizedWarning(session, kAdminCaption, kAdminPrerequisiteMissing), S_OK);
   const unsigned short language = RunLanguage();
   EXPECT_EQ(host.Calls(), (HostCalls{{"ShowMessage",
-                                      {Expected(language, 108), Expected(language, 104), "48", "0"}}}));
+                                      {TextIn(language, 108), TextIn(language, 104), "48", "0"}}}));
 }
 
 TEST_F(WarningTest, LoadsTextsInTheLanguageOfTheRun) {
   for (unsigned id = kFirstId; id <= kLastId; ++id) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(Load(static_cast<MessageId>(id)), Expected(RunLanguage(), id));
+    EXPECT_EQ(Load(static_cast<MessageId>(id)), TextOfRun(id));
   }
 }
 
@@ -191,8 +178,8 @@ TEST_F(WarningTest, PicksTheLanguageFromTheLocaleVariables) {
         unsetenv(name);
       }
     }
-    EXPECT_EQ(Load(kRemoveVerb), Expected(locale.language, kRemoveVerb));
-    EXPECT_EQ(Load(kEditionsExclusive), Expected(locale.language, kEditionsExclusive));
+    EXPECT_EQ(Load(kRemoveVerb), TextIn(locale.language, kRemoveVerb));
+    EXPECT_EQ(Load(kEditionsExclusive), TextIn(locale.language, kEditionsExclusive));
   }
   unsetenv("LC_MESSAGES");
   unsetenv("LANG");

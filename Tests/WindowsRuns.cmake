@@ -1,1 +1,45 @@
-# Filled in by the commit that brings these runs.
+# The Windows tests once more in other languages and on other Windows
+# versions. Wine takes the language from the locale a program starts in, and
+# the version from the program's own AppDefaults key, so each version runs
+# from a copy of the tests under its own name.
+if(NOT WIN32)
+  return()
+endif()
+
+set(KV_LANGUAGE_FILTER "StringTable.*:WarningTest.*:Summaries/MaintenanceSummary.*:*MaintenanceSummaryOf*:ClickRule/EditionClick.*:ClickRule/AdminClick.*:ValidationRule/EditionValidation.*:ValidationRule/AdminValidation.*")
+set(KV_LANGUAGES
+  "de_DE.UTF-8=0007" "es_ES.UTF-8=000A" "fr_FR.UTF-8=000C" "it_IT.UTF-8=0010" "ja_JP.UTF-8=0011"
+  "ko_KR.UTF-8=0012" "pt_BR.UTF-8=0016" "zh_TW.UTF-8=0404" "zh_CN.UTF-8=0804")
+foreach(entry IN LISTS KV_LANGUAGES)
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 locale)
+  list(GET pair 1 language)
+  add_test(NAME language.${locale}
+           COMMAND ${KV_WINE_COMMAND} $<TARGET_FILE:KVSuiteExtTests> --gtest_filter=${KV_LANGUAGE_FILTER})
+  set_tests_properties(language.${locale} PROPERTIES
+    ENVIRONMENT "LC_ALL=${locale};KV_EXPECT_LANGUAGE=${language}"
+    FIXTURES_REQUIRED wine)
+endforeach()
+
+set(KV_VERSION_FILTER "*WindowsVersionOfThisRun*:*FirstInstallation*:ActionTest.ClientPage*:ValidationRule/TickInstalled.*")
+# GetVersionExW tells a program without a compatibility manifest that
+# Windows 10 is 6.2, as Windows itself does.
+set(KV_VERSIONS "winxp=5.1" "win2k=5.0" "win2003=5.2" "win10=6.2")
+set(KV_VERSION_NAMES)
+foreach(entry IN LISTS KV_VERSIONS)
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 name)
+  list(GET pair 1 version)
+  list(APPEND KV_VERSION_NAMES ${name})
+  set(copy ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/KVSuiteExtTests-${name}.exe)
+  add_custom_command(TARGET KVSuiteExtTests POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:KVSuiteExtTests> ${copy})
+  add_test(NAME windows-version.${name} COMMAND ${KV_WINE_COMMAND} ${copy} --gtest_filter=${KV_VERSION_FILTER})
+  set_tests_properties(windows-version.${name} PROPERTIES
+    ENVIRONMENT "LC_ALL=en_US.UTF-8;KV_EXPECT_WINDOWS=${version}"
+    FIXTURES_REQUIRED "wine;wine-versions")
+endforeach()
+# Gives each copy its version once the wine server is up.
+add_test(NAME wine.versions
+         COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/wine-server.sh versions ${KV_WINEPREFIX} ${KV_VERSION_NAMES})
+set_tests_properties(wine.versions PROPERTIES FIXTURES_REQUIRED wine FIXTURES_SETUP wine-versions)

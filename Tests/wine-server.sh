@@ -1,6 +1,10 @@
 #!/bin/sh
 # Keeps one wine server up for a whole test run, in the build tree's prefix.
-#   wine-server.sh start|stop WINEPREFIX
+#   wine-server.sh start WINEPREFIX
+#   wine-server.sh versions WINEPREFIX VERSION...
+#   wine-server.sh stop WINEPREFIX
+# Each VERSION (winxp, win2k, ...) is given to the copy of the tests named
+# KVSuiteExtTests-VERSION.exe.
 # Nothing that stays running may hold the test runner's output open.
 set -e
 export WINEPREFIX="$2" WINEDEBUG=-all
@@ -8,6 +12,13 @@ case "$1" in
   start)
     wineserver -p >/dev/null 2>&1 </dev/null
     wine wineboot >/dev/null 2>&1 </dev/null
+    ;;
+  versions)
+    shift 2
+    for version in "$@"; do
+      wine reg add "HKCU\\Software\\Wine\\AppDefaults\\KVSuiteExtTests-$version.exe" \
+        /v Version /d "$version" /f >/dev/null 2>&1 </dev/null
+    done
     ;;
   stop)
     wineserver -k >/dev/null 2>&1 || true

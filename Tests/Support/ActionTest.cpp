@@ -1,5 +1,12 @@
 #include "Support/ActionTest.h"
 
+#include <cstdlib>
+
+unsigned short RunLanguage() {
+  const char* language = std::getenv("KV_EXPECT_LANGUAGE");
+  return static_cast<unsigned short>(language ? std::strtoul(language, nullptr, 16) : 0x0409);
+}
+
 std::u16string ProductKey(Product product) {
   return u"Software\\Kelvorin\\Products\\" + Utf16(ProductName(product));
 }
@@ -58,7 +65,7 @@ HostCall GetValue(const std::string& name) { return {"GetValue", {name}}; }
 HostCall Log(const std::string& line) { return {"WriteLog", {line}}; }
 HostCall Set(const std::string& name, const std::string& value) { return {"SetProperty", {name, value}}; }
 HostCall Warning(unsigned message, unsigned caption) {
-  return {"ShowMessage", {EnglishText(message), EnglishText(caption), "48", "0"}};
+  return {"ShowMessage", {TextOfRun(message), TextOfRun(caption), "48", "0"}};
 }
 HostCall Dialog(const std::string& name) { return {"ShowDialog", {name, "0"}}; }
 HostCall Probe(Product product) { return {"RegOpenKey", {ProductName(product)}}; }
@@ -78,4 +85,24 @@ void SetFeature(FakeHost& host, const std::string& id, const FeatureValues& valu
       host.Set(name, value);
     }
   }
+}
+
+std::string FoundSentence(Product product) {
+  switch (product) {
+    case Product::kWorkstation:
+      return "Tavro WS is installed";
+    case Product::kKiosk:
+      return "Tavro Kiosk is installed";
+    case Product::kServer:
+      return "Tavro Server is installed";
+    case Product::kAdminTools:
+      return "Tavro Administration Tools is installed";
+  }
+  return std::string();
+}
+
+bool RunsOnWindowsXp() {
+  DWORD platformId = 0, major = 0, minor = 0;
+  testplatform::WindowsVersion(&platformId, &major, &minor);
+  return platformId == 2 && major == 5 && minor == 1;
 }

@@ -42,9 +42,14 @@ HostCall Get(const std::string& name);
 HostCall GetValue(const std::string& name);
 HostCall Log(const std::string& line);
 HostCall Set(const std::string& name, const std::string& value);
-HostCall Warning(unsigned message, unsigned caption);  // English texts, style 48
+HostCall Warning(unsigned message, unsigned caption);  // in the run's language, style 48
 HostCall Dialog(const std::string& name);
 HostCall Probe(Product product);
+// The sentence a probe logs when it finds its product.
+std::string FoundSentence(Product product);
+
+// Whether the module will find itself on Windows XP (NT 5.1).
+bool RunsOnWindowsXp();
 
 // Sets the checkbox, install state and action state properties of a feature;
 // a null pointer leaves that property absent.

@@ -104,10 +104,16 @@ inline const ExpectedText kExpectedTexts[] = {
     {"Chinese (Simplified, PRC)", 0x0804, 109, u8"Tavro Administration Tools已经安装。 Tavro Administration Tools不支持比以前的版本升级。"},
 };
 
-// The English (United States) text of a message.
-inline std::string EnglishText(unsigned id) {
+// The text of a message in a language; "(no such text)" when the table has none.
+inline std::string TextIn(unsigned short language, unsigned id) {
   for (const ExpectedText& entry : kExpectedTexts) {
-    if (entry.languageId == 0x0409 && entry.id == id) return reinterpret_cast<const char*>(entry.text);
+    if (entry.languageId == language && entry.id == id) return entry.text;
   }
-  return std::string();
+  return "(no such text)";
 }
+
+// The language this run of the tests expects the module to speak: English
+// (United States) unless KV_EXPECT_LANGUAGE gives another language id (hex).
+unsigned short RunLanguage();
+
+inline std::string TextOfRun(unsigned id) { return TextIn(RunLanguage(), id); }

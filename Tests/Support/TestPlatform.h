@@ -33,6 +33,8 @@ long OpenKeys();
 
 // The Windows version the module sees; only the native build can set it.
 bool CanSetWindowsVersion();
+// The version this process reports, as the module sees it.
+void WindowsVersion(DWORD* platformId, DWORD* major, DWORD* minor);
 void SetWindowsVersion(DWORD platformId, DWORD major, DWORD minor, bool queryFails);
 // The user-interface language the string loads use; only the native build
 // can change it within a run (Windows takes it from the process's locale).

@@ -43,6 +43,12 @@ bool CanSetWindowsVersion() { return true; }
 void SetWindowsVersion(DWORD platformId, DWORD major, DWORD minor, bool queryFails) {
   kvplatform::SetWindowsVersion({platformId, major, minor, queryFails});
 }
+void WindowsVersion(DWORD* platformId, DWORD* major, DWORD* minor) {
+  const kvplatform::WindowsVersion version = kvplatform::GetWindowsVersion();
+  *platformId = version.queryFails ? 0 : version.platformId;
+  *major = version.queryFails ? 0 : version.major;
+  *minor = version.queryFails ? 0 : version.minor;
+}
 bool CanSetLanguage() { return true; }
 void SetLanguage(WORD language) { kvplatform::SetUiLanguage(language); }
 

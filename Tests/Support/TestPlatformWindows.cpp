@@ -175,13 +175,29 @@ long OpenKeys() { return State().openKeys; }
 
 bool CanSetWindowsVersion() { return false; }
 void SetWindowsVersion(DWORD, DWORD, DWORD, bool) {}
+void WindowsVersion(DWORD* platformId, DWORD* major, DWORD* minor) {
+  OSVERSIONINFOW version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  GetVersionExW(&version);
+  *platformId = version.dwPlatformId;
+  *major = version.dwMajorVersion;
+  *minor = version.dwMinorVersion;
+}
 bool CanSetLanguage() { return false; }
 void SetLanguage(WORD) {}
 
-void AttachToModule(HMODULE module) {
+void AttachStrings(HMODULE module) {
   Patch(module, "oleaut32.dll", "SysAllocString", HookAllocString);
   Patch(module, "oleaut32.dll", "SysAllocStringLen", HookAllocStringLen);
   Patch(module, "oleaut32.dll", "SysFreeString", HookFreeString);
+}
+
+void AttachToModule(HMODULE module) {
+  // The module's code that tests call directly lives in this program: its
+  // strings are counted too. Its registry opens are the tests' own and stay unhooked.
+  static const bool program = (AttachStrings(GetModuleHandleW(nullptr)), true);
+  (void)program;
+  AttachStrings(module);
   Patch(module, "kernel32.dll", "MultiByteToWideChar", HookConvert);
   Patch(module, "advapi32.dll", "RegOpenKeyExW", HookOpenKey);
   Patch(module, "advapi32.dll", "RegCloseKey", HookCloseKey);

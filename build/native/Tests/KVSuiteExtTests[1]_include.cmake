@@ -1,5 +1,0 @@
-if(EXISTS "/work/main/build/native/Tests/KVSuiteExtTests[1]_tests.cmake")
-  include("/work/main/build/native/Tests/KVSuiteExtTests[1]_tests.cmake")
-else()
-  add_test(KVSuiteExtTests_NOT_BUILT KVSuiteExtTests_NOT_BUILT)
-endif()
