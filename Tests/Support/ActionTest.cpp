@@ -7,23 +7,30 @@ unsigned short RunLanguage() {
   return static_cast<unsigned short>(language ? std::strtoul(language, nullptr, 16) : 0x0409);
 }
 
+namespace {
+
+struct ProductNames {
+  const char* key;       // the last part of its key
+  const char* sentence;  // logged when it is found
+};
+
+// Indexed by Product.
+const ProductNames kProductNames[] = {
+    {"Tavro for AD Workstation", "Tavro WS is installed"},
+    {"Tavro Kiosk", "Tavro Kiosk is installed"},
+    {"Tavro for Active Directory Server", "Tavro Server is installed"},
+    {"Tavro Administration Tools", "Tavro Administration Tools is installed"},
+};
+
+}  // namespace
+
 std::u16string ProductKey(Product product) {
   return u"Software\\Kelvorin\\Products\\" + Utf16(ProductName(product));
 }
 
-std::string ProductName(Product product) {
-  switch (product) {
-    case Product::kWorkstation:
-      return "Tavro for AD Workstation";
-    case Product::kKiosk:
-      return "Tavro Kiosk";
-    case Product::kServer:
-      return "Tavro for Active Directory Server";
-    case Product::kAdminTools:
-      return "Tavro Administration Tools";
-  }
-  return std::string();
-}
+std::string ProductName(Product product) { return kProductNames[static_cast<int>(product)].key; }
+
+std::string FoundSentence(Product product) { return kProductNames[static_cast<int>(product)].sentence; }
 
 void ActionTest::SetUp() {
   ASSERT_TRUE(module::Load());
@@ -85,20 +92,6 @@ void SetFeature(FakeHost& host, const std::string& id, const FeatureValues& valu
       host.Set(name, value);
     }
   }
-}
-
-std::string FoundSentence(Product product) {
-  switch (product) {
-    case Product::kWorkstation:
-      return "Tavro WS is installed";
-    case Product::kKiosk:
-      return "Tavro Kiosk is installed";
-    case Product::kServer:
-      return "Tavro Server is installed";
-    case Product::kAdminTools:
-      return "Tavro Administration Tools is installed";
-  }
-  return std::string();
 }
 
 bool RunsOnWindowsXp() {

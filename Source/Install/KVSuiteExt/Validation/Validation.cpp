@@ -24,14 +24,19 @@ const EditionValidation kValidateKiosk = {FeatureId::TavroKiosk, FeatureId::Tavr
                                           KV_TEXT("Tavro WS is checked"), IsTavroWorkstationInstalled,
                                           kWorkstationAlreadyInstalled};
 
+// Reads a feature's action state, logs it, and tells whether it asks for installation.
+HRESULT ReadInstallRequest(Host& host, const Feature& feature, bool* requested) {
+  HostString request;
+  KV_RETURN_IF_FAILED(host.ReadLogged(feature.actionState, &request));
+  return Equals(request, kInstall, requested);
+}
+
 // Refuses an edition's install request when the other edition is requested
 // too, or when the other edition's product is already installed.
 HRESULT ValidateEdition(Host& host, const EditionValidation& rule) {
   const Feature& own = FeatureOf(rule.own);
-  HostString ownRequest;
-  KV_RETURN_IF_FAILED(host.ReadLogged(own.actionState, &ownRequest));
   bool requested = false;
-  KV_RETURN_IF_FAILED(Equals(ownRequest, kInstall, &requested));
+  KV_RETURN_IF_FAILED(ReadInstallRequest(host, own, &requested));
   if (!requested) return S_OK;
 
   bool otherRequested = false;
@@ -53,10 +58,8 @@ HRESULT ValidateEdition(Host& host, const EditionValidation& rule) {
 // edition requested in the same run does not.
 HRESULT ValidateAdminTool(Host& host) {
   const Feature& tool = FeatureOf(FeatureId::TavroAdminTool);
-  HostString request;
-  KV_RETURN_IF_FAILED(host.ReadLogged(tool.actionState, &request));
   bool requested = false;
-  KV_RETURN_IF_FAILED(Equals(request, kInstall, &requested));
+  KV_RETURN_IF_FAILED(ReadInstallRequest(host, tool, &requested));
   if (!requested) return S_OK;
   bool prerequisite = false;
   KV_RETURN_IF_FAILED(IsAdminPrerequisiteInstalled(host, &prerequisite));
