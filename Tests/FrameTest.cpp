@@ -1,13 +1,9 @@
 // The action frame, for every action: what a missing host object or
-// interface gives, what an allocation failure at each point gives, and the
-// idioms every action is built from.
-#include <functional>
-
+// interface gives, and the idioms every action is built from. The allocation
+// failures at each point are in AllocationSweepTest.cpp.
 #include "Support/ActionTest.h"
 
 namespace {
-
-using Setup = std::function<void(ActionTest&, FakeHost&)>;
 
 HRESULT RunAny(const std::string& action, FakeHost& host) {
   if (action == "KVSuiteExt_Evaluate") {
@@ -108,94 +104,6 @@ TEST_P(EveryAction, RemembersNothingBetweenTwoRuns) {
 
 INSTANTIATE_TEST_SUITE_P(Frame, EveryAction, ::testing::ValuesIn(AllActions()),
                          [](const auto& info) { return info.param; });
-
-// An allocation failure at each point in turn, on a computer and a property
-// store set up so that the action reaches the branches that allocate most.
-struct SweepCase {
-  std::string name;
-  std::string action;
-  Setup setup;
-};
-
-void PrintTo(const SweepCase& sweep, std::ostream* out) { *out << sweep.name; }
-
-void EverythingRequested(ActionTest&, FakeHost& host) {
-  for (const char* id : {"TavroWS", "TavroKiosk", "CardReaders", "CardReadersXP", "ValidityNonSecure",
-                         "ValiditySecure", "ValiditySecure2", "Felica", "TavroAdminTool", "SkarnTool"}) {
-    SetFeature(host, id, {"true", "1", "install"});
-  }
-  host.SetValue("Param1", "blah");
-  host.SetValue("Param2", "hello, world");
-}
-
-void NothingInstalledEverythingRemoved(ActionTest&, FakeHost& host) {
-  for (const char* id : {"TavroWS", "TavroKiosk", "CardReaders", "CardReadersXP", "ValidityNonSecure",
-                         "ValiditySecure", "ValiditySecure2", "Felica", "TavroAdminTool", "SkarnTool"}) {
-    SetFeature(host, id, {"", "0", "remove"});
-  }
-}
-
-class AllocationSweep : public ActionTest, public ::testing::WithParamInterface<SweepCase> {
- protected:
-  // Runs the action on a fresh host; the module is loaded anew afterwards so
-  // that what the sample actions keep is freed and counted too.
-  HRESULT Attempt(FakeHost& fresh, unsigned failAt) {
-    Observe(fresh);
-    GetParam().setup(*this, fresh);
-    testplatform::ResetCounters();
-    testplatform::FailAllocationAt(failAt);
-    const HRESULT result = RunAny(GetParam().action, fresh);
-    testplatform::FailAllocationAt(0);
-    module::Unload();
-    module::Load();
-    Observe(host);
-    return result;
-  }
-};
-
-TEST_P(AllocationSweep, FailsCleanlyAtEveryAllocation) {
-  const long live = testplatform::LiveStrings();
-  FakeHost complete;
-  ASSERT_EQ(Attempt(complete, 0), S_OK);
-  const unsigned allocations = testplatform::AllocationsAttempted();
-  if (allocations == 0) GTEST_SKIP() << "the action allocates nothing in this setup";
-  for (unsigned failAt = 1; failAt <= allocations; ++failAt) {
-    SCOPED_TRACE("allocation " + std::to_string(failAt) + " of " + std::to_string(allocations));
-    FakeHost failing;
-    EXPECT_EQ(Attempt(failing, failAt), E_OUTOFMEMORY);
-    // The calls made before the failure stand, and are those of the complete run.
-    const HostCalls made = failing.Calls();
-    const HostCalls full = complete.Calls();
-    ASSERT_LE(made.size(), full.size());
-    EXPECT_EQ(made, HostCalls(full.begin(), full.begin() + static_cast<long>(made.size())));
-    EXPECT_EQ(failing.References(), 0);
-    EXPECT_EQ(testplatform::LiveStrings(), live);
-    EXPECT_EQ(testplatform::BadFrees(), 0u);
-    EXPECT_EQ(testplatform::OpenKeys(), 0);
-  }
-}
-
-std::vector<SweepCase> SweepCases() {
-  const auto products = [](std::vector<Product> installed) -> Setup {
-    return [installed](ActionTest& test, FakeHost& host) {
-      EverythingRequested(test, host);
-      for (Product product : installed) {
-        testplatform::SetProductKey(ProductKey(product), testplatform::KeyState::kPresent);
-      }
-    };
-  };
-  std::vector<SweepCase> cases;
-  for (const std::string& action : AllActions()) {
-    cases.push_back({action + "_Requested", action, products({Product::kWorkstation})});
-    cases.push_back({action + "_Removed", action, NothingInstalledEverythingRemoved});
-    cases.push_back({action + "_ProductsInstalled", action,
-                     products({Product::kKiosk, Product::kServer, Product::kAdminTools})});
-  }
-  return cases;
-}
-
-INSTANTIATE_TEST_SUITE_P(Frame, AllocationSweep, ::testing::ValuesIn(SweepCases()),
-                         [](const auto& info) { return info.param.name; });
 
 TEST_F(ActionTest, ShortConversionOfADialogNameCountsAsAllocationFailure) {
   for (const char* action : {"ShowDriversModal", "ShowMaintDriversModal", "ShowMessageBox"}) {
