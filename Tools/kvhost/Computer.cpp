@@ -1,0 +1,88 @@
+#include "Computer.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr struct {
+  ProductState state;
+  const char* name;
+} kStates[] = {
+    {ProductState::kAbsent, "absent"},
+    {ProductState::kInstalled, "installed"},
+    {ProductState::kAccessDenied, "access-denied"},
+};
+
+}  // namespace
+
+void ComputerChange::ApplyTo(Computer* computer) const {
+  for (std::size_t i = 0; i < kProductCount; ++i) {
+    if (products[i]) computer->products[i] = *products[i];
+  }
+  if (windows) computer->windows = *windows;
+  if (language != nullptr) computer->language = language;
+}
+
+bool ParseProductState(const std::string& text, ProductState* state) {
+  for (const auto& row : kStates) {
+    if (text == row.name) {
+      *state = row.state;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* ProductStateName(ProductState state) {
+  for (const auto& row : kStates) {
+    if (row.state == state) return row.name;
+  }
+  return "?";
+}
+
+std::string Describe(const Computer& computer) {
+  std::string products;
+  std::size_t i = 0;
+  for (const ProductRow& product : Products()) {
+    const ProductState state = computer.products[i++];
+    if (state == ProductState::kAbsent) continue;
+    products += (products.empty() ? "" : ", ") + std::string(product.id) + " " + ProductStateName(state);
+  }
+  char version[96];
+  std::snprintf(version, sizeof version, "%s (NT %u.%u.%u)", computer.windows.label,
+                static_cast<unsigned>(computer.windows.major), static_cast<unsigned>(computer.windows.minor),
+                static_cast<unsigned>(computer.windows.build));
+  char language[96];
+  std::snprintf(language, sizeof language, "%s (%s, 0x%04X)", computer.language->label, computer.language->name,
+                static_cast<unsigned>(computer.language->id));
+  return (products.empty() ? std::string("no product installed") : products) + ", " + version + ", " + language;
+}
+
+int ProductOfKey(const std::u16string& subKey) {
+  auto fold = [](std::u16string text) {
+    for (char16_t& c : text) {
+      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    }
+    return text;
+  };
+  const std::u16string wanted = fold(subKey);
+  int index = 0;
+  for (const ProductRow& product : Products()) {
+    if (wanted == fold(product.subKey)) return index;
+    ++index;
+  }
+  return -1;
+}
+
+std::string KeyOpenOutcome(long status) {
+  switch (status) {
+    case 0:
+      return "found";
+    case 2:  // ERROR_FILE_NOT_FOUND
+      return "not found";
+    case 5:  // ERROR_ACCESS_DENIED
+      return "access denied";
+    default:
+      return "error " + std::to_string(status);
+  }
+}

@@ -1,0 +1,65 @@
+// The simulated computer: which products are installed, the Windows version
+// and the user-interface language. Each build wires it into the loaded module
+// its own way (ComputerNative.cpp, ComputerWindows.cpp).
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Catalog.h"
+#include "Module.h"
+
+enum class ProductState { kAbsent, kInstalled, kAccessDenied };
+constexpr std::size_t kProductCount = 4;
+
+struct Computer {
+  std::array<ProductState, kProductCount> products{};  // in the order of Products()
+  VersionRow windows{"10", 10, 0, 19045, "Windows 10"};
+  const LanguageRow* language = Languages().begin();  // English (United States)
+};
+
+// Changes that a scenario step makes to the computer; what is not given stays.
+struct ComputerChange {
+  std::array<std::optional<ProductState>, kProductCount> products;
+  std::optional<VersionRow> windows;
+  const LanguageRow* language = nullptr;
+  void ApplyTo(Computer* computer) const;
+};
+
+// "installed", "absent", "access-denied"; false if it is none of them.
+bool ParseProductState(const std::string& text, ProductState* state);
+const char* ProductStateName(ProductState state);
+// One line: "kiosk installed, Windows 10 (NT 10.0.19045), English (United States) (en-US, 0x0409)".
+std::string Describe(const Computer& computer);
+
+// The product whose key this is (compared without regard to case), or -1.
+int ProductOfKey(const std::u16string& subKey);
+// What a registry open's status means to a reader: "found", "not found", "access denied".
+std::string KeyOpenOutcome(long status);
+
+namespace simulation {
+
+// What the module's registry opens found, as the module saw it.
+using KeyOpenObserver = std::function<void(const std::u16string& subKey, const std::string& outcome)>;
+
+// Puts the loaded module on the simulated computer, or with `real` on the
+// one kvhost runs on. False, with a reason, if the module cannot be wired.
+bool Attach(const Module& module, bool real, std::string* error);
+// The computer the module sees from the next call on (ignored on the real one).
+void Use(const Computer& computer);
+void ObserveKeyOpens(KeyOpenObserver observer);
+// Registry keys the module opened and has not closed.
+long OpenKeys();
+
+#if defined(_WIN32)
+// Loads string `id` from `instance`'s string table as LoadStringW does, but in
+// `language`: its block in that language, else in the primary language with
+// the neutral sublanguage, else in English (United States). At most
+// bufferMax - 1 characters and a terminator; with bufferMax 0 the buffer
+// receives the address of the read-only text instead.
+int LoadStringIn(HINSTANCE instance, UINT id, WORD language, LPWSTR buffer, int bufferMax);
+#endif
+
+}  // namespace simulation

@@ -1,0 +1,65 @@
+// Scenario files: a computer, starting properties and the steps that a user
+// and the SetupHost take, each with what it must lead to. Read from JSON and
+// checked whole before anything is played.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Catalog.h"
+#include "Computer.h"
+#include "Session.h"
+
+// Bad input from the user: a command line or a scenario file. The message is
+// one line and says where.
+struct InputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+using PropertyValue = std::optional<std::u16string>;  // none: not set
+using PropertyList = std::vector<std::pair<std::u16string, PropertyValue>>;
+
+struct ExpectedMessage {
+  std::optional<std::u16string> caption;
+  std::u16string text;
+  std::optional<LONG> style;
+};
+
+// What a step must lead to; only what is given is checked. Lists are whole:
+// the log lines, message boxes and dialogs of the step, in order.
+struct Expectations {
+  std::optional<std::string> result;  // a result name: S_OK, E_INVALIDARG, 0x80004005...
+  std::optional<bool> verdict;
+  std::optional<std::vector<std::u16string>> log;
+  std::optional<std::vector<ExpectedMessage>> messages;
+  std::optional<std::vector<std::u16string>> dialogs;
+  PropertyList properties;  // the store after the step
+};
+
+struct Step {
+  std::string label;
+  std::optional<ComputerChange> computer;
+  PropertyList set;  // what the user or the SetupHost sets before the action
+  const ActionRow* action = nullptr;
+  HostBehaviour host;
+  Expectations expect;
+};
+
+struct Scenario {
+  std::string file;
+  std::string name;
+  Computer computer;
+  PropertyList properties;
+  std::vector<Step> steps;
+};
+
+Scenario LoadScenario(const std::string& path);
+
+// The command line's names, with the same errors as in a scenario.
+const ActionRow& ActionNamed(const std::string& name);
+int ProductNamed(const std::string& name);
+const LanguageRow& LanguageNamed(const std::string& name);
+VersionRow WindowsNamed(const std::string& name);

@@ -1,0 +1,80 @@
+#include "Session.h"
+
+#include "Text.h"
+
+namespace {
+
+using EvaluateAction = HRESULT(KV_STDCALL*)(HostObject* host, VARIANT_BOOL* verdict);
+
+std::string Plural(long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 || n == -1 ? one : many);
+}
+
+}  // namespace
+
+bool Session::Open(const std::string& modulePath, bool realComputer, std::string* error) {
+  std::string reason;
+  if (!module_.Load(modulePath, &reason)) {
+    *error = "cannot load the module " + modulePath + ": " + reason;
+    return false;
+  }
+  real_ = realComputer;
+  if (!simulation::Attach(module_, realComputer, &reason)) {
+    *error = modulePath + ": " + reason;
+    return false;
+  }
+  simulation::Use(computer_);
+  return true;
+}
+
+void Session::SetComputer(const Computer& computer) {
+  computer_ = computer;
+  simulation::Use(computer_);
+}
+
+Event Session::UserSet(const std::u16string& name, const std::optional<std::u16string>& value) {
+  if (value) {
+    properties()[name] = *value;
+  } else {
+    properties().erase(name);
+  }
+  return Event::Property(Event::Kind::kUserSet, name, value);
+}
+
+ActionRun Session::Run(const ActionRow& action, const HostBehaviour& behaviour) {
+  ActionRun run;
+  run.action = &action;
+  host_.RecordInto(&run.events);
+  simulation::ObserveKeyOpens([&run](const std::u16string& subKey, const std::string& outcome) {
+    run.events.push_back(Event::Registry(subKey, outcome));
+  });
+  host_.Refuse(behaviour.refuseHostApi, behaviour.refuseHostApiBasic);
+  const long referencesBefore = host_.ReferencesHeld();
+  const long keysBefore = simulation::OpenKeys();
+
+  HostObject* object = behaviour.nullHost ? nullptr : host_.object();
+  void* entry = module_.Find(action.name);
+  if (action.shape == ActionShape::kHostAndVerdict) {
+    VARIANT_BOOL verdict = 0;
+    run.result = reinterpret_cast<EvaluateAction>(entry)(object, &verdict);
+    if (SUCCEEDED(run.result)) {
+      run.events.push_back(Event::Verdict(verdict));
+    }
+  } else {
+    run.result = reinterpret_cast<ExportedAction>(entry)(object);
+  }
+
+  host_.Refuse(false, false);
+  host_.RecordInto(nullptr);
+  simulation::ObserveKeyOpens(nullptr);
+  // A module that keeps references or keys beyond its call is at fault: say so.
+  if (const long kept = host_.ReferencesHeld() - referencesBefore; kept != 0) {
+    run.events.push_back(Event::Note(kept > 0 ? "the module kept " + Plural(kept, "reference", "references") + " to the host"
+                                       : "the module released " + Plural(-kept, "reference", "references") +
+                                             " it did not hold"));
+  }
+  if (const long open = simulation::OpenKeys() - keysBefore; open != 0) {
+    run.events.push_back(Event::Note("the module left " + Plural(open, "registry key", "registry keys") + " open"));
+  }
+  return run;
+}

@@ -1,0 +1,47 @@
+// One loaded module, one SetupHost and one computer: what a `run` or a
+// scenario plays on, one action at a time.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Catalog.h"
+#include "Computer.h"
+#include "Host.h"
+#include "Module.h"
+
+// How the host object behaves towards one action.
+struct HostBehaviour {
+  bool nullHost = false;  // the action receives no host object at all
+  bool refuseHostApi = false;
+  bool refuseHostApiBasic = false;
+};
+
+struct ActionRun {
+  const ActionRow* action = nullptr;
+  HRESULT result = S_OK;
+  std::vector<Event> events;
+};
+
+class Session {
+ public:
+  // Loads the module and puts it on the simulated computer, or on the real one.
+  bool Open(const std::string& modulePath, bool realComputer, std::string* error);
+  bool Exports(const ActionRow& action) const { return module_.Find(action.name) != nullptr; }
+
+  void SetComputer(const Computer& computer);
+  const Computer& computer() const { return computer_; }
+  bool realComputer() const { return real_; }
+  Properties& properties() { return host_.properties(); }
+
+  // The user (or the SetupHost) sets a property: not a call of the module.
+  Event UserSet(const std::u16string& name, const std::optional<std::u16string>& value);
+  ActionRun Run(const ActionRow& action, const HostBehaviour& behaviour);
+
+ private:
+  Module module_;
+  SimulatedHost host_;
+  Computer computer_;
+  bool real_ = false;
+};

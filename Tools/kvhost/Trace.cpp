@@ -1,0 +1,177 @@
+#include "Trace.h"
+
+#include <cstdio>
+
+#include "Text.h"
+
+namespace {
+
+constexpr const char* kButtons[] = {
+    "OK button",           "OK and Cancel buttons",     "Abort, Retry and Ignore buttons",
+    "Yes, No and Cancel buttons", "Yes and No buttons", "Retry and Cancel buttons",
+    "Cancel, Try Again and Continue buttons",
+};
+constexpr const char* kIcons[] = {nullptr, "error icon", "question icon", "warning icon", "information icon"};
+
+// The kind's word in the trace's first column.
+const char* Word(Event::Kind kind) {
+  switch (kind) {
+    case Event::Kind::kUserSet: return "user";
+    case Event::Kind::kRead: return "read";
+    case Event::Kind::kValue: return "value";
+    case Event::Kind::kWrite: return "write";
+    case Event::Kind::kLog: return "log";
+    case Event::Kind::kMessage: return "message";
+    case Event::Kind::kDialog: return "dialog";
+    case Event::Kind::kRegistry: return "registry";
+    case Event::Kind::kVerdict: return "verdict";
+    case Event::Kind::kNote: return "note";
+  }
+  return "?";
+}
+
+std::string Column(const std::string& indent, const char* word) {
+  char column[16];
+  std::snprintf(column, sizeof column, "%-9s", word);
+  return indent + column;
+}
+
+std::string Assignment(const Event& event) {
+  if (!event.value) return Utf8(event.name) + " (not set)";
+  return Utf8(event.name) + " = " + Quoted(*event.value);
+}
+
+std::string VerdictText(LONG verdict) {
+  return std::string(verdict != 0 ? "true" : "false") + " (" + std::to_string(verdict) + ")";
+}
+
+}  // namespace
+
+std::string ValueText(const std::optional<std::u16string>& value) {
+  return value ? Quoted(*value) : "(not set)";
+}
+
+Json ValueJson(const std::optional<std::u16string>& value) { return value ? Json(Utf8(*value)) : Json(nullptr); }
+
+std::string StyleText(LONG style) {
+  const auto buttons = static_cast<std::size_t>(style & 0x0F);
+  const auto icon = static_cast<std::size_t>((style & 0xF0) >> 4);
+  std::string text = std::to_string(style) + " (";
+  text += buttons < sizeof kButtons / sizeof kButtons[0] ? kButtons[buttons] : "unknown buttons";
+  if (icon != 0) text += std::string(", ") + (icon < sizeof kIcons / sizeof kIcons[0] ? kIcons[icon] : "unknown icon");
+  if ((style & ~0xFF) != 0) text += ", other flags";
+  return text + ")";
+}
+
+std::string FormatEvent(const Event& event, const std::string& indent) {
+  std::string line = Column(indent, Word(event.kind));
+  switch (event.kind) {
+    case Event::Kind::kUserSet:
+    case Event::Kind::kRead:
+    case Event::Kind::kValue:
+    case Event::Kind::kWrite:
+      line += Assignment(event);
+      break;
+    case Event::Kind::kLog:
+      line += Quoted(event.value.value_or(u""));
+      break;
+    case Event::Kind::kMessage:
+      line += Quoted(event.name) + ", style " + StyleText(event.number) + ", answered OK\n" +
+              Column(indent, "") + Quoted(event.value.value_or(u""));
+      break;
+    case Event::Kind::kDialog:
+      line += Quoted(event.name) + ", answered OK";
+      break;
+    case Event::Kind::kRegistry:
+      line += "HKLM\\" + Utf8(event.name) + ": " + event.detail;
+      break;
+    case Event::Kind::kVerdict:
+      line += VerdictText(event.number);
+      break;
+    case Event::Kind::kNote:
+      line += event.detail;
+      break;
+  }
+  return line + "\n";
+}
+
+Json EventJson(const Event& event) {
+  Json json = {{"type", Word(event.kind)}};
+  switch (event.kind) {
+    case Event::Kind::kUserSet:
+    case Event::Kind::kRead:
+    case Event::Kind::kValue:
+    case Event::Kind::kWrite:
+      json["name"] = Utf8(event.name);
+      json["value"] = ValueJson(event.value);
+      break;
+    case Event::Kind::kLog:
+      json["text"] = ValueJson(event.value);
+      break;
+    case Event::Kind::kMessage:
+      json["caption"] = Utf8(event.name);
+      json["text"] = ValueJson(event.value);
+      json["style"] = event.number;
+      break;
+    case Event::Kind::kDialog:
+      json["name"] = Utf8(event.name);
+      break;
+    case Event::Kind::kRegistry:
+      json["key"] = "HKLM\\" + Utf8(event.name);
+      json["outcome"] = event.detail;
+      break;
+    case Event::Kind::kVerdict:
+      json["value"] = event.number != 0;
+      json["raw"] = event.number;
+      break;
+    case Event::Kind::kNote:
+      json["text"] = event.detail;
+      break;
+  }
+  return json;
+}
+
+std::string FormatRun(const ActionRun& run, const std::string& indent) {
+  std::string text;
+  for (const Event& event : run.events) text += FormatEvent(event, indent);
+  return text + Column(indent, "result") + ResultName(run.result) + "\n";
+}
+
+std::vector<Change> Changes(const Properties& before, const Properties& after) {
+  std::vector<Change> changes;
+  auto old = before.begin();
+  auto now = after.begin();
+  // Both stores are ordered by name: walk them side by side.
+  while (old != before.end() || now != after.end()) {
+    if (now == after.end() || (old != before.end() && old->first < now->first)) {
+      changes.push_back({old->first, old->second, std::nullopt});
+      ++old;
+    } else if (old == before.end() || now->first < old->first) {
+      changes.push_back({now->first, std::nullopt, now->second});
+      ++now;
+    } else {
+      if (old->second != now->second) changes.push_back({now->first, old->second, now->second});
+      ++old;
+      ++now;
+    }
+  }
+  return changes;
+}
+
+std::string FormatChanges(const std::vector<Change>& changes, const std::string& indent) {
+  if (changes.empty()) return Column(indent, "changed") + "nothing\n";
+  std::string text;
+  for (const Change& change : changes) {
+    text += Column(indent, "changed") + Utf8(change.name) + ": " + ValueText(change.before) + " -> " +
+            ValueText(change.after) + "\n";
+  }
+  return text;
+}
+
+Json ChangesJson(const std::vector<Change>& changes) {
+  Json json = Json::array();
+  for (const Change& change : changes) {
+    json.push_back({{"name", Utf8(change.name)}, {"before", ValueJson(change.before)}, {"after", ValueJson(change.after)}});
+  }
+  return json;
+}

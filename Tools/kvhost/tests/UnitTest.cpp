@@ -1,0 +1,375 @@
+// kvhost's own parts: conversions, its tables, the host's interfaces and, on
+// Windows, the string loader that stands in for LoadStringW.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "Catalog.h"
+#include "Computer.h"
+#include "Host.h"
+#include "Module.h"
+#include "Play.h"
+#include "Text.h"
+#include "Trace.h"
+
+namespace {
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+TEST(Text, ConvertsBetweenUtf8AndUtf16) {
+  const struct {
+    std::string utf8;
+    std::u16string utf16;
+  } cases[] = {
+      {"TAVROWS = 'true'", u"TAVROWS = 'true'"},
+      {"Entfernen \xC3\xBC", u"Entfernen \u00FC"},
+      {"\xE5\xAE\x89\xE8\xA3\x85", u"\u5B89\u88C5"},
+      {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+      {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+  };
+  for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    EXPECT_EQ(Utf16(cases[i].utf8), cases[i].utf16) << "case " << i;
+    EXPECT_EQ(Utf8(cases[i].utf16), cases[i].utf8) << "case " << i;
+  }
+}
+
+TEST(Text, ReplacesWhatIsNotUnicode) {
+  EXPECT_EQ(Utf8(Utf16("a\xFF" "b")), "a" + kReplacement + "b");
+  EXPECT_EQ(Utf8(Utf16("\xC0\xAF")), kReplacement + kReplacement);      // an overlong '/'
+  EXPECT_EQ(Utf8(Utf16("\xE5\xAE")), kReplacement + kReplacement);      // cut short
+  EXPECT_EQ(Utf8(std::u16string(1, u'\xD800')), kReplacement);          // an unpaired surrogate
+  EXPECT_EQ(Utf8(std::u16string(u"\xDE00\xD83D")), kReplacement + kReplacement);
+}
+
+TEST(Catalog, FindsTheTenLanguagesByNameAndId) {
+  const struct {
+    const char* name;
+    WORD id;
+  } expected[] = {
+      {"en-US", 0x0409}, {"de", 0x0007}, {"es", 0x000A}, {"fr", 0x000C}, {"it", 0x0010},
+      {"ja", 0x0011},    {"ko", 0x0012}, {"pt", 0x0016}, {"zh-TW", 0x0404}, {"zh-CN", 0x0804},
+  };
+  std::size_t rows = 0;
+  for (const LanguageRow& row : Languages()) {
+    (void)row;
+    ++rows;
+  }
+  EXPECT_EQ(rows, sizeof expected / sizeof expected[0]);
+  for (const auto& language : expected) {
+    const LanguageRow* byName = FindLanguage(language.name);
+    ASSERT_NE(byName, nullptr) << language.name;
+    EXPECT_EQ(byName->id, language.id) << language.name;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%04X", language.id);
+    EXPECT_EQ(FindLanguage(hex), byName) << hex;
+    EXPECT_EQ(FindLanguage(std::to_string(language.id)), byName) << language.id;
+    EXPECT_EQ(FindLanguage(Lower(language.name)), byName) << language.name;
+  }
+}
+
+TEST(Catalog, RefusesOtherLanguages) {
+  for (const char* name : {"", "xx", "en", "de-DE", "zh", "0x0407", "1031", "0x", "-7", "7x", "0x0409 "}) {
+    EXPECT_EQ(FindLanguage(name), nullptr) << '"' << name << '"';
+  }
+}
+
+TEST(Catalog, ReadsWindowsVersions) {
+  const struct {
+    const char* text;
+    DWORD major;
+    DWORD minor;
+    DWORD build;
+  } cases[] = {
+      {"xp", 5, 1, 2600}, {"XP", 5, 1, 2600},   {"xp-x64", 5, 2, 3790}, {"2000", 5, 0, 2195},
+      {"8.1", 6, 3, 9600}, {"10", 10, 0, 19045}, {"5.1", 5, 1, 0},       {"6.1.7601", 6, 1, 7601},
+  };
+  for (const auto& expected : cases) {
+    VersionRow version{};
+    ASSERT_TRUE(FindWindowsVersion(expected.text, &version)) << expected.text;
+    EXPECT_EQ(version.major, expected.major) << expected.text;
+    EXPECT_EQ(version.minor, expected.minor) << expected.text;
+    EXPECT_EQ(version.build, expected.build) << expected.text;
+  }
+  for (const char* text : {"", "5", "5.", ".1", "5..1", "5.1.2.3", "x.1", "0x5.1", "5.1 ", "95"}) {
+    VersionRow version{};
+    EXPECT_FALSE(FindWindowsVersion(text, &version)) << '"' << text << '"';
+  }
+}
+
+TEST(Catalog, NamesResults) {
+  const struct {
+    HRESULT result;
+    const char* name;
+  } cases[] = {
+      {S_OK, "S_OK"},
+      {static_cast<HRESULT>(0x8007000Eu), "E_OUTOFMEMORY"},
+      {static_cast<HRESULT>(0x80004003u), "E_POINTER"},
+      {static_cast<HRESULT>(0x80070057u), "E_INVALIDARG"},
+      {static_cast<HRESULT>(0x80004005u), "0x80004005"},
+      {1, "0x00000001"},
+  };
+  for (const auto& expected : cases) {
+    EXPECT_EQ(ResultName(expected.result), expected.name);
+    HRESULT parsed = 12345;
+    ASSERT_TRUE(ParseResult(expected.name, &parsed)) << expected.name;
+    EXPECT_EQ(parsed, expected.result) << expected.name;
+  }
+  HRESULT parsed = 0;
+  EXPECT_FALSE(ParseResult("E_FAIL", &parsed));
+  EXPECT_FALSE(ParseResult("0x100000000", &parsed));
+}
+
+TEST(Catalog, KnowsEachProductKey) {
+  const struct {
+    const char* id;
+    const char16_t* subKey;
+  } expected[] = {
+      {"workstation", u"Software\\Kelvorin\\Products\\Tavro for AD Workstation"},
+      {"kiosk", u"Software\\Kelvorin\\Products\\Tavro Kiosk"},
+      {"server", u"Software\\Kelvorin\\Products\\Tavro for Active Directory Server"},
+      {"admin-tools", u"Software\\Kelvorin\\Products\\Tavro Administration Tools"},
+  };
+  for (const auto& product : expected) {
+    const int index = FindProduct(product.id);
+    ASSERT_GE(index, 0) << product.id;
+    EXPECT_EQ(std::u16string(Products().begin()[index].subKey), product.subKey);
+    EXPECT_EQ(ProductOfKey(product.subKey), index);
+    std::u16string shouted = product.subKey;
+    for (char16_t& c : shouted) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+    EXPECT_EQ(ProductOfKey(shouted), index) << "registry paths ignore case";
+  }
+  EXPECT_EQ(ProductOfKey(u"Software\\Kelvorin\\Products"), -1);
+  EXPECT_EQ(ProductOfKey(u"Software\\Kelvorin\\Products\\Tavro Kiosk\\Extra"), -1);
+  EXPECT_EQ(FindProduct("tavro kiosk"), FindProduct("kiosk"));
+}
+
+TEST(Trace, ListsWhatChangedBetweenTwoStores) {
+  const Properties before = {{u"A", u"1"}, {u"B", u"2"}, {u"C", u"3"}, {u"E", u""}};
+  const Properties after = {{u"B", u"2"}, {u"C", u"4"}, {u"D", u"5"}, {u"E", u""}};
+  const std::vector<Change> changes = Changes(before, after);
+  ASSERT_EQ(changes.size(), 3u);
+  EXPECT_EQ(changes[0].name, u"A");
+  EXPECT_EQ(changes[0].before, std::optional<std::u16string>(u"1"));
+  EXPECT_EQ(changes[0].after, std::nullopt);
+  EXPECT_EQ(changes[1].name, u"C");
+  EXPECT_EQ(changes[1].after, std::optional<std::u16string>(u"4"));
+  EXPECT_EQ(changes[2].name, u"D");
+  EXPECT_EQ(changes[2].before, std::nullopt);
+  EXPECT_EQ(FormatChanges(changes, ""), "changed  A: \"1\" -> (not set)\nchanged  C: \"3\" -> \"4\"\n"
+                                        "changed  D: (not set) -> \"5\"\n");
+}
+
+TEST(Junit, EscapesWhatXmlCannotHoldAsIs) {
+  const struct {
+    std::string text;
+    std::string escaped;
+  } cases[] = {
+      {"a & b", "a &amp; b"},
+      {"<testcase>", "&lt;testcase&gt;"},
+      {"say \"it's\"", "say &quot;it&apos;s&quot;"},
+      {"two\nlines\tand\r", "two&#10;lines&#9;and&#13;"},
+      {std::string("nul\0bell\x07", 9), "nul" + kReplacement + "bell" + kReplacement},
+      {"\xEF\xBF\xBF and \xEF\xBF\xBE", kReplacement + " and " + kReplacement},
+      {"\xE5\xAE\x89\xE8\xA3\x85 \xF0\x9F\x98\x80", "\xE5\xAE\x89\xE8\xA3\x85 \xF0\x9F\x98\x80"},
+      {"bad \xFF byte", "bad " + kReplacement + " byte"},
+  };
+  for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    EXPECT_EQ(XmlEscape(cases[i].text), cases[i].escaped) << "case " << i;
+  }
+}
+
+// The host's interfaces, reached as the module reaches them: through the tables.
+class HostTest : public ::testing::Test {
+ protected:
+  HostTest() { host_.RecordInto(&events_); }
+
+  void* Query(const IID& iid) {
+    void* face = reinterpret_cast<void*>(1);
+    lastResult_ = host_.object()->vtbl->QueryInterface(host_.object(), &iid, &face);
+    return face;
+  }
+  HostApi* Api() { return static_cast<HostApi*>(Query(kHostApiId)); }
+  HostApiBasic* Basic() { return static_cast<HostApiBasic*>(Query(kHostApiBasicId)); }
+
+  SimulatedHost host_;
+  std::vector<Event> events_;
+  HRESULT lastResult_ = S_OK;
+};
+
+TEST_F(HostTest, AnswersForItsInterfacesAndCountsReferences) {
+  const IID unknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+  const IID other = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+  const struct {
+    const char* name;
+    const IID& iid;
+    bool refuseApi;
+    bool refuseBasic;
+    bool answered;
+  } cases[] = {
+      {"IUnknown", unknown, true, true, true},     {"HostApi", kHostApiId, false, false, true},
+      {"HostApiBasic", kHostApiBasicId, false, false, true}, {"HostApi refused", kHostApiId, true, false, false},
+      {"HostApiBasic refused", kHostApiBasicId, false, true, false}, {"another interface", other, false, false, false},
+  };
+  for (const auto& row : cases) {
+    host_.Refuse(row.refuseApi, row.refuseBasic);
+    const long before = host_.ReferencesHeld();
+    void* face = Query(row.iid);
+    if (row.answered) {
+      EXPECT_NE(face, nullptr) << row.name;
+      EXPECT_EQ(lastResult_, S_OK) << row.name;
+      EXPECT_EQ(host_.ReferencesHeld(), before + 1) << row.name;
+      // Every interface answers for the object's identity.
+      auto* api = static_cast<HostApi*>(face);
+      void* identity = nullptr;
+      api->vtbl->QueryInterface(api, &unknown, &identity);
+      EXPECT_EQ(identity, host_.object()) << row.name;
+      EXPECT_EQ(api->vtbl->Release(api), static_cast<ULONG>(1 + before + 1)) << row.name;
+      EXPECT_EQ(api->vtbl->Release(api), static_cast<ULONG>(1 + before)) << row.name;
+    } else {
+      EXPECT_EQ(face, nullptr) << row.name;
+      EXPECT_EQ(lastResult_, E_NOINTERFACE) << row.name;
+      EXPECT_EQ(host_.ReferencesHeld(), before) << row.name;
+    }
+  }
+  host_.Refuse(false, false);
+  HostApi* api = Api();
+  EXPECT_EQ(api->vtbl->AddRef(api), 3u);  // the SetupHost's own, the query's, this one
+  EXPECT_EQ(host_.ReferencesHeld(), 2);
+  api->vtbl->Release(api);
+  api->vtbl->Release(api);
+  EXPECT_EQ(host_.ReferencesHeld(), 0);
+}
+
+TEST_F(HostTest, ServesBothInterfacesFromOnePropertyStore) {
+  host_.properties()[u"Param1"] = std::u16string(u"bl\0ah", 5);
+  HostApi* api = Api();
+  HostApiBasic* basic = Basic();
+  BSTR name = ToHost(u"Param1");
+  BSTR missing = ToHost(u"Param2");
+  BSTR value = nullptr;
+
+  api->vtbl->GetProperty(api, name, &value);
+  EXPECT_EQ(FromHost(value), std::u16string(u"bl\0ah", 5)) << "embedded NULs travel";
+  SysFreeString(value);
+  value = nullptr;
+  api->vtbl->GetProperty(api, missing, &value);
+  EXPECT_EQ(value, nullptr) << "a property that is not set is answered with no string";
+  basic->vtbl->GetValue(basic, name, &value);
+  EXPECT_EQ(FromHost(value), std::u16string(u"bl\0ah", 5));
+  SysFreeString(value);
+
+  BSTR written = ToHost(u"remove");
+  api->vtbl->SetProperty(api, missing, written);
+  EXPECT_EQ(host_.properties()[u"Param2"], u"remove");
+  basic->vtbl->WriteLog(basic, written);
+
+  value = ToHost(u"left over");
+  api->vtbl->GetProperty(api, name, &value);
+  SysFreeString(value);
+
+  const std::vector<Event::Kind> kinds = {Event::Kind::kRead, Event::Kind::kRead, Event::Kind::kValue,
+                                          Event::Kind::kWrite, Event::Kind::kLog, Event::Kind::kNote,
+                                          Event::Kind::kRead};
+  ASSERT_EQ(events_.size(), kinds.size());
+  for (std::size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(events_[i].kind, kinds[i]) << "event " << i;
+  EXPECT_EQ(events_[1].value, std::nullopt);
+  EXPECT_EQ(events_[3].name, u"Param2");
+  EXPECT_EQ(events_[4].value, std::optional<std::u16string>(u"remove"));
+
+  for (BSTR text : {name, missing, written}) SysFreeString(text);
+  api->vtbl->Release(api);
+  basic->vtbl->Release(basic);
+}
+
+TEST_F(HostTest, AnswersMessageBoxesAndDialogsWithOk) {
+  HostApi* api = Api();
+  BSTR text = ToHost(u"Hello");
+  BSTR caption = ToHost(u"DLL Action");
+  LONG answer = 0;
+  EXPECT_EQ(api->vtbl->ShowMessage(api, text, caption, 48, &answer), S_OK);
+  EXPECT_EQ(answer, 1);
+  LONG result = 0;
+  EXPECT_EQ(api->vtbl->ShowDialog(api, caption, &result), S_OK);
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[0].kind, Event::Kind::kMessage);
+  EXPECT_EQ(events_[0].name, u"DLL Action");
+  EXPECT_EQ(events_[0].value, std::optional<std::u16string>(u"Hello"));
+  EXPECT_EQ(events_[0].number, 48);
+  EXPECT_EQ(events_[1].kind, Event::Kind::kDialog);
+  EXPECT_EQ(StyleText(48), "48 (OK button, warning icon)");
+  EXPECT_EQ(StyleText(0), "0 (OK button)");
+  EXPECT_EQ(StyleText(0x24), "36 (Yes and No buttons, question icon)");
+  SysFreeString(text);
+  SysFreeString(caption);
+  api->vtbl->Release(api);
+}
+
+#if defined(_WIN32)
+
+class WindowsStrings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(module_.Load(Module::NextToKvhost(), &error)) << error;
+  }
+  HINSTANCE instance() const { return static_cast<HINSTANCE>(module_.handle()); }
+  Module module_;
+};
+
+TEST_F(WindowsStrings, LoadsInTheLanguageAskedForWithFallbacks) {
+  const struct {
+    WORD language;
+    UINT id;
+    const char* text;
+  } cases[] = {
+      {0x0409, 101, "Install"},
+      {0x0007, 102, "Entfernen"},
+      {0x0407, 101, "Installieren"},  // German (Germany): the neutral German block
+      {0x0C0C, 102, "Supprimer"},     // French (Canada): the neutral French block
+      {0x0011, 101, "\xE6\x8D\xAE\xE3\x81\x88\xE4\xBB\x98\xE3\x81\x91\xE3\x82\x8B"},
+      {0x0404, 101, "\xE5\xAE\x89\xE8\xA3\x9D"},
+      {0x0804, 101, "\xE5\xAE\x89\xE8\xA3\x85"},
+      {0x0809, 102, "Remove"},        // English (United Kingdom): no English block but en-US
+      {0x0419, 103, "Kelvorin client"},  // Russian: not in the table, so English (United States)
+  };
+  for (const auto& row : cases) {
+    WCHAR buffer[261] = {};
+    const int length = simulation::LoadStringIn(instance(), row.id, row.language, buffer, 260);
+    const std::string text = Utf8(reinterpret_cast<const char16_t*>(buffer));
+    EXPECT_EQ(text, row.text) << std::hex << row.language << " " << std::dec << row.id;
+    EXPECT_EQ(static_cast<std::size_t>(length), Utf16(row.text).size());
+  }
+}
+
+TEST_F(WindowsStrings, HonoursTheBufferLimit) {
+  constexpr WCHAR kSentinel = 0xBEEF;
+  WCHAR buffer[8];
+  std::fill(std::begin(buffer), std::end(buffer), kSentinel);
+  EXPECT_EQ(simulation::LoadStringIn(instance(), 101, 0x0409, buffer, 5), 4);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer)), u"Inst");
+  for (int i = 5; i < 8; ++i) EXPECT_EQ(buffer[i], kSentinel) << "written past the limit at " << i;
+
+  std::fill(std::begin(buffer), std::end(buffer), kSentinel);
+  EXPECT_EQ(simulation::LoadStringIn(instance(), 101, 0x0409, buffer, 1), 0);
+  EXPECT_EQ(buffer[0], 0);
+  EXPECT_EQ(buffer[1], kSentinel);
+
+  // A limit of 0 hands out the read-only text itself.
+  const WCHAR* text = nullptr;
+  EXPECT_EQ(simulation::LoadStringIn(instance(), 102, 0x0409, reinterpret_cast<LPWSTR>(&text), 0), 6);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(text), 6), u"Remove");
+
+  // 110 is an empty entry of the block, 300 lies in a block that does not exist.
+  for (UINT id : {110u, 300u}) {
+    std::fill(std::begin(buffer), std::end(buffer), kSentinel);
+    EXPECT_EQ(simulation::LoadStringIn(instance(), id, 0x0409, buffer, 8), 0) << id;
+    EXPECT_EQ(buffer[0], 0) << id;
+  }
+}
+
+#endif
+
+}  // namespace
