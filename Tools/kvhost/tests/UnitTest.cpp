@@ -2,8 +2,9 @@
 // Windows, the string loader that stands in for LoadStringW.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
 
 #include "Catalog.h"
 #include "Computer.h"
