@@ -1,0 +1,378 @@
+// Random sequences of actions against a host and a computer that the input
+// chooses: property values absent, empty, a megabyte long, with NULs or
+// unpaired surrogates, or one of the values the module compares in another
+// letter case; host operations that fail, interfaces refused, allocations
+// and conversions that fail, products installed or denied, any Windows
+// version and language. After every call the result must be one the frame
+// allows, every reference and host string must be back, and the host must
+// hold only values the rules can write (FuzzHost checks each call as it comes).
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "Tests/Fuzz/FuzzHost.h"
+#include "kvplatform/Control.h"
+
+#define KV_SINGLE_ARGUMENT_ACTIONS(X)                                                                     \
+  X(ValidateTavroWS) X(ValidateTavroKiosk) X(ValidateTavroAdminTool) X(ValidateClientFeatures)            \
+  X(ValidateAdminFeatures) X(Clicked_CardReaders) X(Clicked_ValidityNonSecure) X(Clicked_ValiditySecure) \
+  X(Clicked_ValiditySecure2) X(Clicked_Felica) X(Clicked_SkarnTool) X(Clicked_TavroWS) X(Clicked_TavroKiosk) \
+  X(Clicked_TavroAdminTool) X(InitClientFeatures) X(InitAdminFeatures) X(ShowDriversModal)                 \
+  X(ShowMaintDriversModal) X(InitSummary) X(InitMaintSummary) X(KVSuiteExt_Validate) X(ShowMessageBox)
+
+#define KV_DECLARE(name) extern "C" HRESULT KV_STDCALL name(HostObject* host);
+KV_SINGLE_ARGUMENT_ACTIONS(KV_DECLARE)
+extern "C" HRESULT KV_STDCALL KVSuiteExt_Evaluate(HostObject* host, VARIANT_BOOL* verdict);
+
+namespace {
+
+Text ActionState(const Text& id) { return u"FEATURE[" + id + u"].actionState"; }
+Text Checkbox(Text id) {
+  for (char16_t& c : id) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
+  return id;
+}
+
+const std::vector<Text> kRequests = {u"install", u"remove", u""};
+const std::vector<Text> kCleared = {u""};
+const std::vector<Text> kTicked = {u"true"};
+const Text kWorkstationFound = u"Tavro WS is installed";
+const Text kKioskFound = u"Tavro Kiosk is installed";
+const Text kServerFound = u"Tavro Server is installed";
+const Text kAdminToolsFound = u"Tavro Administration Tools is installed";
+const Text kConditionTrue = u"KVSuiteExt_Evaluate: condition is true";
+const Text kConditionFalse = u"KVSuiteExt_Evaluate: condition is false";
+
+struct Action {
+  ActionRule rule;
+  HRESULT(KV_STDCALL* entry)(HostObject*);  // null for KVSuiteExt_Evaluate
+  bool convertsNarrowText;
+};
+
+ActionRule Rule(const char* name) { return ActionRule{name, false, {}, false, false, {}, false, nullptr, false, {}}; }
+
+std::vector<Action> Actions() {
+  std::vector<Action> actions;
+  const auto add = [&](ActionRule rule, HRESULT(KV_STDCALL * entry)(HostObject*), bool converts = false) {
+    actions.push_back({std::move(rule), entry, converts});
+  };
+  const auto logged = [](ActionRule rule) {
+    rule.logsReads = true;
+    return rule;
+  };
+
+  ActionRule rule = logged(Rule("ValidateTavroWS"));
+  rule.writes = {{ActionState(u"TavroWS"), kCleared}};
+  rule.messages = {105, 106};
+  rule.sentences = {u"Tavro Kiosk is checked", kKioskFound};
+  add(rule, ValidateTavroWS);
+
+  rule = logged(Rule("ValidateTavroKiosk"));
+  rule.writes = {{ActionState(u"TavroKiosk"), kCleared}};
+  rule.messages = {105, 107};
+  rule.sentences = {u"Tavro WS is checked", kWorkstationFound};
+  add(rule, ValidateTavroKiosk);
+
+  rule = logged(Rule("ValidateTavroAdminTool"));
+  rule.writes = {{ActionState(u"TavroAdminTool"), kCleared}};
+  rule.messages = {108};
+  rule.sentences = {kWorkstationFound, kServerFound};
+  add(rule, ValidateTavroAdminTool);
+
+  rule = logged(Rule("ValidateClientFeatures"));
+  rule.writes = {{u"XP", {u"1"}}};
+  for (const Text& id : {u"TavroWS", u"TavroKiosk", u"CardReaders", u"CardReadersXP", u"ValidityNonSecure",
+                         u"ValiditySecure", u"ValiditySecure2", u"Felica"}) {
+    rule.writes.push_back({Checkbox(id), kTicked});
+  }
+  add(rule, ValidateClientFeatures);
+
+  rule = logged(Rule("ValidateAdminFeatures"));
+  rule.writes = {{u"TAVROADMINTOOL", kTicked}, {u"SKARNTOOL", kTicked}};
+  add(rule, ValidateAdminFeatures);
+
+  const std::pair<const char*, HRESULT(KV_STDCALL*)(HostObject*)> drivers[] = {
+      {"Clicked_CardReaders", Clicked_CardReaders},     {"Clicked_ValidityNonSecure", Clicked_ValidityNonSecure},
+      {"Clicked_ValiditySecure", Clicked_ValiditySecure}, {"Clicked_ValiditySecure2", Clicked_ValiditySecure2},
+      {"Clicked_Felica", Clicked_Felica},               {"Clicked_SkarnTool", Clicked_SkarnTool},
+  };
+  for (const auto& [name, entry] : drivers) {
+    rule = logged(Rule(name));
+    const std::string id = std::string(name).substr(sizeof "Clicked_" - 1);
+    rule.writes = {{ActionState(Text(id.begin(), id.end())), kRequests}};
+    add(rule, entry);
+  }
+
+  rule = logged(Rule("Clicked_TavroWS"));
+  rule.writes = {{ActionState(u"TavroWS"), kRequests}, {u"TAVROWS", kCleared}};
+  rule.messages = {105, 106};
+  rule.sentences = {kKioskFound};
+  add(rule, Clicked_TavroWS);
+
+  rule = logged(Rule("Clicked_TavroKiosk"));
+  rule.writes = {{ActionState(u"TavroKiosk"), kRequests}, {u"TAVROKIOSK", kCleared}};
+  rule.messages = {105, 107};
+  rule.sentences = {kWorkstationFound};
+  add(rule, Clicked_TavroKiosk);
+
+  rule = logged(Rule("Clicked_TavroAdminTool"));
+  rule.writes = {{ActionState(u"TavroAdminTool"), kRequests}, {u"TAVROADMINTOOL", kCleared}};
+  rule.messages = {108, 109};
+  rule.sentences = {kWorkstationFound, kServerFound, kAdminToolsFound};
+  add(rule, Clicked_TavroAdminTool);
+
+  rule = Rule("InitClientFeatures");
+  rule.writes = {{u"XP", {u"1"}}};
+  for (const Text& id : {u"TavroKiosk", u"CardReaders", u"CardReadersXP", u"ValidityNonSecure", u"ValiditySecure",
+                         u"ValiditySecure2", u"Felica"}) {
+    rule.writes.push_back({ActionState(id), kCleared});
+  }
+  add(rule, InitClientFeatures);
+
+  rule = Rule("InitAdminFeatures");
+  rule.writes = {{ActionState(u"TavroAdminTool"), {u"", u"install"}}};
+  rule.sentences = {kAdminToolsFound, kWorkstationFound, kServerFound};
+  add(rule, InitAdminFeatures);
+
+  rule = Rule("ShowDriversModal");
+  rule.dialog = u"KVDrivers";
+  add(rule, ShowDriversModal, /*converts=*/true);
+
+  rule = Rule("ShowMaintDriversModal");
+  rule.dialog = u"KVMaintDrivers";
+  add(rule, ShowMaintDriversModal, /*converts=*/true);
+
+  rule = Rule("InitSummary");
+  rule.writesInstallSummary = true;
+  add(rule, InitSummary);
+
+  rule = Rule("InitMaintSummary");
+  rule.writesMaintenanceSummary = true;
+  add(rule, InitMaintSummary);
+
+  rule = Rule("KVSuiteExt_Validate");
+  rule.basic = true;
+  add(rule, KVSuiteExt_Validate);
+
+  rule = Rule("KVSuiteExt_Evaluate");
+  rule.basic = true;
+  rule.sentences = {kConditionTrue, kConditionFalse};
+  add(rule, nullptr);
+
+  rule = Rule("ShowMessageBox");
+  rule.plainMessage = true;
+  add(rule, ShowMessageBox, /*converts=*/true);
+  return actions;
+}
+
+const std::vector<Action>& AllActions() {
+  static const std::vector<Action> actions = Actions();
+  return actions;
+}
+
+// The values the module compares, and a few it writes.
+const Text kConstants[] = {u"install", u"remove", u"true", u"0", u"1", u"blah", u"test2", u"hello, world", u"false"};
+
+constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+
+Text OtherCase(Text text, std::uint32_t mask) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (((mask >> (i % 32)) & 1) == 0) continue;
+    if (c >= u'a' && c <= u'z') text[i] = static_cast<char16_t>(c - u'a' + u'A');
+    if (c >= u'A' && c <= u'Z') text[i] = static_cast<char16_t>(c - u'A' + u'a');
+  }
+  return text;
+}
+
+Value Generate(FuzzedDataProvider& in) {
+  const Text& constant = kConstants[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kConstants) - 1)];
+  switch (in.ConsumeIntegralInRange(0, 15)) {
+    case 0:
+      return Value();
+    case 1:
+      return Text();
+    case 2:
+      return OtherCase(constant, in.ConsumeIntegral<std::uint32_t>());
+    case 3:
+      return in.ConsumeBool() ? u" " + constant : constant + u" ";
+    case 4:
+      return constant + Text(1, u'\0') + kConstants[in.ConsumeIntegralInRange<std::size_t>(0, 8)];
+    case 5:
+      return Text(1, u'\0') + constant;
+    case 6: {
+      // A lone high or low surrogate somewhere in the constant.
+      Text text = constant;
+      const char16_t surrogate = static_cast<char16_t>(0xD800 + in.ConsumeIntegralInRange(0, 0x7FF));
+      text.insert(in.ConsumeIntegralInRange<std::size_t>(0, text.size()), 1, surrogate);
+      return text;
+    }
+    case 7: {
+      // A megabyte now and then: it is slow to push through every idiom.
+      if (in.ConsumeIntegralInRange(0, 7) != 0) return constant;
+      static const Text kFills[] = {Text(kMegabyte, u'x'), Text(kMegabyte, u'\0')};
+      Text text = kFills[in.ConsumeBool() ? 1 : 0];
+      return text.replace(0, constant.size(), constant);
+    }
+    case 8: {
+      const std::vector<std::uint8_t> bytes = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange(0, 64));
+      Text text;
+      for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) text.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
+      return text;
+    }
+    default:
+      return constant;
+  }
+}
+
+struct Version {
+  DWORD platformId;
+  DWORD major;
+  DWORD minor;
+  bool queryFails;
+};
+const Version kVersions[] = {{2, 5, 1, false}, {2, 5, 0, false}, {2, 5, 2, false}, {2, 6, 1, false},
+                             {2, 10, 0, false}, {1, 5, 1, false}, {2, 5, 1, true}};
+// English, German, Japanese, Chinese (PRC), Portuguese (Brazil) and one the table lacks.
+const WORD kLanguages[] = {0x0409, 0x0007, 0x0011, 0x0804, 0x0416, 0x0419};
+
+struct ProductKey {
+  const char16_t* subKey;
+  const Text& sentence;
+};
+const ProductKey kProducts[] = {
+    {u"Software\\Kelvorin\\Products\\Tavro for AD Workstation", kWorkstationFound},
+    {u"Software\\Kelvorin\\Products\\Tavro Kiosk", kKioskFound},
+    {u"Software\\Kelvorin\\Products\\Tavro for Active Directory Server", kServerFound},
+    {u"Software\\Kelvorin\\Products\\Tavro Administration Tools", kAdminToolsFound},
+};
+
+const HRESULT kOperationResults[] = {S_OK, S_FALSE, E_FAIL, E_OUTOFMEMORY};
+constexpr VARIANT_BOOL kUntouched = 0x1234;
+
+// What the module keeps between calls: the two values of the sample actions.
+Value g_param1;
+Value g_param2;
+
+bool EqualsEither(const Value& value, const Text& first, const Text& second) {
+  const Text text = value.value_or(Text());
+  return text == first || text == second;
+}
+
+void RunStep(FuzzHost& host, FuzzedDataProvider& in) {
+  const Action& action = AllActions()[in.ConsumeIntegralInRange<std::size_t>(0, AllActions().size() - 1)];
+  const bool evaluate = action.entry == nullptr;
+  Fault fault;
+  fault.interfaceAnswer = static_cast<InterfaceAnswer>(in.ConsumeIntegralInRange(0, 7) & 3);
+  if (in.ConsumeBool()) fault.interfaceAnswer = InterfaceAnswer::kGiven;
+  fault.answers = static_cast<AnswerSource>(in.ConsumeIntegralInRange(0, 2));
+  fault.operationResult = kOperationResults[in.ConsumeIntegralInRange<std::size_t>(0, 3)];
+  fault.showMessageResult = in.ConsumeIntegral<std::int32_t>();
+  fault.failAllocationAt = in.ConsumeBool() ? in.ConsumeIntegralInRange(1u, 80u) : 0;
+  const bool shorten = in.ConsumeIntegralInRange(0, 7) == 0;
+  const bool nullHost = in.ConsumeIntegralInRange(0, 15) == 0;
+  const bool nullVerdict = evaluate && in.ConsumeIntegralInRange(0, 15) == 0;
+  host.inputAnswer = [&in] { return Generate(in); };
+
+  VARIANT_BOOL verdict = kUntouched;
+  host.Begin(action.rule, fault);
+  kvplatform::ResetCounters();
+  kvplatform::FailAllocation(fault.failAllocationAt);
+  kvplatform::ShortenConversion(shorten ? 1 : 0);
+  HostObject* object = nullHost ? nullptr : host.object();
+  const HRESULT result = evaluate ? KVSuiteExt_Evaluate(object, nullVerdict ? nullptr : &verdict) : action.entry(object);
+  const bool allocationFailed =
+      fault.failAllocationAt != 0 && kvplatform::AllocationsAttempted() >= fault.failAllocationAt;
+  kvplatform::FailAllocation(0);
+  kvplatform::ShortenConversion(0);
+
+  HRESULT expected = S_OK;
+  const bool offered = fault.interfaceAnswer == InterfaceAnswer::kGiven ||
+                       fault.interfaceAnswer == InterfaceAnswer::kGivenWithFailure;
+  if (nullHost || nullVerdict) {
+    expected = E_POINTER;
+    if (host.interfaceTaken()) host.Fail("asks for an interface with a null argument");
+  } else if (!offered) {
+    expected = E_INVALIDARG;
+    if (host.hostCalls() != 0) host.Fail("calls the host without an interface");
+  } else if (!host.interfaceTaken()) {
+    host.Fail("never takes the interface it was offered");
+  } else if (allocationFailed || (shorten && action.convertsNarrowText)) {
+    expected = E_OUTOFMEMORY;
+  } else if (action.rule.plainMessage) {
+    if (!host.showMessageCalled()) host.Fail("returns without showing its message");
+    expected = fault.showMessageResult;
+  }
+  if (result != expected) {
+    host.Fail("returns " + std::to_string(result) + " where the frame allows only " + std::to_string(expected));
+  }
+  if (host.references() != 0) host.Fail("keeps " + std::to_string(host.references()) + " interface references");
+  if (kvplatform::BadFrees() != 0) host.Fail("frees a host string twice, or one that is not a host string");
+  if (kvplatform::OpenKeys() != 0) host.Fail("leaves a registry key open");
+
+  if (action.rule.basic && !evaluate && host.interfaceTaken()) {
+    // The first value is emptied before it is asked for, the second only
+    // once the first was received.
+    g_param1 = host.param1().value_or(Value());
+    if (host.param1()) g_param2 = host.param2().value_or(Value());
+  }
+  const std::size_t kept = (g_param1 ? 1 : 0) + (g_param2 ? 1 : 0);
+  if (kvplatform::LiveStrings() != kept) {
+    host.Fail(std::to_string(kvplatform::LiveStrings()) + " host strings live where the module keeps " +
+              std::to_string(kept));
+  }
+  if (evaluate && !nullVerdict) {
+    const bool holds = EqualsEither(g_param1, u"blah", u"test2") && EqualsEither(g_param2, u"hello, world", u"blah");
+    const VARIANT_BOOL wanted = result == S_OK ? (holds ? VARIANT_TRUE : VARIANT_FALSE) : kUntouched;
+    if (verdict != wanted) host.Fail("stores the verdict " + std::to_string(verdict));
+    if (result == S_OK && host.lastLog() != (holds ? kConditionTrue : kConditionFalse)) {
+      host.Fail("logs " + Printable(host.lastLog()) + " for its verdict");
+    }
+  }
+  host.End();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  static FuzzHost* host = new FuzzHost;
+
+  const Version& version = kVersions[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kVersions) - 1)];
+  kvplatform::SetWindowsVersion({version.platformId, version.major, version.minor, version.queryFails});
+  kvplatform::SetUiLanguage(kLanguages[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kLanguages) - 1)]);
+  kvplatform::ClearRegistry();
+  kvplatform::ClearOpenLog();
+  host->probeFound.clear();
+  for (const ProductKey& product : kProducts) {
+    const auto state = static_cast<kvplatform::KeyState>(in.ConsumeIntegralInRange(0, 2));
+    kvplatform::SetKey(product.subKey, state);
+    host->probeFound[product.sentence] = state == kvplatform::KeyState::kPresent;
+  }
+
+  const std::vector<Text>& properties = KnownProperties();
+  host->store.clear();
+  for (const Text& name : properties) {
+    if (!in.ConsumeBool()) continue;
+    if (Value value = Generate(in)) host->store[name] = *value;
+  }
+  host->values.clear();
+  for (const Text& name : {u"Param1", u"Param2"}) {
+    if (Value value = Generate(in)) host->values[name] = *value;
+  }
+
+  for (int step = 0; step < 24 && in.remaining_bytes() > 0; ++step) {
+    // The user changes a checkbox, or the host a feature state, between two actions.
+    if (in.ConsumeBool()) {
+      const Text& name = properties[in.ConsumeIntegralInRange<std::size_t>(0, properties.size() - 1)];
+      if (Value value = Generate(in)) {
+        host->store[name] = *value;
+      } else {
+        host->store.erase(name);
+      }
+    }
+    RunStep(*host, in);
+  }
+  return 0;
+}
