@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds both targets and runs the whole test suite: natively under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows DLL under Wine.
+# Builds every tree and runs the whole test suite: natively under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows DLL under Wine,
+# natively once more under valgrind, and then the fuzzer for a minute
+# (KV_FUZZ_SECONDS to change that).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
-for preset in native windows-x86; do
+for preset in native windows-x86 native-valgrind; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" >/dev/null
   log="build/$preset-tests.log"
@@ -16,4 +18,6 @@ for preset in native windows-x86; do
     cat "$log"
   fi
 done
+echo "== fuzz"
+bash tools/fuzz.sh "${KV_FUZZ_SECONDS:-60}" || status=1
 exit "$status"
