@@ -51,15 +51,14 @@ HRESULT ComposeMaintenanceSummary(Host& host) {
     HostString installState;
     KV_RETURN_IF_FAILED(host.Read(feature.installState, &installState));
     bool install = false;
-    bool notInstalled = false;
     KV_RETURN_IF_FAILED(Equals(request, kInstall, &install));
-    KV_RETURN_IF_FAILED(Equals(installState, kNotInstalled, &notInstalled));
-    if (install) {
-      if (notInstalled) KV_RETURN_IF_FAILED(AppendChange(&summary, feature, installVerb));
-      continue;
-    }
     bool remove = false;
-    KV_RETURN_IF_FAILED(Equals(request, kRemove, &remove));
+    if (!install) KV_RETURN_IF_FAILED(Equals(request, kRemove, &remove));
+    // The install state matters only to a request; most rows have none.
+    if (!install && !remove) continue;
+    bool notInstalled = false;
+    KV_RETURN_IF_FAILED(Equals(installState, kNotInstalled, &notInstalled));
+    if (install && notInstalled) KV_RETURN_IF_FAILED(AppendChange(&summary, feature, installVerb));
     if (remove && !notInstalled) KV_RETURN_IF_FAILED(AppendChange(&summary, feature, removeVerb));
   }
   return host.Write(kSummaryProperty, summary.Text());
