@@ -44,6 +44,7 @@ const std::set<std::string> kAllowedImports = {
     "MSVCRT.DLL!abort",
     "MSVCRT.DLL!calloc",
     "MSVCRT.DLL!free",
+    "MSVCRT.DLL!memmove",
     "MSVCRT.DLL!fwrite",
     "MSVCRT.DLL!realloc",
     "MSVCRT.DLL!strlen",

@@ -1,5 +1,7 @@
 #include "Frame/HostString.h"
 
+#include <algorithm>
+
 namespace {
 
 UINT LengthUpToNul(const WCHAR* text, UINT limit) {
@@ -9,7 +11,6 @@ UINT LengthUpToNul(const WCHAR* text, UINT limit) {
 }
 
 constexpr UINT kUnbounded = 0x7FFFFFFF;
-constexpr UINT kFirstCapacity = 64;
 
 }  // namespace
 
@@ -58,36 +59,38 @@ TextView HostString::Text() const {
 }
 
 WorkingText::~WorkingText() {
-  if (buffer_ != nullptr) SysFreeString(buffer_);
+  if (grown_ != nullptr) SysFreeString(grown_);
 }
 
-HRESULT WorkingText::Append(const WCHAR* text) { return Append(ViewOf(text)); }
+HRESULT WorkingText::Append(const WCHAR* text) {
+  const TextView view = ViewOf(text);
+  return Add(view.data, view.length);
+}
 
-HRESULT WorkingText::Append(TextView text) {
-  const UINT length = LengthUpToNul(text.data, text.length);
+HRESULT WorkingText::Append(TextView text) { return Add(text.data, LengthUpToNul(text.data, text.length)); }
+
+HRESULT WorkingText::Add(const WCHAR* text, UINT length) {
   if (length == 0) return S_OK;
   if (length > kUnbounded - length_) return E_OUTOFMEMORY;
   const UINT needed = length_ + length;
   if (needed > capacity_) {
-    UINT capacity = capacity_ == 0 ? kFirstCapacity : capacity_;
+    UINT capacity = capacity_;
     while (capacity < needed) capacity = capacity > kUnbounded / 2 ? needed : capacity * 2;
     BSTR grown = SysAllocStringLen(nullptr, capacity);
     if (grown == nullptr) return E_OUTOFMEMORY;
-    for (UINT i = 0; i < length_; ++i) grown[i] = buffer_[i];
-    if (buffer_ != nullptr) SysFreeString(buffer_);
+    std::copy_n(buffer_, length_, grown);
+    if (grown_ != nullptr) SysFreeString(grown_);
+    grown_ = grown;
     buffer_ = grown;
     capacity_ = capacity;
   }
-  for (UINT i = 0; i < length; ++i) buffer_[length_ + i] = text.data[i];
+  std::copy_n(text, length, buffer_ + length_);
   length_ = needed;
   buffer_[length_] = 0;
   return S_OK;
 }
 
-TextView WorkingText::Text() const {
-  if (buffer_ == nullptr) return TextView{KV_TEXT(""), 0};
-  return TextView{buffer_, length_};
-}
+TextView WorkingText::Text() const { return TextView{buffer_, length_}; }
 
 HRESULT Equals(const HostString& value, const WCHAR* constant, bool* equal) {
   HostString right = HostString::FromText(constant);

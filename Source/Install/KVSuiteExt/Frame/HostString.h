@@ -45,8 +45,9 @@ class HostString {
   BSTR value_ = nullptr;
 };
 
-// A growable wide text kept in the platform's string allocator, so that every
-// allocation the module makes goes through the same place.
+// A growable wide text. A log line usually fits the room kept inside the
+// holder; a longer text grows in the platform's string allocator, so that
+// every allocation the module makes goes through the same place.
 class WorkingText {
  public:
   WorkingText() = default;
@@ -62,8 +63,14 @@ class WorkingText {
   HostString ToHostString() const { return HostString::FromText(Text()); }
 
  private:
-  BSTR buffer_ = nullptr;
-  UINT capacity_ = 0;
+  // Appends `length` characters that hold no NUL.
+  HRESULT Add(const WCHAR* text, UINT length);
+
+  static constexpr UINT kInlineCapacity = 64;
+  WCHAR inline_[kInlineCapacity + 1] = {};
+  WCHAR* buffer_ = inline_;
+  BSTR grown_ = nullptr;  // the buffer once the text outgrew inline_
+  UINT capacity_ = kInlineCapacity;
   UINT length_ = 0;
 };
 
