@@ -221,6 +221,9 @@ Value Generate(FuzzedDataProvider& in) {
       for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) text.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
       return text;
     }
+    case 9:
+      // Long enough to make the working texts grow, at any point of a line.
+      return constant + Text(in.ConsumeIntegralInRange<std::size_t>(0, 300), u'y');
     default:
       return constant;
   }
