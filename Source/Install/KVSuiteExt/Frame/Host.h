@@ -32,8 +32,6 @@ class Host {
  public:
   explicit Host(HostApi* api) : api_(api) {}
 
-  HostApi* api() const { return api_; }
-
   HRESULT Read(const WCHAR* name, HostString* value);
   // Reads a property and logs it right away as "<name> = '<value>'".
   HRESULT ReadLogged(const WCHAR* name, HostString* value);

@@ -59,8 +59,6 @@ class WorkingText {
   HRESULT Append(const WCHAR* text);
   HRESULT Append(TextView text);
   TextView Text() const;
-  // A host string holding the text; empty when it cannot be allocated.
-  HostString ToHostString() const { return HostString::FromText(Text()); }
 
  private:
   // Appends `length` characters that hold no NUL.
