@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Support/ActionTest.h"
+#include "Support/Features.h"
 
 namespace {
 
@@ -69,20 +70,7 @@ std::string Checkbox(std::string id) {
   return id;
 }
 
-const std::vector<std::string> kClientFeatures = {"TavroWS",           "TavroKiosk",     "CardReaders",
-                                                  "CardReadersXP",     "ValidityNonSecure",
-                                                  "ValiditySecure",    "ValiditySecure2", "Felica"};
-// The order of both summaries.
-const std::vector<std::pair<std::string, std::string>> kSummaryLabels = {
-    {"TavroWS", "Tavro Halvane Workstation"},
-    {"TavroKiosk", "Tavro Halvane Kiosk"},
-    {"ValidityNonSecure", "Validity FingerPro FDG-100, VFS201 Driver"},
-    {"ValiditySecure", "Validity VFS451, VFS471 Driver"},
-    {"ValiditySecure2", "Validity VFS491 Driver"},
-    {"CardReaders", "Contactless/Proximity Cards Driver"},
-    {"CardReadersXP", "Contactless/Proximity Cards Driver (XP only)"},
-    {"Felica", "Felica Driver"},
-};
+const std::vector<std::string> kClientFeatures(std::begin(kClientFeatureIds), std::end(kClientFeatureIds));
 
 // The same value in one property of each of `ids`.
 Properties Each(const std::vector<std::string>& ids, std::string (*property)(const std::string&),
@@ -281,8 +269,8 @@ void AddPages(std::vector<SweepCase>* cases) {
 void AddSummaries(std::vector<SweepCase>* cases) {
   std::string everything;
   std::vector<std::string> ids;
-  for (const auto& [id, label] : kSummaryLabels) {
-    everything += label + "\n\n";
+  for (const auto& [id, label] : kSummaryRows) {
+    everything += std::string(label) + "\n\n";
     ids.push_back(id);
   }
   cases->push_back({"InitSummary", {"EverythingRequested", Each(ids, ActionState, "install"), {}, {},

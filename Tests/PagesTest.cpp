@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "Support/ActionTest.h"
+#include "Support/Features.h"
 
 namespace {
 
@@ -16,8 +17,7 @@ HostCalls ClientPageWrites(bool xp) {
 }
 
 TEST_F(ActionTest, ClientPageClearsTheRequestsButTheWorkstations) {
-  for (const char* id : {"TavroWS", "TavroKiosk", "CardReaders", "CardReadersXP", "ValidityNonSecure",
-                         "ValiditySecure", "ValiditySecure2", "Felica"}) {
+  for (const char* id : kClientFeatureIds) {
     SetFeature(host, id, {"true", "1", "install"});
   }
   EXPECT_EQ(Run("InitClientFeatures"), S_OK);

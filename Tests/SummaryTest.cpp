@@ -3,6 +3,7 @@
 
 #include "Frame/Module.h"
 #include "Support/ActionTest.h"
+#include "Support/Features.h"
 
 #if !defined(_WIN32)
 #include "kvplatform/Resources.h"
@@ -12,22 +13,8 @@ extern "C" HRESULT KV_STDCALL InitMaintSummary(HostObject* host);
 
 namespace {
 
-struct Row {
-  const char* id;
-  const char* label;
-};
-
-// The summaries' order: the Validity drivers before the card readers.
-const Row kRows[] = {
-    {"TavroWS", "Tavro Halvane Workstation"},
-    {"TavroKiosk", "Tavro Halvane Kiosk"},
-    {"ValidityNonSecure", "Validity FingerPro FDG-100, VFS201 Driver"},
-    {"ValiditySecure", "Validity VFS451, VFS471 Driver"},
-    {"ValiditySecure2", "Validity VFS491 Driver"},
-    {"CardReaders", "Contactless/Proximity Cards Driver"},
-    {"CardReadersXP", "Contactless/Proximity Cards Driver (XP only)"},
-    {"Felica", "Felica Driver"},
-};
+using Row = SummaryRow;
+const auto& kRows = kSummaryRows;
 
 std::string Action(const Row& row) { return std::string("FEATURE[") + row.id + "].actionState"; }
 std::string InstallState(const Row& row) { return std::string("FEATURE[") + row.id + "].installState"; }

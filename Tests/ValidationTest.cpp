@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Support/ActionTest.h"
+#include "Support/Features.h"
 
 namespace {
 
@@ -174,9 +175,8 @@ const TickCase kTicks[] = {
     {"0", false}, {"1", true}, {"", true}, {nullptr, true}, {"00", true}, {" 0", true}, {"0 ", true}, {"2", true},
 };
 
-const char* const kClientFeatures[] = {"TavroWS",           "TavroKiosk",     "CardReaders",     "CardReadersXP",
-                                       "ValidityNonSecure", "ValiditySecure", "ValiditySecure2", "Felica"};
-const char* const kAdminFeatures[] = {"TavroAdminTool", "SkarnTool"};
+const auto& kClientFeatures = kClientFeatureIds;
+const auto& kAdminFeatures = kAdminFeatureIds;
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -1,11 +1,11 @@
 // Whole runs through the pages, as the SetupHost drives them.
 #include "Support/ActionTest.h"
+#include "Support/Features.h"
 
 namespace {
 
 TEST_F(ActionTest, FirstInstallationFromPageSetUpToSummary) {
-  for (const char* id : {"TavroWS", "TavroKiosk", "CardReaders", "CardReadersXP", "ValidityNonSecure",
-                         "ValiditySecure", "ValiditySecure2", "Felica"}) {
+  for (const char* id : kClientFeatureIds) {
     host.Set(std::string("FEATURE[") + id + "].installState", "0");
   }
   const bool xp = RunsOnWindowsXp();
