@@ -7,6 +7,7 @@
 # KVSuiteExtTests-VERSION.exe.
 # Nothing that stays running may hold the test runner's output open.
 set -e
+mkdir -p "$2"
 export WINEPREFIX="$2" WINEDEBUG=-all
 case "$1" in
   start)

@@ -2,14 +2,15 @@
 # Fuzzes the actions for a while: builds the fuzz tree, starts from the seed
 # corpus and keeps what it learns in build/fuzz/corpus. An input that breaks
 # a rule is kept in build/fuzz/artifacts/ and the script fails.
-#   tools/fuzz.sh [seconds] [libFuzzer options...]     (60 seconds by default)
-# for example: tools/fuzz.sh 3600 -fork=8
+#   scripts/fuzz.sh [seconds] [libFuzzer options...]     (60 seconds by default)
+# for example: scripts/fuzz.sh 3600 -fork=8
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/steps.sh
 seconds="${1:-60}"
 shift || true
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz >/dev/null
+step "configure fuzz" cmake --preset fuzz
+step "build fuzz" cmake --build --preset fuzz
 mkdir -p build/fuzz/corpus build/fuzz/artifacts
 log=build/fuzz/fuzz.log
 if build/fuzz/bin/KVSuiteExtFuzz -max_total_time="$seconds" -print_final_stats=1 \
