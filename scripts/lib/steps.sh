@@ -6,15 +6,16 @@
 KV_LOG_DIR="${KV_LOG_DIR:-$PWD/build/logs}"
 mkdir -p "$KV_LOG_DIR"
 
-# The lines of a log that say why a step failed: compiler and linker errors,
-# Ninja's failed commands, CMake errors, failed tests and their assertions,
-# sanitizer reports, apt errors. The log's end when none of them is there.
+# The lines of a log that say why a step failed, in the log's order: compiler
+# and linker errors, CMake errors, failed assertions and sanitizer reports
+# with the lines that follow them; Ninja's failed commands, the names of
+# failed tests and apt's errors alone. The log's end when none is there.
 explain_log() {
   local hits
-  hits=$(grep -E -A4 \
-    -e 'error:|Error:|ERROR:|FAILED:|CMake Error|undefined reference|fatal:' \
-    -e '\[  FAILED  \]|^[^ ].*Failure$|The following tests FAILED|\*\*\*(Failed|Timeout|Exception)' \
-    -e '^E: |SUMMARY: ' "$1" | head -n 80)
+  hits=$( {
+    grep -n -E -A4 'error:|Error:|ERROR:|CMake Error|undefined reference|fatal:|^[^ ].*Failure$|SUMMARY: ' "$1"
+    grep -n -E '^FAILED: |\*\*\*(Failed|Timeout|Exception)|^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|Exception|SEGFAULT|Subprocess aborted)\)$|^E: ' "$1"
+  } | grep -E '^[0-9]+[:-]' | sort -t: -k1,1n -u | sed -E 's/^[0-9]+[:-]//' | head -n 80)
   if [ -n "$hits" ]; then
     printf '%s\n' "$hits"
   else
