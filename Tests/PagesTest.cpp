@@ -16,7 +16,11 @@ HostCalls ClientPageWrites(bool xp) {
   return writes;
 }
 
-TEST_F(ActionTest, ClientPageClearsTheRequestsButTheWorkstations) {
+// The client page's set-up, whose XP flag depends on the Windows version the
+// module finds: the Windows-version runs repeat this suite.
+class ClientPage : public ActionTest {};
+
+TEST_F(ClientPage, ClearsTheRequestsButTheWorkstations) {
   for (const char* id : kClientFeatureIds) {
     SetFeature(host, id, {"true", "1", "install"});
   }
@@ -27,7 +31,7 @@ TEST_F(ActionTest, ClientPageClearsTheRequestsButTheWorkstations) {
   EXPECT_EQ(host.Get("TAVROKIOSK"), "true");
 }
 
-TEST_F(ActionTest, ClientPageTwiceLeavesWhatOnceLeaves) {
+TEST_F(ClientPage, TwiceLeavesWhatOnceLeaves) {
   host.Set("FEATURE[Felica].actionState", "remove");
   Run("InitClientFeatures");
   Run("InitClientFeatures");
@@ -81,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Pages, WindowsVersionTable, ::testing::ValuesIn(kVersio
 
 // Under Wine the version is the one this program was started with
 // (KV_EXPECT_WINDOWS, set by the run, says which); natively the default.
-TEST_F(ActionTest, WindowsVersionOfThisRunDecidesTheXpFlag) {
+TEST_F(ClientPage, WindowsVersionOfThisRunDecidesTheXpFlag) {
   DWORD platformId = 0, major = 0, minor = 0;
   testplatform::WindowsVersion(&platformId, &major, &minor);
   if (const char* expected = std::getenv("KV_EXPECT_WINDOWS")) {

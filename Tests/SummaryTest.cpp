@@ -132,7 +132,11 @@ TEST_P(MaintenanceSummary, ListsEachRealChangeWithItsVerb) {
 INSTANTIATE_TEST_SUITE_P(Summaries, MaintenanceSummary, ::testing::ValuesIn(kChanges),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ActionTest, MaintenanceSummaryOfKioskRemovedAndFelicaAdded) {
+// The verbs of the maintenance summary in the user's language: the language
+// runs repeat this suite.
+class LocalizedMaintenanceSummary : public ActionTest {};
+
+TEST_F(LocalizedMaintenanceSummary, OfKioskRemovedAndFelicaAdded) {
   SetFeature(host, "TavroKiosk", {"", "1", "remove"});
   SetFeature(host, "Felica", {"true", "0", "install"});
   host.Set("FEATURE[TavroAdminTool].actionState", "install");

@@ -4,7 +4,11 @@
 
 namespace {
 
-TEST_F(ActionTest, FirstInstallationFromPageSetUpToSummary) {
+// A first installation on the Windows version of the run: the
+// Windows-version runs repeat this suite.
+class FirstInstallation : public ActionTest {};
+
+TEST_F(FirstInstallation, FromPageSetUpToSummary) {
   for (const char* id : kClientFeatureIds) {
     host.Set(std::string("FEATURE[") + id + "].installState", "0");
   }

@@ -6,7 +6,19 @@ if(NOT WIN32)
   return()
 endif()
 
-set(KV_LANGUAGE_FILTER "StringTable.*:WarningTest.*:Summaries/MaintenanceSummary.*:*MaintenanceSummaryOf*:ClickRule/EditionClick.*:ClickRule/AdminClick.*:ValidationRule/EditionValidation.*:ValidationRule/AdminValidation.*")
+# Each run repeats whole suites, named here; the run fails if one of them
+# selects no test (a renamed suite must be renamed here too).
+function(kv_suite_filter suites out_filter out_list)
+  list(TRANSFORM suites APPEND ".*" OUTPUT_VARIABLE patterns)
+  string(REPLACE ";" ":" filter "${patterns}")
+  string(REPLACE ";" ":" joined "${suites}")
+  set(${out_filter} "${filter}" PARENT_SCOPE)
+  set(${out_list} "${joined}" PARENT_SCOPE)
+endfunction()
+
+# The suites whose outcome depends on the user's interface language.
+kv_suite_filter("WarningTest;LocalizedMaintenanceSummary;Summaries/MaintenanceSummary;ClickRule/EditionClick;ClickRule/AdminClick;ValidationRule/EditionValidation;ValidationRule/AdminValidation"
+                KV_LANGUAGE_FILTER KV_LANGUAGE_SUITES)
 set(KV_LANGUAGES
   "de_DE.UTF-8=0007" "es_ES.UTF-8=000A" "fr_FR.UTF-8=000C" "it_IT.UTF-8=0010" "ja_JP.UTF-8=0011"
   "ko_KR.UTF-8=0012" "pt_BR.UTF-8=0016" "zh_TW.UTF-8=0404" "zh_CN.UTF-8=0804")
@@ -17,11 +29,13 @@ foreach(entry IN LISTS KV_LANGUAGES)
   add_test(NAME language.${locale}
            COMMAND ${KV_WINE_COMMAND} $<TARGET_FILE:KVSuiteExtTests> --gtest_filter=${KV_LANGUAGE_FILTER})
   set_tests_properties(language.${locale} PROPERTIES
-    ENVIRONMENT "LC_ALL=${locale};KV_EXPECT_LANGUAGE=${language}"
+    ENVIRONMENT "LC_ALL=${locale};KV_EXPECT_LANGUAGE=${language};KV_RUN_SUITES=${KV_LANGUAGE_SUITES}"
     FIXTURES_REQUIRED wine)
 endforeach()
 
-set(KV_VERSION_FILTER "*WindowsVersionOfThisRun*:*FirstInstallation*:ActionTest.ClientPage*:ValidationRule/TickInstalled.*")
+# The suites whose outcome depends on the Windows version the module finds.
+kv_suite_filter("ClientPage;FirstInstallation;ValidationRule/TickInstalled"
+                KV_VERSION_FILTER KV_VERSION_SUITES)
 # GetVersionExW tells a program without a compatibility manifest that
 # Windows 10 is 6.2, as Windows itself does.
 set(KV_VERSIONS "winxp=5.1" "win2k=5.0" "win2003=5.2" "win10=6.2")
@@ -36,7 +50,7 @@ foreach(entry IN LISTS KV_VERSIONS)
                      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:KVSuiteExtTests> ${copy})
   add_test(NAME windows-version.${name} COMMAND ${KV_WINE_COMMAND} ${copy} --gtest_filter=${KV_VERSION_FILTER})
   set_tests_properties(windows-version.${name} PROPERTIES
-    ENVIRONMENT "LC_ALL=en_US.UTF-8;KV_EXPECT_WINDOWS=${version}"
+    ENVIRONMENT "LC_ALL=en_US.UTF-8;KV_EXPECT_WINDOWS=${version};KV_RUN_SUITES=${KV_VERSION_SUITES}"
     FIXTURES_REQUIRED "wine;wine-versions")
 endforeach()
 # Gives each copy its version once the wine server is up.
