@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "Frame/Platform.h"
+#include "Frame/HostApi.h"  // BSTR, the host strings' type
 
 namespace sim {
 
