@@ -4,21 +4,20 @@
 // what the module adds: its comparisons, its log lines and summaries, its
 // probes and string loads.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
-#include "Frame/HostApi.h"
 #include "kvplatform/Control.h"
+#include "setuphostsim/Actions.h"
+#include "setuphostsim/Host.h"
+#include "setuphostsim/Module.h"
 
 namespace {
 
@@ -41,31 +40,14 @@ struct Call {
 using Script = std::vector<Call>;
 
 // A host that answers from a property store and does as little as it can.
-class BenchHost {
+class BenchHost : public sim::Host {
  public:
-  BenchHost() : object_{{&kObjectTable}, this}, api_{{&kApiTable}, this}, basic_{{&kBasicTable}, this} {}
-  BenchHost(const BenchHost&) = delete;
-  BenchHost& operator=(const BenchHost&) = delete;
-
-  HostObject* object() { return &object_.face; }
-  HostApi* api() { return &api_.face; }
-  HostApiBasic* basic() { return &basic_.face; }
-
   std::map<Text, Text, std::less<>> properties;
   std::map<Text, Text, std::less<>> values;
   Script* recording = nullptr;
   std::size_t logged = 0;
 
  private:
-  template <typename Interface>
-  struct Face {
-    Interface face;
-    BenchHost* owner;
-  };
-  template <typename Interface>
-  static BenchHost& Owner(Interface* face) {
-    return *reinterpret_cast<Face<Interface>*>(face)->owner;
-  }
   // Takes down a call while recording; the arguments are copied only then.
   template <typename... Texts>
   void Record(Call::Operation operation, bool basic, LONG style, Texts... texts) {
@@ -77,75 +59,57 @@ class BenchHost {
     return SysAllocStringLen(found->second.data(), static_cast<UINT>(found->second.size()));
   }
 
-  static HRESULT KV_STDCALL QueryInterface(HostObject* face, const IID* iid, void** result) {
-    BenchHost& host = Owner(face);
+  HRESULT QueryInterface(sim::Interface, const IID* iid, void** result) override {
     const bool basic = *iid == kHostApiBasicId;
-    host.Record(Call::kQuery, basic, 0);
-    *result = basic ? static_cast<void*>(host.basic()) : static_cast<void*>(host.api());
+    Record(Call::kQuery, basic, 0);
+    *result = basic ? static_cast<void*>(this->basic()) : static_cast<void*>(api());
     return S_OK;
   }
-  static ULONG KV_STDCALL ObjectReference(HostObject*) { return 1; }
-  template <typename Interface>
-  static ULONG KV_STDCALL AddRef(Interface* face) {
-    Owner(face).Record(Call::kAddRef, std::is_same_v<Interface, HostApiBasic>, 0);
+  ULONG AddRef(sim::Interface through) override {
+    if (through == sim::Interface::kHostObject) return 1;
+    Record(Call::kAddRef, through == sim::Interface::kHostApiBasic, 0);
     return 2;
   }
-  template <typename Interface>
-  static ULONG KV_STDCALL Release(Interface* face) {
-    Owner(face).Record(Call::kRelease, std::is_same_v<Interface, HostApiBasic>, 0);
+  ULONG Release(sim::Interface through) override {
+    if (through == sim::Interface::kHostObject) return 1;
+    Record(Call::kRelease, through == sim::Interface::kHostApiBasic, 0);
     return 1;
   }
-  template <typename Interface>
-  static HRESULT KV_STDCALL WriteLog(Interface* face, BSTR text) {
-    BenchHost& host = Owner(face);
-    host.Record(Call::kWriteLog, std::is_same_v<Interface, HostApiBasic>, 0, text);
-    host.logged += SysStringLen(text);
+  HRESULT WriteLog(sim::Interface through, BSTR text) override {
+    Record(Call::kWriteLog, through == sim::Interface::kHostApiBasic, 0, text);
+    logged += SysStringLen(text);
     return S_OK;
   }
-  static HRESULT KV_STDCALL GetProperty(HostApi* face, BSTR name, BSTR* value) {
-    BenchHost& host = Owner(face);
-    host.Record(Call::kGetProperty, false, 0, name);
-    *value = Answer(host.properties, name);
+  HRESULT GetProperty(BSTR name, BSTR* value) override {
+    Record(Call::kGetProperty, false, 0, name);
+    *value = Answer(properties, name);
     return S_OK;
   }
-  static HRESULT KV_STDCALL GetValue(HostApiBasic* face, BSTR name, BSTR* value) {
-    BenchHost& host = Owner(face);
-    host.Record(Call::kGetValue, true, 0, name);
-    *value = Answer(host.values, name);
+  HRESULT GetValue(BSTR name, BSTR* value) override {
+    Record(Call::kGetValue, true, 0, name);
+    *value = Answer(values, name);
     return S_OK;
   }
-  static HRESULT KV_STDCALL SetProperty(HostApi* face, BSTR name, BSTR value) {
-    BenchHost& host = Owner(face);
-    host.Record(Call::kSetProperty, false, 0, name, value);
-    auto found = host.properties.find(View(name));
-    if (found == host.properties.end()) {
-      host.properties.emplace(Text(View(name)), Text(View(value)));
+  HRESULT SetProperty(BSTR name, BSTR value) override {
+    Record(Call::kSetProperty, false, 0, name, value);
+    auto found = properties.find(View(name));
+    if (found == properties.end()) {
+      properties.emplace(Text(View(name)), Text(View(value)));
     } else {
       found->second.assign(View(value));
     }
     return S_OK;
   }
-  static HRESULT KV_STDCALL ShowDialog(HostApi* face, BSTR name, LONG* result) {
-    Owner(face).Record(Call::kShowDialog, false, 0, name);
+  HRESULT ShowDialog(BSTR name, LONG* result) override {
+    Record(Call::kShowDialog, false, 0, name);
     *result = 1;
     return S_OK;
   }
-  static HRESULT KV_STDCALL ShowMessage(HostApi* face, BSTR text, BSTR caption, LONG style, LONG* answer) {
-    Owner(face).Record(Call::kShowMessage, false, style, text, caption);
+  HRESULT ShowMessage(BSTR text, BSTR caption, LONG style, LONG* answer) override {
+    Record(Call::kShowMessage, false, style, text, caption);
     *answer = 1;
     return S_OK;
   }
-
-  static constexpr HostObjectVtbl kObjectTable = {QueryInterface, ObjectReference, ObjectReference};
-  static constexpr HostApiVtbl kApiTable = {
-      nullptr,     AddRef<HostApi>, Release<HostApi>, {}, WriteLog<HostApi>, GetProperty, SetProperty, {},
-      ShowDialog, ShowMessage};
-  static constexpr HostApiBasicVtbl kBasicTable = {nullptr, AddRef<HostApiBasic>, Release<HostApiBasic>, {},
-                                                   GetValue, WriteLog<HostApiBasic>};
-
-  Face<HostObject> object_;
-  Face<HostApi> api_;
-  Face<HostApiBasic> basic_;
 };
 
 // A host string made for one call and freed right after it.
@@ -242,22 +206,30 @@ void Replay(BenchHost& host, const Script& script, bool registry) {
   }
 }
 
-ExportedAction Load(const char* name) {
-  static void* module = [] {
-    char self[PATH_MAX] = {};
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
-    path = path.substr(0, path.rfind('/') + 1) + "KVSuiteExt.so";
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
-    return handle;
-  }();
-  auto action = module ? reinterpret_cast<ExportedAction>(dlsym(module, name)) : nullptr;
-  if (action == nullptr) {
-    std::fprintf(stderr, "%s is not exported\n", name);
-    std::exit(1);
+// An action of the simulator's list, found in the module as the host finds it.
+struct Entry {
+  const sim::ActionRow* action;
+  void* entry;
+  HRESULT operator()(HostObject* host) const {
+    VARIANT_BOOL verdict = VARIANT_FALSE;
+    return sim::CallAction(*action, entry, host, &verdict);
   }
-  return action;
+};
+
+[[noreturn]] void Stop(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+Entry Load(const char* name) {
+  static sim::Module module;
+  std::string error;
+  if (!module.loaded() && !module.Load(sim::Module::NextToProgram(), &error)) Stop("cannot load the module: " + error);
+  const sim::ActionRow* action = sim::FindAction(name);
+  if (action == nullptr) Stop(std::string(name) + " is not among the simulator's actions");
+  void* entry = module.Find(name);
+  if (entry == nullptr) Stop(std::string(name) + " is not exported");
+  return {action, entry};
 }
 
 const char16_t* const kFeatures[] = {u"TavroWS", u"TavroKiosk", u"CardReaders", u"CardReadersXP",
@@ -332,13 +304,13 @@ const std::vector<Case>& Cases() {
 
 // Sets up the computer and the host for a case and runs its actions once, so
 // that what they write is in place: every later run makes the same calls.
-std::vector<ExportedAction> Prepare(const Case& c, BenchHost& host) {
+std::vector<Entry> Prepare(const Case& c, BenchHost& host) {
   kvplatform::SetWindowsVersion({VER_PLATFORM_WIN32_NT, 10, 0, false});
   kvplatform::ClearRegistry();
   c.setup(host);
-  std::vector<ExportedAction> actions;
+  std::vector<Entry> actions;
   for (const char* name : c.actions) actions.push_back(Load(name));
-  for (ExportedAction action : actions) action(host.object());
+  for (const Entry& action : actions) action(host.object());
   return actions;
 }
 
@@ -362,13 +334,13 @@ void CountAllocations(benchmark::State& state, Iteration iteration) {
 
 void RunModule(benchmark::State& state, const Case& c) {
   BenchHost host;
-  const std::vector<ExportedAction> actions = Prepare(c, host);
+  const std::vector<Entry> actions = Prepare(c, host);
   CountAllocations(state, [&] {
-    for (ExportedAction action : actions) action(host.object());
+    for (const Entry& action : actions) action(host.object());
   });
   unsigned calls = 0;
   for (auto _ : state) {
-    for (ExportedAction action : actions) action(host.object());
+    for (const Entry& action : actions) action(host.object());
     EmptyOpenLogNowAndThen(state, &calls);
   }
 }
@@ -379,11 +351,11 @@ void TakeDownOpen(const WCHAR* subKey, void* script) {
 
 void RunFloor(benchmark::State& state, const Case& c, bool registry) {
   BenchHost host;
-  const std::vector<ExportedAction> actions = Prepare(c, host);
+  const std::vector<Entry> actions = Prepare(c, host);
   Script script;
   host.recording = &script;
   kvplatform::SetKeyOpenObserver(TakeDownOpen, &script);
-  for (ExportedAction action : actions) action(host.object());
+  for (const Entry& action : actions) action(host.object());
   kvplatform::SetKeyOpenObserver(nullptr, nullptr);
   host.recording = nullptr;
   CountAllocations(state, [&] { Replay(host, script, registry); });

@@ -8,7 +8,6 @@
 // every branch that allocates is reached; each names the calls that prove it
 // got there.
 #include <algorithm>
-#include <cctype>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,6 +15,8 @@
 
 #include "Support/ActionTest.h"
 #include "Support/Features.h"
+#include "setuphostsim/Actions.h"
+#include "setuphostsim/FeatureNames.h"
 
 namespace {
 
@@ -63,17 +64,11 @@ bool Reaches(const HostCalls& made, const std::vector<HostCall>& wanted) {
 // an append exactly there, so that the next, short append is the one that grows.
 constexpr std::size_t kFirstCapacity = 64;
 
-std::string ActionState(const std::string& id) { return "FEATURE[" + id + "].actionState"; }
-std::string InstallState(const std::string& id) { return "FEATURE[" + id + "].installState"; }
-std::string Checkbox(std::string id) {
-  for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return id;
-}
 
 const std::vector<std::string> kClientFeatures(std::begin(kClientFeatureIds), std::end(kClientFeatureIds));
 
 // The same value in one property of each of `ids`.
-Properties Each(const std::vector<std::string>& ids, std::string (*property)(const std::string&),
+Properties Each(const std::vector<std::string>& ids, std::string (*property)(std::string_view),
                 const std::string& value) {
   Properties properties;
   for (const std::string& id : ids) properties.push_back({property(id), value});
@@ -98,8 +93,8 @@ void AddEditionValidations(std::vector<SweepCase>* cases) {
       {"ValidateTavroKiosk", "TavroKiosk", "TavroWS", Product::kWorkstation, "Tavro WS is checked"},
   };
   for (const Twin& t : twins) {
-    const std::string own = ActionState(t.own);
-    const std::string other = ActionState(t.other);
+    const std::string own = sim::ActionStateOf(t.own);
+    const std::string other = sim::ActionStateOf(t.other);
     const HostCall ownLine = Log(own + " = 'install'");
     cases->push_back({t.action, {"NotRequested", {{own, "remove"}}, {}, {t.otherProduct},
                                  {Log(own + " = 'remove'")}}});
@@ -114,7 +109,7 @@ void AddEditionValidations(std::vector<SweepCase>* cases) {
 }
 
 void AddAdminValidation(std::vector<SweepCase>* cases) {
-  const std::string request = ActionState("TavroAdminTool");
+  const std::string request = sim::ActionStateOf("TavroAdminTool");
   const HostCall line = Log(request + " = 'install'");
   const char* action = "ValidateTavroAdminTool";
   cases->push_back({action, {"NotRequested", {}, {}, {Product::kWorkstation}, {Log(request + " = ''")}}});
@@ -132,27 +127,27 @@ void AddTickInstalled(std::vector<SweepCase>* cases) {
   std::vector<HostCall> tickedAll;
   std::vector<HostCall> loggedOnly;
   for (const std::string& id : kClientFeatures) {
-    tickedAll.push_back(Log(InstallState(id) + " = '1'"));
-    tickedAll.push_back(Set(Checkbox(id), "true"));
-    loggedOnly.push_back(Log(InstallState(id) + " = '0'"));
+    tickedAll.push_back(Log(sim::InstallStateOf(id) + " = '1'"));
+    tickedAll.push_back(Set(sim::CheckboxOf(id), "true"));
+    loggedOnly.push_back(Log(sim::InstallStateOf(id) + " = '0'"));
   }
   std::vector<HostCall> xpTickedAll = tickedAll;
   xpTickedAll.insert(xpTickedAll.begin(), Set("XP", "1"));
   const char* client = "ValidateClientFeatures";
-  cases->push_back({client, {"XpAllInstalled", Each(kClientFeatures, InstallState, "1"), {}, {}, xpTickedAll,
+  cases->push_back({client, {"XpAllInstalled", Each(kClientFeatures, sim::InstallStateOf, "1"), {}, {}, xpTickedAll,
                              /*xp=*/true}});
-  cases->push_back({client, {"WindowsVersionOfThisRunAllInstalled", Each(kClientFeatures, InstallState, "1"),
+  cases->push_back({client, {"WindowsVersionOfThisRunAllInstalled", Each(kClientFeatures, sim::InstallStateOf, "1"),
                              {}, {}, RunsOnWindowsXp() ? xpTickedAll : tickedAll}});
-  cases->push_back({client, {"NoneInstalled", Each(kClientFeatures, InstallState, "0"), {}, {}, loggedOnly}});
+  cases->push_back({client, {"NoneInstalled", Each(kClientFeatures, sim::InstallStateOf, "0"), {}, {}, loggedOnly}});
 
   const std::vector<std::string> admin = {"TavroAdminTool", "SkarnTool"};
   cases->push_back({"ValidateAdminFeatures",
-                    {"BothInstalled", Each(admin, InstallState, "1"), {}, {},
-                     {Log(InstallState("TavroAdminTool") + " = '1'"), Set("TAVROADMINTOOL", "true"),
-                      Log(InstallState("SkarnTool") + " = '1'"), Set("SKARNTOOL", "true")}}});
+                    {"BothInstalled", Each(admin, sim::InstallStateOf, "1"), {}, {},
+                     {Log(sim::InstallStateOf("TavroAdminTool") + " = '1'"), Set("TAVROADMINTOOL", "true"),
+                      Log(sim::InstallStateOf("SkarnTool") + " = '1'"), Set("SKARNTOOL", "true")}}});
   cases->push_back({"ValidateAdminFeatures",
-                    {"NoneInstalled", Each(admin, InstallState, "0"), {}, {},
-                     {Log(InstallState("TavroAdminTool") + " = '0'"), Log(InstallState("SkarnTool") + " = '0'")}}});
+                    {"NoneInstalled", Each(admin, sim::InstallStateOf, "0"), {}, {},
+                     {Log(sim::InstallStateOf("TavroAdminTool") + " = '0'"), Log(sim::InstallStateOf("SkarnTool") + " = '0'")}}});
 }
 
 void AddDriverClicks(std::vector<SweepCase>* cases) {
@@ -172,10 +167,10 @@ void AddDriverClicks(std::vector<SweepCase>* cases) {
                          "SkarnTool"}) {
     const std::string action = std::string("Clicked_") + id;
     for (const Row& row : rows) {
-      Properties properties = {{InstallState(id), row.installState}};
-      if (row.checkbox != nullptr) properties.push_back({Checkbox(id), row.checkbox});
-      const std::string logged = Checkbox(id) + " = '" + (row.checkbox ? row.checkbox : "") + "'";
-      cases->push_back({action, {row.name, properties, {}, {}, {Log(logged), Set(ActionState(id), row.written)}}});
+      Properties properties = {{sim::InstallStateOf(id), row.installState}};
+      if (row.checkbox != nullptr) properties.push_back({sim::CheckboxOf(id), row.checkbox});
+      const std::string logged = sim::CheckboxOf(id) + " = '" + (row.checkbox ? row.checkbox : "") + "'";
+      cases->push_back({action, {row.name, properties, {}, {}, {Log(logged), Set(sim::ActionStateOf(id), row.written)}}});
     }
   }
   // The log line grows while the value is appended, or only for the closing
@@ -184,8 +179,8 @@ void AddDriverClicks(std::vector<SweepCase>* cases) {
                                      {"ValueEndsAtTheFirstCapacity", kFirstCapacity - sizeof "CARDREADERS = '" + 1}}) {
     const std::string value(length, 'x');
     cases->push_back({"Clicked_CardReaders",
-                      {name, {{"CARDREADERS", value}, {InstallState("CardReaders"), "1"}}, {}, {},
-                       {Log("CARDREADERS = '" + value + "'"), Set(ActionState("CardReaders"), "remove")}}});
+                      {name, {{"CARDREADERS", value}, {sim::InstallStateOf("CardReaders"), "1"}}, {}, {},
+                       {Log("CARDREADERS = '" + value + "'"), Set(sim::ActionStateOf("CardReaders"), "remove")}}});
   }
 }
 
@@ -201,10 +196,10 @@ void AddEditionClicks(std::vector<SweepCase>* cases) {
       {"Clicked_TavroKiosk", "TavroKiosk", "TavroWS", Product::kWorkstation},
   };
   for (const Twin& t : twins) {
-    const std::string box = Checkbox(t.own);
-    const std::string otherBox = Checkbox(t.other);
-    const std::string request = ActionState(t.own);
-    const std::string state = InstallState(t.own);
+    const std::string box = sim::CheckboxOf(t.own);
+    const std::string otherBox = sim::CheckboxOf(t.other);
+    const std::string request = sim::ActionStateOf(t.own);
+    const std::string state = sim::InstallStateOf(t.own);
     const HostCall ticked = Log(box + " = 'true'");
     cases->push_back({t.action, {"OtherTickedInstalled", {{box, "true"}, {state, "1"}, {otherBox, "true"}}, {},
                                  {t.otherProduct}, {ticked, AnyWarning(), Set(request, ""), Set(box, "")}}});
@@ -222,8 +217,8 @@ void AddEditionClicks(std::vector<SweepCase>* cases) {
 }
 
 void AddAdminClick(std::vector<SweepCase>* cases) {
-  const std::string request = ActionState("TavroAdminTool");
-  const Properties tickedInstalled = {{"TAVROADMINTOOL", "true"}, {InstallState("TavroAdminTool"), "1"}};
+  const std::string request = sim::ActionStateOf("TavroAdminTool");
+  const Properties tickedInstalled = {{"TAVROADMINTOOL", "true"}, {sim::InstallStateOf("TavroAdminTool"), "1"}};
   const HostCall ticked = Log("TAVROADMINTOOL = 'true'");
   const char* action = "Clicked_TavroAdminTool";
   cases->push_back({action, {"PrerequisiteMissing", tickedInstalled, {}, {Product::kAdminTools},
@@ -232,25 +227,25 @@ void AddAdminClick(std::vector<SweepCase>* cases) {
   cases->push_back({action, {"EarlierCopy", tickedInstalled, {}, {Product::kWorkstation, Product::kAdminTools},
                              {ticked, Log(FoundSentence(Product::kWorkstation)),
                               Log(FoundSentence(Product::kAdminTools)), AnyWarning(), Set(request, "")}}});
-  cases->push_back({action, {"ServerOnly", {{"TAVROADMINTOOL", "true"}, {InstallState("TavroAdminTool"), "0"}},
+  cases->push_back({action, {"ServerOnly", {{"TAVROADMINTOOL", "true"}, {sim::InstallStateOf("TavroAdminTool"), "0"}},
                              {}, {Product::kServer},
                              {ticked, Log(FoundSentence(Product::kServer)), Probe(Product::kAdminTools),
                               Set(request, "install")}}});
-  cases->push_back({action, {"Cleared", {{InstallState("TavroAdminTool"), "1"}}, {}, {Product::kWorkstation},
+  cases->push_back({action, {"Cleared", {{sim::InstallStateOf("TavroAdminTool"), "1"}}, {}, {Product::kWorkstation},
                              {Log("TAVROADMINTOOL = ''"), Set(request, "remove")}}});
 }
 
 void AddPages(std::vector<SweepCase>* cases) {
   std::vector<HostCall> cleared;
   for (const std::string& id : kClientFeatures) {
-    if (id != "TavroWS") cleared.push_back(Set(ActionState(id), ""));
+    if (id != "TavroWS") cleared.push_back(Set(sim::ActionStateOf(id), ""));
   }
   std::vector<HostCall> xpCleared = cleared;
   xpCleared.insert(xpCleared.begin(), Set("XP", "1"));
   cases->push_back({"InitClientFeatures", {"Xp", {}, {}, {}, xpCleared, /*xp=*/true}});
   cases->push_back({"InitClientFeatures", {"WindowsVersionOfThisRun", {}, {}, {}, RunsOnWindowsXp() ? xpCleared : cleared}});
 
-  const std::string request = ActionState("TavroAdminTool");
+  const std::string request = sim::ActionStateOf("TavroAdminTool");
   const char* admin = "InitAdminFeatures";
   cases->push_back({admin, {"ToolsInstalled", {}, {}, {Product::kAdminTools, Product::kWorkstation},
                             {Log(FoundSentence(Product::kAdminTools)), Set(request, "")}}});
@@ -273,33 +268,33 @@ void AddSummaries(std::vector<SweepCase>* cases) {
     everything += std::string(label) + "\n\n";
     ids.push_back(id);
   }
-  cases->push_back({"InitSummary", {"EverythingRequested", Each(ids, ActionState, "install"), {}, {},
+  cases->push_back({"InitSummary", {"EverythingRequested", Each(ids, sim::ActionStateOf, "install"), {}, {},
                                     {Set("KVInstallSummary", everything)}}});
-  cases->push_back({"InitSummary", {"NothingRequested", Each(ids, ActionState, "remove"), {}, {},
+  cases->push_back({"InitSummary", {"NothingRequested", Each(ids, sim::ActionStateOf, "remove"), {}, {},
                                     {Set("KVInstallSummary", "")}}});
   // 27 + 24 + 13 characters: the last label ends at the first capacity.
   const std::string threeEntries = "Tavro Halvane Workstation\n\nValidity VFS491 Driver\n\nFelica Driver\n\n";
   static_assert(sizeof "Tavro Halvane Workstation\n\nValidity VFS491 Driver\n\nFelica Driver" - 1 == kFirstCapacity);
   cases->push_back({"InitSummary", {"LabelEndsAtTheFirstCapacity",
-                                    Each({"TavroWS", "ValiditySecure2", "Felica"}, ActionState, "install"), {}, {},
+                                    Each({"TavroWS", "ValiditySecure2", "Felica"}, sim::ActionStateOf, "install"), {}, {},
                                     {Set("KVInstallSummary", threeEntries)}}});
 
   const char* maintenance = "InitMaintSummary";
   cases->push_back({maintenance, {"EverythingInstalled",
-                                  Join(Each(ids, ActionState, "install"), Each(ids, InstallState, "0")), {}, {},
+                                  Join(Each(ids, sim::ActionStateOf, "install"), Each(ids, sim::InstallStateOf, "0")), {}, {},
                                   {Set("KVInstallSummary", "*")}}});
   cases->push_back({maintenance, {"EverythingRemoved",
-                                  Join(Each(ids, ActionState, "remove"), Each(ids, InstallState, "1")), {}, {},
+                                  Join(Each(ids, sim::ActionStateOf, "remove"), Each(ids, sim::InstallStateOf, "1")), {}, {},
                                   {Set("KVInstallSummary", "*")}}});
   // Requests that change nothing: an installation of what is installed, a
   // removal of what is not, and no request.
-  Properties noChange = {{ActionState("TavroWS"), "install"}, {InstallState("TavroWS"), "1"},
-                         {ActionState("TavroKiosk"), "remove"}, {InstallState("TavroKiosk"), "0"}};
+  Properties noChange = {{sim::ActionStateOf("TavroWS"), "install"}, {sim::InstallStateOf("TavroWS"), "1"},
+                         {sim::ActionStateOf("TavroKiosk"), "remove"}, {sim::InstallStateOf("TavroKiosk"), "0"}};
   cases->push_back({maintenance, {"NothingChanges", noChange, {}, {}, {Set("KVInstallSummary", "")}}});
   // In English the kiosk's removal line and the next label fill the first
   // capacity exactly, so that the opening parenthesis grows the text.
-  const Properties fillsCapacity = {{ActionState("TavroKiosk"), "remove"}, {InstallState("TavroKiosk"), "1"},
-                                    {ActionState("CardReaders"), "install"}, {InstallState("CardReaders"), "0"}};
+  const Properties fillsCapacity = {{sim::ActionStateOf("TavroKiosk"), "remove"}, {sim::InstallStateOf("TavroKiosk"), "1"},
+                                    {sim::ActionStateOf("CardReaders"), "install"}, {sim::InstallStateOf("CardReaders"), "0"}};
   static_assert(sizeof "Tavro Halvane Kiosk (Remove)\n\nContactless/Proximity Cards Driver" - 1 == kFirstCapacity);
   cases->push_back({maintenance, {"LabelEndsAtTheFirstCapacity", fillsCapacity, {}, {},
                                   {Set("KVInstallSummary", "*")}}});
@@ -384,6 +379,8 @@ class AllocationSweep : public ActionTest, public ::testing::WithParamInterface<
  protected:
   void SetUp() override {
     ActionTest::SetUp();
+    action_ = sim::FindAction(GetParam().action);
+    ASSERT_NE(action_, nullptr) << GetParam().action << " is not in the simulator's list of actions";
     for (Product product : GetParam().setup.installed) Install(product);
     if (GetParam().setup.xp) {
       testplatform::SetWindowsVersion(/*platformId=*/2, /*major=*/5, /*minor=*/1, /*queryFails=*/false);
@@ -422,11 +419,7 @@ class AllocationSweep : public ActionTest, public ::testing::WithParamInterface<
     testplatform::FailAllocationAt(failAt);
     testplatform::ShortenConversionAt(shortenAt);
     Outcome attempt{S_OK, {}, 0, 0, 0, kUntouched};
-    if (GetParam().action == "KVSuiteExt_Evaluate") {
-      attempt.result = module::Evaluate()(fresh.object(), &attempt.verdict);
-    } else {
-      attempt.result = module::Action(GetParam().action)(fresh.object());
-    }
+    attempt.result = sim::CallAction(*action_, module::Entry(action_->name), fresh.object(), &attempt.verdict);
     attempt.allocations = testplatform::AllocationsAttempted();
     testplatform::FailAllocationAt(0);
     testplatform::ShortenConversionAt(0);
@@ -438,6 +431,8 @@ class AllocationSweep : public ActionTest, public ::testing::WithParamInterface<
     Observe(host);
     return attempt;
   }
+
+  const sim::ActionRow* action_ = nullptr;
 
   // What every failing run must show, against the complete one.
   void ExpectCleanFailure(const Outcome& failed, const Outcome& complete, long live) {
@@ -503,9 +498,9 @@ INSTANTIATE_TEST_SUITE_P(Frame, AllocationSweep, ::testing::ValuesIn(SweepCases(
 TEST(AllocationSweepCases, CoverEveryAction) {
   std::set<std::string> swept;
   for (const SweepCase& sweep : SweepCases()) swept.insert(sweep.action);
-  std::set<std::string> all(module::SingleArgumentActions().begin(), module::SingleArgumentActions().end());
-  all.insert("KVSuiteExt_Evaluate");
-  EXPECT_EQ(swept, all);
+  std::set<std::string> all;
+  for (const sim::ActionRow& action : sim::Actions()) all.insert(action.name);
+  EXPECT_EQ(swept, all) << "every action needs setups here that reach each branch that allocates";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "Support/ActionTest.h"
 #include "Support/Features.h"
+#include "setuphostsim/FeatureNames.h"
 
 namespace {
 
@@ -178,11 +179,6 @@ const TickCase kTicks[] = {
 const auto& kClientFeatures = kClientFeatureIds;
 const auto& kAdminFeatures = kAdminFeatureIds;
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // Gives feature i the install state of tick case (i + shift); a box that is
 // not ticked holds "keep" beforehand, which must survive.
 template <std::size_t N>
@@ -194,7 +190,7 @@ HostCalls SetUpTicks(FakeHost& host, const char* const (&features)[N], std::size
     SetFeature(host, features[i], {"keep", tick.installState, "keep"});
     expected.push_back(Get(state));
     expected.push_back(Log(state + " = '" + (tick.installState ? tick.installState : "") + "'"));
-    if (tick.ticks) expected.push_back(Set(Upper(features[i]), "true"));
+    if (tick.ticks) expected.push_back(Set(sim::CheckboxOf(features[i]), "true"));
   }
   return expected;
 }
@@ -210,7 +206,7 @@ TEST_P(TickInstalled, ClientPageTicksEveryInstalledFeatureInTableOrder) {
   EXPECT_EQ(host.Calls(), expected);
   EXPECT_EQ(host.Get("XP"), xp ? "1" : "left alone");
   for (const char* feature : kClientFeatures) {
-    EXPECT_TRUE(host.Get(Upper(feature)) == "true" || host.Get(Upper(feature)) == "keep");
+    EXPECT_TRUE(host.Get(sim::CheckboxOf(feature)) == "true" || host.Get(sim::CheckboxOf(feature)) == "keep");
     EXPECT_EQ(host.Get(std::string("FEATURE[") + feature + "].actionState"), "keep");
   }
 }

@@ -11,28 +11,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "Tests/Fuzz/FuzzHost.h"
+#include "Tests/Support/Features.h"
 #include "kvplatform/Control.h"
-
-#define KV_SINGLE_ARGUMENT_ACTIONS(X)                                                                     \
-  X(ValidateTavroWS) X(ValidateTavroKiosk) X(ValidateTavroAdminTool) X(ValidateClientFeatures)            \
-  X(ValidateAdminFeatures) X(Clicked_CardReaders) X(Clicked_ValidityNonSecure) X(Clicked_ValiditySecure) \
-  X(Clicked_ValiditySecure2) X(Clicked_Felica) X(Clicked_SkarnTool) X(Clicked_TavroWS) X(Clicked_TavroKiosk) \
-  X(Clicked_TavroAdminTool) X(InitClientFeatures) X(InitAdminFeatures) X(ShowDriversModal)                 \
-  X(ShowMaintDriversModal) X(InitSummary) X(InitMaintSummary) X(KVSuiteExt_Validate) X(ShowMessageBox)
-
-#define KV_DECLARE(name) extern "C" HRESULT KV_STDCALL name(HostObject* host);
-KV_SINGLE_ARGUMENT_ACTIONS(KV_DECLARE)
-extern "C" HRESULT KV_STDCALL KVSuiteExt_Evaluate(HostObject* host, VARIANT_BOOL* verdict);
+#include "setuphostsim/Actions.h"
+#include "setuphostsim/FeatureNames.h"
+#include "setuphostsim/Module.h"
+#include "setuphostsim/Text.h"
 
 namespace {
-
-Text ActionState(const Text& id) { return u"FEATURE[" + id + u"].actionState"; }
-Text Checkbox(Text id) {
-  for (char16_t& c : id) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
-  return id;
-}
 
 const std::vector<Text> kRequests = {u"install", u"remove", u""};
 const std::vector<Text> kCleared = {u""};
@@ -44,125 +33,148 @@ const Text kAdminToolsFound = u"Tavro Administration Tools is installed";
 const Text kConditionTrue = u"KVSuiteExt_Evaluate: condition is true";
 const Text kConditionFalse = u"KVSuiteExt_Evaluate: condition is false";
 
-struct Action {
+[[noreturn]] void Stop(const std::string& what) {
+  std::fprintf(stderr, "KVSuiteExt fuzz: %s\n", what.c_str());
+  std::abort();
+}
+
+struct Rule {
   ActionRule rule;
-  HRESULT(KV_STDCALL* entry)(HostObject*);  // null for KVSuiteExt_Evaluate
   bool convertsNarrowText;
 };
 
-ActionRule Rule(const char* name) { return ActionRule{name, false, {}, false, false, {}, false, nullptr, false, {}}; }
+ActionRule Named(const char* name) {
+  return ActionRule{name, false, {}, false, false, {}, false, nullptr, false, {}};
+}
 
-std::vector<Action> Actions() {
-  std::vector<Action> actions;
-  const auto add = [&](ActionRule rule, HRESULT(KV_STDCALL * entry)(HostObject*), bool converts = false) {
-    actions.push_back({std::move(rule), entry, converts});
-  };
+// What each action may do, by its name.
+std::map<std::string, Rule> Rules() {
+  std::map<std::string, Rule> rules;
+  const auto add = [&](ActionRule rule, bool converts = false) { rules[rule.name] = {std::move(rule), converts}; };
   const auto logged = [](ActionRule rule) {
     rule.logsReads = true;
     return rule;
   };
 
-  ActionRule rule = logged(Rule("ValidateTavroWS"));
-  rule.writes = {{ActionState(u"TavroWS"), kCleared}};
+  ActionRule rule = logged(Named("ValidateTavroWS"));
+  rule.writes = {{sim::ActionStateOf(u"TavroWS"), kCleared}};
   rule.messages = {105, 106};
   rule.sentences = {u"Tavro Kiosk is checked", kKioskFound};
-  add(rule, ValidateTavroWS);
+  add(rule);
 
-  rule = logged(Rule("ValidateTavroKiosk"));
-  rule.writes = {{ActionState(u"TavroKiosk"), kCleared}};
+  rule = logged(Named("ValidateTavroKiosk"));
+  rule.writes = {{sim::ActionStateOf(u"TavroKiosk"), kCleared}};
   rule.messages = {105, 107};
   rule.sentences = {u"Tavro WS is checked", kWorkstationFound};
-  add(rule, ValidateTavroKiosk);
+  add(rule);
 
-  rule = logged(Rule("ValidateTavroAdminTool"));
-  rule.writes = {{ActionState(u"TavroAdminTool"), kCleared}};
+  rule = logged(Named("ValidateTavroAdminTool"));
+  rule.writes = {{sim::ActionStateOf(u"TavroAdminTool"), kCleared}};
   rule.messages = {108};
   rule.sentences = {kWorkstationFound, kServerFound};
-  add(rule, ValidateTavroAdminTool);
+  add(rule);
 
-  rule = logged(Rule("ValidateClientFeatures"));
+  rule = logged(Named("ValidateClientFeatures"));
   rule.writes = {{u"XP", {u"1"}}};
-  for (const Text& id : {u"TavroWS", u"TavroKiosk", u"CardReaders", u"CardReadersXP", u"ValidityNonSecure",
-                         u"ValiditySecure", u"ValiditySecure2", u"Felica"}) {
-    rule.writes.push_back({Checkbox(id), kTicked});
-  }
-  add(rule, ValidateClientFeatures);
+  for (const char* id : kClientFeatureIds) rule.writes.push_back({sim::CheckboxOf(Ascii(id)), kTicked});
+  add(rule);
 
-  rule = logged(Rule("ValidateAdminFeatures"));
-  rule.writes = {{u"TAVROADMINTOOL", kTicked}, {u"SKARNTOOL", kTicked}};
-  add(rule, ValidateAdminFeatures);
+  rule = logged(Named("ValidateAdminFeatures"));
+  for (const char* id : kAdminFeatureIds) rule.writes.push_back({sim::CheckboxOf(Ascii(id)), kTicked});
+  add(rule);
 
-  const std::pair<const char*, HRESULT(KV_STDCALL*)(HostObject*)> drivers[] = {
-      {"Clicked_CardReaders", Clicked_CardReaders},     {"Clicked_ValidityNonSecure", Clicked_ValidityNonSecure},
-      {"Clicked_ValiditySecure", Clicked_ValiditySecure}, {"Clicked_ValiditySecure2", Clicked_ValiditySecure2},
-      {"Clicked_Felica", Clicked_Felica},               {"Clicked_SkarnTool", Clicked_SkarnTool},
-  };
-  for (const auto& [name, entry] : drivers) {
-    rule = logged(Rule(name));
-    const std::string id = std::string(name).substr(sizeof "Clicked_" - 1);
-    rule.writes = {{ActionState(Text(id.begin(), id.end())), kRequests}};
-    add(rule, entry);
+  for (const char* name : {"Clicked_CardReaders", "Clicked_ValidityNonSecure", "Clicked_ValiditySecure",
+                           "Clicked_ValiditySecure2", "Clicked_Felica", "Clicked_SkarnTool"}) {
+    rule = logged(Named(name));
+    rule.writes = {{sim::ActionStateOf(Ascii(name + sizeof "Clicked_" - 1)), kRequests}};
+    add(rule);
   }
 
-  rule = logged(Rule("Clicked_TavroWS"));
-  rule.writes = {{ActionState(u"TavroWS"), kRequests}, {u"TAVROWS", kCleared}};
+  rule = logged(Named("Clicked_TavroWS"));
+  rule.writes = {{sim::ActionStateOf(u"TavroWS"), kRequests}, {sim::CheckboxOf(u"TavroWS"), kCleared}};
   rule.messages = {105, 106};
   rule.sentences = {kKioskFound};
-  add(rule, Clicked_TavroWS);
+  add(rule);
 
-  rule = logged(Rule("Clicked_TavroKiosk"));
-  rule.writes = {{ActionState(u"TavroKiosk"), kRequests}, {u"TAVROKIOSK", kCleared}};
+  rule = logged(Named("Clicked_TavroKiosk"));
+  rule.writes = {{sim::ActionStateOf(u"TavroKiosk"), kRequests}, {sim::CheckboxOf(u"TavroKiosk"), kCleared}};
   rule.messages = {105, 107};
   rule.sentences = {kWorkstationFound};
-  add(rule, Clicked_TavroKiosk);
+  add(rule);
 
-  rule = logged(Rule("Clicked_TavroAdminTool"));
-  rule.writes = {{ActionState(u"TavroAdminTool"), kRequests}, {u"TAVROADMINTOOL", kCleared}};
+  rule = logged(Named("Clicked_TavroAdminTool"));
+  rule.writes = {{sim::ActionStateOf(u"TavroAdminTool"), kRequests}, {sim::CheckboxOf(u"TavroAdminTool"), kCleared}};
   rule.messages = {108, 109};
   rule.sentences = {kWorkstationFound, kServerFound, kAdminToolsFound};
-  add(rule, Clicked_TavroAdminTool);
+  add(rule);
 
-  rule = Rule("InitClientFeatures");
+  // Entering the client page withdraws every client request but the workstation's.
+  rule = Named("InitClientFeatures");
   rule.writes = {{u"XP", {u"1"}}};
-  for (const Text& id : {u"TavroKiosk", u"CardReaders", u"CardReadersXP", u"ValidityNonSecure", u"ValiditySecure",
-                         u"ValiditySecure2", u"Felica"}) {
-    rule.writes.push_back({ActionState(id), kCleared});
+  for (const char* id : kClientFeatureIds) {
+    if (Ascii(id) != u"TavroWS") rule.writes.push_back({sim::ActionStateOf(Ascii(id)), kCleared});
   }
-  add(rule, InitClientFeatures);
+  add(rule);
 
-  rule = Rule("InitAdminFeatures");
-  rule.writes = {{ActionState(u"TavroAdminTool"), {u"", u"install"}}};
+  rule = Named("InitAdminFeatures");
+  rule.writes = {{sim::ActionStateOf(u"TavroAdminTool"), {u"", u"install"}}};
   rule.sentences = {kAdminToolsFound, kWorkstationFound, kServerFound};
-  add(rule, InitAdminFeatures);
+  add(rule);
 
-  rule = Rule("ShowDriversModal");
+  rule = Named("ShowDriversModal");
   rule.dialog = u"KVDrivers";
-  add(rule, ShowDriversModal, /*converts=*/true);
+  add(rule, /*converts=*/true);
 
-  rule = Rule("ShowMaintDriversModal");
+  rule = Named("ShowMaintDriversModal");
   rule.dialog = u"KVMaintDrivers";
-  add(rule, ShowMaintDriversModal, /*converts=*/true);
+  add(rule, /*converts=*/true);
 
-  rule = Rule("InitSummary");
+  rule = Named("InitSummary");
   rule.writesInstallSummary = true;
-  add(rule, InitSummary);
+  add(rule);
 
-  rule = Rule("InitMaintSummary");
+  rule = Named("InitMaintSummary");
   rule.writesMaintenanceSummary = true;
-  add(rule, InitMaintSummary);
+  add(rule);
 
-  rule = Rule("KVSuiteExt_Validate");
+  rule = Named("KVSuiteExt_Validate");
   rule.basic = true;
-  add(rule, KVSuiteExt_Validate);
+  add(rule);
 
-  rule = Rule("KVSuiteExt_Evaluate");
+  rule = Named("KVSuiteExt_Evaluate");
   rule.basic = true;
   rule.sentences = {kConditionTrue, kConditionFalse};
-  add(rule, nullptr);
+  add(rule);
 
-  rule = Rule("ShowMessageBox");
+  rule = Named("ShowMessageBox");
   rule.plainMessage = true;
-  add(rule, ShowMessageBox, /*converts=*/true);
+  add(rule, /*converts=*/true);
+  return rules;
+}
+
+struct Action {
+  const sim::ActionRow* row;
+  void* entry;  // exported by this program, as the module exports it
+  ActionRule rule;
+  bool convertsNarrowText;
+};
+
+// The simulator's list of actions, each with its rule and its entry point.
+std::vector<Action> Actions() {
+  static sim::Module program;
+  std::string error;
+  if (!program.LoadProgram(&error)) Stop("cannot look up the actions: " + error);
+  std::map<std::string, Rule> rules = Rules();
+  std::vector<Action> actions;
+  for (const sim::ActionRow& row : sim::Actions()) {
+    const auto found = rules.find(row.name);
+    if (found == rules.end()) Stop(std::string("no rule for ") + row.name + ": add one to Rules() in Tests/Fuzz/ActionFuzzer.cpp");
+    void* entry = program.Find(row.name);
+    if (entry == nullptr) Stop(std::string(row.name) + " is not exported by the fuzzer");
+    actions.push_back({&row, entry, found->second.rule, found->second.convertsNarrowText});
+    rules.erase(found);
+  }
+  if (!rules.empty()) Stop("a rule for " + rules.begin()->first + ", which is not among the simulator's actions");
   return actions;
 }
 
@@ -265,7 +277,7 @@ bool EqualsEither(const Value& value, const Text& first, const Text& second) {
 
 void RunStep(FuzzHost& host, FuzzedDataProvider& in) {
   const Action& action = AllActions()[in.ConsumeIntegralInRange<std::size_t>(0, AllActions().size() - 1)];
-  const bool evaluate = action.entry == nullptr;
+  const bool evaluate = action.row->shape == sim::ActionShape::kHostAndVerdict;
   Fault fault;
   fault.interfaceAnswer = static_cast<InterfaceAnswer>(in.ConsumeIntegralInRange(0, 7) & 3);
   if (in.ConsumeBool()) fault.interfaceAnswer = InterfaceAnswer::kGiven;
@@ -284,7 +296,7 @@ void RunStep(FuzzHost& host, FuzzedDataProvider& in) {
   kvplatform::FailAllocation(fault.failAllocationAt);
   kvplatform::ShortenConversion(shorten ? 1 : 0);
   HostObject* object = nullHost ? nullptr : host.object();
-  const HRESULT result = evaluate ? KVSuiteExt_Evaluate(object, nullVerdict ? nullptr : &verdict) : action.entry(object);
+  const HRESULT result = sim::CallAction(*action.row, action.entry, object, nullVerdict ? nullptr : &verdict);
   const bool allocationFailed =
       fault.failAllocationAt != 0 && kvplatform::AllocationsAttempted() >= fault.failAllocationAt;
   kvplatform::FailAllocation(0);

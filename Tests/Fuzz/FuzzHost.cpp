@@ -5,22 +5,22 @@
 #include <cstdlib>
 
 #include "Frame/Module.h"
+#include "Tests/Support/Features.h"
 #include "kvplatform/Control.h"
+#include "setuphostsim/FeatureNames.h"
+#include "setuphostsim/Text.h"
 
 namespace {
 
-const Text kSummaryLabels[] = {
-    u"Tavro Halvane Workstation",
-    u"Tavro Halvane Kiosk",
-    u"Validity FingerPro FDG-100, VFS201 Driver",
-    u"Validity VFS451, VFS471 Driver",
-    u"Validity VFS491 Driver",
-    u"Contactless/Proximity Cards Driver",
-    u"Contactless/Proximity Cards Driver (XP only)",
-    u"Felica Driver",
-};
-
-Text FromHost(BSTR text) { return text == nullptr ? Text() : Text(text, SysStringLen(text)); }
+// The summaries' labels, in their order.
+const std::vector<Text>& SummaryLabels() {
+  static const std::vector<Text> labels = [] {
+    std::vector<Text> list;
+    for (const SummaryRow& row : kSummaryRows) list.push_back(Ascii(row.label));
+    return list;
+  }();
+  return labels;
+}
 
 Text Load(unsigned id) {
   WCHAR buffer[261] = {};
@@ -39,9 +39,9 @@ bool ComposedOfLabels(const Text& summary, const std::vector<Text>& endings) {
   std::size_t next = 0;
   while (at < summary.size()) {
     bool found = false;
-    for (; next < std::size(kSummaryLabels) && !found; ++next) {
+    for (; next < SummaryLabels().size() && !found; ++next) {
       for (const Text& ending : endings) {
-        const Text entry = kSummaryLabels[next] + ending;
+        const Text entry = SummaryLabels()[next] + ending;
         if (StartsWith(summary, at, entry)) {
           at += entry.size();
           found = true;
@@ -59,16 +59,18 @@ bool ComposedOfLabels(const Text& summary, const std::vector<Text>& endings) {
 const std::vector<Text>& KnownProperties() {
   static const std::vector<Text> names = [] {
     std::vector<Text> list = {u"XP", u"KVInstallSummary"};
-    for (const Text& id : {u"TavroWS", u"TavroKiosk", u"CardReaders", u"CardReadersXP", u"ValidityNonSecure",
-                           u"ValiditySecure", u"ValiditySecure2", u"Felica", u"TavroAdminTool", u"SkarnTool"}) {
-      Text upper = id;
-      for (char16_t& c : upper) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
-      list.insert(list.end(), {u"FEATURE[" + id + u"].actionState", u"FEATURE[" + id + u"].installState", upper});
-    }
+    const auto add = [&list](const char* ascii) {
+      const Text id = Ascii(ascii);
+      list.insert(list.end(), {sim::ActionStateOf(id), sim::InstallStateOf(id), sim::CheckboxOf(id)});
+    };
+    for (const char* id : kClientFeatureIds) add(id);
+    for (const char* id : kAdminFeatureIds) add(id);
     return list;
   }();
   return names;
 }
+
+Text Ascii(const char* name) { return sim::ToUtf16(name).text; }
 
 Text UpToNul(const Text& text) { return text.substr(0, text.find(u'\0')); }
 
@@ -88,181 +90,118 @@ std::string Printable(const Text& text) {
   return out;
 }
 
-struct FuzzHostOperations {
-  template <typename Interface>
-  static FuzzHost& Owner(Interface* face) {
-    return *reinterpret_cast<FuzzHost::Face<Interface>*>(face)->owner;
+HRESULT FuzzHost::QueryInterface(sim::Interface, const IID* iid, void** result) {
+  if (rule_ == nullptr) Fail("QueryInterface outside of an action");
+  if (iid == nullptr || result == nullptr) Fail("QueryInterface without an IID or a result slot");
+  if (interfaceTaken_) Fail("asks for an interface a second time");
+  const IID& wanted = rule_->basic ? kHostApiBasicId : kHostApiId;
+  if (!(*iid == wanted)) Fail("asks for the wrong interface");
+  *result = nullptr;
+  const bool give = fault_.interfaceAnswer == InterfaceAnswer::kGiven ||
+                    fault_.interfaceAnswer == InterfaceAnswer::kGivenWithFailure;
+  if (give) {
+    *result = rule_->basic ? static_cast<void*>(basic()) : static_cast<void*>(api());
+    interfaceTaken_ = true;
+    ++references_;
   }
-
-  template <typename Face>
-  static HRESULT KV_STDCALL QueryInterface(Face* face, const IID* iid, void** result) {
-    FuzzHost& host = Owner(face);
-    if (host.rule_ == nullptr) host.Fail("QueryInterface outside of an action");
-    if (iid == nullptr || result == nullptr) host.Fail("QueryInterface without an IID or a result slot");
-    if (host.interfaceTaken_) host.Fail("asks for an interface a second time");
-    const IID& wanted = host.rule_->basic ? kHostApiBasicId : kHostApiId;
-    if (!(*iid == wanted)) host.Fail("asks for the wrong interface");
-    *result = nullptr;
-    const bool give = host.fault_.interfaceAnswer == InterfaceAnswer::kGiven ||
-                      host.fault_.interfaceAnswer == InterfaceAnswer::kGivenWithFailure;
-    if (give) {
-      *result = host.rule_->basic ? static_cast<void*>(&host.basic_.face) : static_cast<void*>(&host.api_.face);
-      host.interfaceTaken_ = true;
-      ++host.references_;
-    }
-    switch (host.fault_.interfaceAnswer) {
-      case InterfaceAnswer::kGiven:
-      case InterfaceAnswer::kNullWithSuccess:
-        return S_OK;
-      case InterfaceAnswer::kRefused:
-        return E_NOINTERFACE;
-      case InterfaceAnswer::kGivenWithFailure:
-        return E_FAIL;
-    }
-    return E_FAIL;
+  switch (fault_.interfaceAnswer) {
+    case InterfaceAnswer::kGiven:
+    case InterfaceAnswer::kNullWithSuccess:
+      return S_OK;
+    case InterfaceAnswer::kRefused:
+      return E_NOINTERFACE;
+    case InterfaceAnswer::kGivenWithFailure:
+      return E_FAIL;
   }
+  return E_FAIL;
+}
 
-  static ULONG KV_STDCALL ObjectAddRef(HostObject* face) { Owner(face).Fail("adds a reference to the host object"); }
-  static ULONG KV_STDCALL ObjectRelease(HostObject* face) { Owner(face).Fail("releases the host object"); }
+ULONG FuzzHost::AddRef(sim::Interface through) {
+  if (through == sim::Interface::kHostObject) Fail("adds a reference to the host object");
+  if (rule_ == nullptr || references_ <= 0) Fail("AddRef on an interface it does not hold");
+  return static_cast<ULONG>(++references_);
+}
 
-  template <typename Face>
-  static ULONG KV_STDCALL AddRef(Face* face) {
-    FuzzHost& host = Owner(face);
-    if (host.rule_ == nullptr || host.references_ <= 0) host.Fail("AddRef on an interface it does not hold");
-    return static_cast<ULONG>(++host.references_);
-  }
+ULONG FuzzHost::Release(sim::Interface through) {
+  if (through == sim::Interface::kHostObject) Fail("releases the host object");
+  if (rule_ == nullptr || references_ <= 0) Fail("releases more references than it holds");
+  return static_cast<ULONG>(--references_);
+}
 
-  template <typename Face>
-  static ULONG KV_STDCALL Release(Face* face) {
-    FuzzHost& host = Owner(face);
-    if (host.rule_ == nullptr || host.references_ <= 0) host.Fail("releases more references than it holds");
-    return static_cast<ULONG>(--host.references_);
-  }
+HRESULT FuzzHost::WriteLog(sim::Interface, BSTR text) {
+  Enter("WriteLog");
+  CheckArgument(text, "log line");
+  CheckLog(sim::FromHost(text));
+  lastLog_ = sim::FromHost(text);
+  lastOperation_ = "WriteLog";
+  return fault_.operationResult;
+}
 
-  template <typename Face>
-  static HRESULT KV_STDCALL WriteLog(Face* face, BSTR text) {
-    FuzzHost& host = Owner(face);
-    host.Enter("WriteLog");
-    host.CheckArgument(text, "log line");
-    host.CheckLog(FromHost(text));
-    host.lastLog_ = FromHost(text);
-    host.lastOperation_ = "WriteLog";
-    return host.fault_.operationResult;
-  }
+HRESULT FuzzHost::GetProperty(BSTR name, BSTR* value) {
+  Enter("GetProperty");
+  CheckArgument(name, "property name");
+  if (value == nullptr || *value != nullptr) Fail("hands GetProperty a receiving string that is not empty");
+  const Text property = sim::FromHost(name);
+  const std::vector<Text>& known = KnownProperties();
+  if (std::find(known.begin(), known.end(), property) == known.end()) Fail("reads the unknown property " + Printable(property));
+  const Value answer = Answer(store, property);
+  if (answer) *value = kvplatform::AllocHostString(answer->data(), static_cast<UINT>(answer->size()));
+  lastOperation_ = "GetProperty";
+  lastName_ = property;
+  lastAnswer_ = answer;
+  return fault_.operationResult;
+}
 
-  static HRESULT KV_STDCALL GetProperty(HostApi* face, BSTR name, BSTR* value) {
-    FuzzHost& host = Owner(face);
-    host.Enter("GetProperty");
-    host.CheckArgument(name, "property name");
-    if (value == nullptr || *value != nullptr) host.Fail("hands GetProperty a receiving string that is not empty");
-    const Text property = FromHost(name);
-    const std::vector<Text>& known = KnownProperties();
-    if (std::find(known.begin(), known.end(), property) == known.end()) host.Fail("reads the unknown property " + Printable(property));
-    const Value answer = host.Answer(host.store, property);
-    if (answer) *value = kvplatform::AllocHostString(answer->data(), static_cast<UINT>(answer->size()));
-    host.lastOperation_ = "GetProperty";
-    host.lastName_ = property;
-    host.lastAnswer_ = answer;
-    return host.fault_.operationResult;
-  }
+HRESULT FuzzHost::GetValue(BSTR name, BSTR* value) {
+  Enter("GetValue");
+  CheckArgument(name, "value name");
+  if (value == nullptr || *value != nullptr) Fail("hands GetValue a receiving string that is not empty");
+  const Text parameter = sim::FromHost(name);
+  std::optional<Value>* slot = parameter == u"Param1" ? &param1_ : parameter == u"Param2" ? &param2_ : nullptr;
+  if (slot == nullptr) Fail("asks for the unknown value " + Printable(parameter));
+  if (slot->has_value()) Fail("asks for " + Printable(parameter) + " twice");
+  const Value answer = Answer(values, parameter);
+  if (answer) *value = kvplatform::AllocHostString(answer->data(), static_cast<UINT>(answer->size()));
+  *slot = answer;
+  lastOperation_ = "GetValue";
+  return fault_.operationResult;
+}
 
-  static HRESULT KV_STDCALL GetValue(HostApiBasic* face, BSTR name, BSTR* value) {
-    FuzzHost& host = Owner(face);
-    host.Enter("GetValue");
-    host.CheckArgument(name, "value name");
-    if (value == nullptr || *value != nullptr) host.Fail("hands GetValue a receiving string that is not empty");
-    const Text parameter = FromHost(name);
-    std::optional<Value>* slot = parameter == u"Param1" ? &host.param1_ : parameter == u"Param2" ? &host.param2_ : nullptr;
-    if (slot == nullptr) host.Fail("asks for the unknown value " + Printable(parameter));
-    if (slot->has_value()) host.Fail("asks for " + Printable(parameter) + " twice");
-    const Value answer = host.Answer(host.values, parameter);
-    if (answer) *value = kvplatform::AllocHostString(answer->data(), static_cast<UINT>(answer->size()));
-    *slot = answer;
-    host.lastOperation_ = "GetValue";
-    return host.fault_.operationResult;
-  }
+HRESULT FuzzHost::SetProperty(BSTR name, BSTR value) {
+  Enter("SetProperty");
+  CheckArgument(name, "property name");
+  CheckArgument(value, "property value");
+  CheckWrite(sim::FromHost(name), sim::FromHost(value));
+  store[sim::FromHost(name)] = sim::FromHost(value);
+  wrote_ = true;
+  lastOperation_ = "SetProperty";
+  return fault_.operationResult;
+}
 
-  static HRESULT KV_STDCALL SetProperty(HostApi* face, BSTR name, BSTR value) {
-    FuzzHost& host = Owner(face);
-    host.Enter("SetProperty");
-    host.CheckArgument(name, "property name");
-    host.CheckArgument(value, "property value");
-    host.CheckWrite(FromHost(name), FromHost(value));
-    host.store[FromHost(name)] = FromHost(value);
-    host.wrote_ = true;
-    host.lastOperation_ = "SetProperty";
-    return host.fault_.operationResult;
-  }
+HRESULT FuzzHost::ShowDialog(BSTR name, LONG* result) {
+  Enter("ShowDialog");
+  CheckArgument(name, "dialog name");
+  const Text dialog = sim::FromHost(name);
+  if (rule_->dialog == nullptr || dialog != rule_->dialog) Fail("opens the dialog " + Printable(dialog));
+  if (result == nullptr || *result != 0) Fail("ShowDialog's result slot is not 0 beforehand");
+  *result = 7;
+  lastOperation_ = "ShowDialog";
+  return fault_.operationResult;
+}
 
-  static HRESULT KV_STDCALL ShowDialog(HostApi* face, BSTR name, LONG* result) {
-    FuzzHost& host = Owner(face);
-    host.Enter("ShowDialog");
-    host.CheckArgument(name, "dialog name");
-    const Text dialog = FromHost(name);
-    if (host.rule_->dialog == nullptr || dialog != host.rule_->dialog) host.Fail("opens the dialog " + Printable(dialog));
-    if (result == nullptr || *result != 0) host.Fail("ShowDialog's result slot is not 0 beforehand");
-    *result = 7;
-    host.lastOperation_ = "ShowDialog";
-    return host.fault_.operationResult;
-  }
-
-  static HRESULT KV_STDCALL ShowMessage(HostApi* face, BSTR text, BSTR caption, LONG style, LONG* answer) {
-    FuzzHost& host = Owner(face);
-    host.Enter("ShowMessage");
-    host.CheckArgument(text, "message text");
-    host.CheckArgument(caption, "message caption");
-    if (answer == nullptr) host.Fail("ShowMessage without an answer slot");
-    host.CheckMessage(FromHost(text), FromHost(caption), style, *answer);
-    if (host.wrote_) host.Fail("shows a message after writing a property");
-    if (host.showMessageCalled_) host.Fail("shows a second message");
-    host.showMessageCalled_ = true;
-    *answer = 2;
-    host.lastOperation_ = "ShowMessage";
-    return host.fault_.showMessageResult;
-  }
-
-  static void KV_STDCALL Unexpected() {
-    std::fprintf(stderr, "KVSuiteExt fuzz: the module called a host slot it must not call\n");
-    std::abort();
-  }
-};
-
-namespace {
-
-#define KV_UNEXPECTED reinterpret_cast<HostSlot>(&FuzzHostOperations::Unexpected)
-
-const HostObjectVtbl kObjectTable = {
-    FuzzHostOperations::QueryInterface<HostObject>,
-    FuzzHostOperations::ObjectAddRef,
-    FuzzHostOperations::ObjectRelease,
-};
-
-const HostApiVtbl kApiTable = {
-    FuzzHostOperations::QueryInterface<HostApi>,
-    FuzzHostOperations::AddRef<HostApi>,
-    FuzzHostOperations::Release<HostApi>,
-    {KV_UNEXPECTED, KV_UNEXPECTED, KV_UNEXPECTED, KV_UNEXPECTED, KV_UNEXPECTED},
-    FuzzHostOperations::WriteLog<HostApi>,
-    FuzzHostOperations::GetProperty,
-    FuzzHostOperations::SetProperty,
-    {KV_UNEXPECTED, KV_UNEXPECTED, KV_UNEXPECTED, KV_UNEXPECTED},
-    FuzzHostOperations::ShowDialog,
-    FuzzHostOperations::ShowMessage,
-};
-
-const HostApiBasicVtbl kBasicTable = {
-    FuzzHostOperations::QueryInterface<HostApiBasic>,
-    FuzzHostOperations::AddRef<HostApiBasic>,
-    FuzzHostOperations::Release<HostApiBasic>,
-    {KV_UNEXPECTED, KV_UNEXPECTED, KV_UNEXPECTED, KV_UNEXPECTED},
-    FuzzHostOperations::GetValue,
-    FuzzHostOperations::WriteLog<HostApiBasic>,
-};
-
-}  // namespace
-
-FuzzHost::FuzzHost()
-    : object_{{&kObjectTable}, this}, api_{{&kApiTable}, this}, basic_{{&kBasicTable}, this} {}
+HRESULT FuzzHost::ShowMessage(BSTR text, BSTR caption, LONG style, LONG* answer) {
+  Enter("ShowMessage");
+  CheckArgument(text, "message text");
+  CheckArgument(caption, "message caption");
+  if (answer == nullptr) Fail("ShowMessage without an answer slot");
+  CheckMessage(sim::FromHost(text), sim::FromHost(caption), style, *answer);
+  if (wrote_) Fail("shows a message after writing a property");
+  if (showMessageCalled_) Fail("shows a second message");
+  showMessageCalled_ = true;
+  *answer = 2;
+  lastOperation_ = "ShowMessage";
+  return fault_.showMessageResult;
+}
 
 void FuzzHost::Begin(const ActionRule& rule, const Fault& fault) {
   rule_ = &rule;
@@ -303,7 +242,7 @@ void FuzzHost::CheckArgument(BSTR text, const char* what) const {
   if (text == nullptr) Fail(std::string(what) + " is null");
   const UINT length = SysStringLen(text);
   for (UINT i = 0; i < length; ++i) {
-    if (text[i] == 0) Fail(std::string(what) + " holds a NUL: " + Printable(FromHost(text)));
+    if (text[i] == 0) Fail(std::string(what) + " holds a NUL: " + Printable(sim::FromHost(text)));
   }
   if (text[length] != 0) Fail(std::string(what) + " is not terminated");
 }

@@ -1,7 +1,7 @@
-// The SetupHost as the fuzzer plays it: a host object with HostApi and
-// HostApiBasic whose answers and failures the input chooses, and which checks
-// every call the module makes against what the module's rules allow. A call
-// that breaks a rule ends the run with a report on standard error.
+// The SetupHost as the fuzzer plays it: the simulator's host object with
+// HostApi and HostApiBasic, whose answers and failures the input chooses, and
+// which checks every call the module makes against what the module's rules
+// allow. A call that breaks a rule ends the run with a report on standard error.
 #pragma once
 
 #include <functional>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Frame/HostApi.h"
+#include "setuphostsim/Host.h"
 
 using Text = std::u16string;
 using Value = std::optional<Text>;  // nullopt: the host answers nothing
@@ -44,13 +44,9 @@ struct Fault {
   unsigned failAllocationAt = 0;            // 0: none
 };
 
-class FuzzHost {
+class FuzzHost : public sim::Host {
  public:
-  FuzzHost();
-  FuzzHost(const FuzzHost&) = delete;
-  FuzzHost& operator=(const FuzzHost&) = delete;
-
-  HostObject* object() { return &object_.face; }
+  FuzzHost() = default;
 
   std::map<Text, Text> store;               // the property store; a missing name is absent
   std::map<Text, Text> values;              // what GetValue answers
@@ -74,7 +70,15 @@ class FuzzHost {
   [[noreturn]] void Fail(const std::string& what) const;
 
  private:
-  friend struct FuzzHostOperations;
+  HRESULT QueryInterface(sim::Interface through, const IID* iid, void** result) override;
+  ULONG AddRef(sim::Interface through) override;
+  ULONG Release(sim::Interface through) override;
+  HRESULT WriteLog(sim::Interface through, BSTR text) override;
+  HRESULT GetProperty(BSTR name, BSTR* value) override;
+  HRESULT SetProperty(BSTR name, BSTR value) override;
+  HRESULT ShowDialog(BSTR name, LONG* result) override;
+  HRESULT ShowMessage(BSTR text, BSTR caption, LONG style, LONG* answer) override;
+  HRESULT GetValue(BSTR name, BSTR* value) override;
 
   void Enter(const char* operation);
   void CheckArgument(BSTR text, const char* what) const;
@@ -82,16 +86,6 @@ class FuzzHost {
   void CheckWrite(const Text& name, const Text& value) const;
   void CheckLog(const Text& line) const;
   void CheckMessage(const Text& text, const Text& caption, LONG style, LONG answer) const;
-
-  // An interface of the host followed by its owner.
-  template <typename Interface>
-  struct Face {
-    Interface face;
-    FuzzHost* owner;
-  };
-  Face<HostObject> object_;
-  Face<HostApi> api_;
-  Face<HostApiBasic> basic_;
 
   const ActionRule* rule_ = nullptr;
   Fault fault_;
@@ -108,6 +102,9 @@ class FuzzHost {
   Text lastLog_;
   mutable std::set<Text> loggedSentences_;
 };
+
+// A name written in ASCII, as a host text.
+Text Ascii(const char* name);
 
 // Every property the module may read: the three of each feature, "XP" and
 // "KVInstallSummary".

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "setuphostsim/FeatureNames.h"
+
 unsigned short RunLanguage() {
   const char* language = std::getenv("KV_EXPECT_LANGUAGE");
   return static_cast<unsigned short>(language ? std::strtoul(language, nullptr, 16) : 0x0409);
@@ -78,12 +80,10 @@ HostCall Dialog(const std::string& name) { return {"ShowDialog", {name, "0"}}; }
 HostCall Probe(Product product) { return {"RegOpenKey", {ProductName(product)}}; }
 
 void SetFeature(FakeHost& host, const std::string& id, const FeatureValues& values) {
-  std::string checkbox = id;
-  for (char& c : checkbox) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::pair<std::string, const char*> properties[] = {
-      {checkbox, values.checkbox},
-      {"FEATURE[" + id + "].installState", values.installState},
-      {"FEATURE[" + id + "].actionState", values.actionState},
+      {sim::CheckboxOf(id), values.checkbox},
+      {sim::InstallStateOf(id), values.installState},
+      {sim::ActionStateOf(id), values.actionState},
   };
   for (const auto& [name, value] : properties) {
     if (value == nullptr) {

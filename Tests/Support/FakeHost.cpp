@@ -2,6 +2,7 @@
 
 #include "Support/TestPlatform.h"
 #include "Support/Text.h"
+#include "setuphostsim/Text.h"
 
 std::ostream& operator<<(std::ostream& out, const HostCall& call) {
   out << call.operation << "(";
@@ -25,132 +26,66 @@ namespace {
 
 bool SameIid(const IID* a, const IID& b) { return a != nullptr && *a == b; }
 
-std::string Text(BSTR text) { return Utf8(FromHostString(text)); }
+std::string Text(BSTR text) { return Utf8(sim::FromHost(text)); }
 
 }  // namespace
 
-struct FakeHostOperations {
-  template <typename Face>
-  static FakeHost& Owner(Face* face) {
-    return *reinterpret_cast<const FakeHost::Face*>(face)->owner;
-  }
+HRESULT FakeHost::QueryInterface(sim::Interface, const IID* iid, void** result) {
+  const bool api = SameIid(iid, kHostApiId);
+  const bool basic = SameIid(iid, kHostApiBasicId);
+  Record("QueryInterface", {api ? "HostApi" : basic ? "HostApiBasic" : "other"});
+  *result = nullptr;
+  if (api && !refuseHostApi) *result = this->api();
+  if (basic && !refuseHostApiBasic) *result = this->basic();
+  if (*result == nullptr) return E_NOINTERFACE;
+  ++references_;
+  return failingQueryResult ? E_FAIL : S_OK;
+}
 
-  template <typename Face>
-  static HRESULT KV_STDCALL QueryInterface(Face* face, const IID* iid, void** result) {
-    FakeHost& host = Owner(face);
-    const bool api = SameIid(iid, kHostApiId);
-    const bool basic = SameIid(iid, kHostApiBasicId);
-    host.Record("QueryInterface", {api ? "HostApi" : basic ? "HostApiBasic" : "other"});
-    *result = nullptr;
-    if (api && !host.refuseHostApi) *result = &host.api_.face;
-    if (basic && !host.refuseHostApiBasic) *result = &host.basic_.face;
-    if (*result == nullptr) return E_NOINTERFACE;
-    ++host.references_;
-    return host.failingQueryResult ? E_FAIL : S_OK;
-  }
+ULONG FakeHost::AddRef(sim::Interface) {
+  Record("AddRef", {});
+  return static_cast<ULONG>(++references_);
+}
 
-  template <typename Face>
-  static ULONG KV_STDCALL AddRef(Face* face) {
-    FakeHost& host = Owner(face);
-    host.Record("AddRef", {});
-    return static_cast<ULONG>(++host.references_);
-  }
+ULONG FakeHost::Release(sim::Interface) {
+  Record("Release", {});
+  return static_cast<ULONG>(--references_);
+}
 
-  template <typename Face>
-  static ULONG KV_STDCALL Release(Face* face) {
-    FakeHost& host = Owner(face);
-    host.Record("Release", {});
-    return static_cast<ULONG>(--host.references_);
-  }
+HRESULT FakeHost::WriteLog(sim::Interface, BSTR text) {
+  Record("WriteLog", {Text(text)});
+  return operationResult;
+}
 
-  template <typename Face>
-  static HRESULT KV_STDCALL WriteLog(Face* face, BSTR text) {
-    FakeHost& host = Owner(face);
-    host.Record("WriteLog", {Text(text)});
-    return host.operationResult;
-  }
+HRESULT FakeHost::Receive(const char* operation, const Store& store, BSTR name, BSTR* value) {
+  Record(operation, {Text(name)});
+  if (*value != nullptr) ++nonEmptyReceivers_;
+  auto found = store.find(sim::FromHost(name));
+  if (found != store.end() && !answerNothing) *value = testplatform::AllocForModule(found->second);
+  return operationResult;
+}
 
-  static HRESULT Receive(FakeHost& host, const char* operation,
-                         const std::map<std::u16string, std::u16string>& store, BSTR name, BSTR* value) {
-    host.Record(operation, {Text(name)});
-    if (*value != nullptr) ++host.nonEmptyReceivers_;
-    auto found = store.find(FromHostString(name));
-    if (found != store.end() && !host.answerNothing) *value = testplatform::AllocForModule(found->second);
-    return host.operationResult;
-  }
+HRESULT FakeHost::GetProperty(BSTR name, BSTR* value) { return Receive("GetProperty", properties_, name, value); }
 
-  static HRESULT KV_STDCALL GetProperty(HostApi* face, BSTR name, BSTR* value) {
-    FakeHost& host = Owner(face);
-    return Receive(host, "GetProperty", host.properties_, name, value);
-  }
+HRESULT FakeHost::GetValue(BSTR name, BSTR* value) { return Receive("GetValue", values_, name, value); }
 
-  static HRESULT KV_STDCALL GetValue(HostApiBasic* face, BSTR name, BSTR* value) {
-    FakeHost& host = Owner(face);
-    return Receive(host, "GetValue", host.values_, name, value);
-  }
+HRESULT FakeHost::SetProperty(BSTR name, BSTR value) {
+  Record("SetProperty", {Text(name), Text(value)});
+  properties_[sim::FromHost(name)] = sim::FromHost(value);
+  return operationResult;
+}
 
-  static HRESULT KV_STDCALL SetProperty(HostApi* face, BSTR name, BSTR value) {
-    FakeHost& host = Owner(face);
-    host.Record("SetProperty", {Text(name), Text(value)});
-    host.properties_[FromHostString(name)] = FromHostString(value);
-    return host.operationResult;
-  }
+HRESULT FakeHost::ShowDialog(BSTR name, LONG* result) {
+  Record("ShowDialog", {Text(name), std::to_string(*result)});
+  *result = 7;  // whatever the dialog answers, the module does not look
+  return operationResult;
+}
 
-  static HRESULT KV_STDCALL ShowDialog(HostApi* face, BSTR name, LONG* result) {
-    FakeHost& host = Owner(face);
-    host.Record("ShowDialog", {Text(name), std::to_string(*result)});
-    *result = 7;  // whatever the dialog answers, the module does not look
-    return host.operationResult;
-  }
-
-  static HRESULT KV_STDCALL ShowMessage(HostApi* face, BSTR text, BSTR caption, LONG style, LONG* answer) {
-    FakeHost& host = Owner(face);
-    host.Record("ShowMessage", {Text(text), Text(caption), std::to_string(style), std::to_string(*answer)});
-    *answer = 2;  // as if the box had been closed
-    return host.showMessageResult;
-  }
-
-  static void KV_STDCALL Unexpected() { std::abort(); }
-};
-
-namespace {
-
-const HostObjectVtbl kObjectTable = {
-    FakeHostOperations::QueryInterface<HostObject>,
-    FakeHostOperations::AddRef<HostObject>,
-    FakeHostOperations::Release<HostObject>,
-};
-
-#define KV_UNEXPECTED reinterpret_cast<HostSlot>(&FakeHostOperations::Unexpected)
-
-const HostApiVtbl kApiTable = {
-    FakeHostOperations::QueryInterface<HostApi>,
-    FakeHostOperations::AddRef<HostApi>,
-    FakeHostOperations::Release<HostApi>,
-    {KV_UNEXPECTED, KV_UNEXPECTED, KV_UNEXPECTED, KV_UNEXPECTED, KV_UNEXPECTED},
-    FakeHostOperations::WriteLog<HostApi>,
-    FakeHostOperations::GetProperty,
-    FakeHostOperations::SetProperty,
-    {KV_UNEXPECTED, KV_UNEXPECTED, KV_UNEXPECTED, KV_UNEXPECTED},
-    FakeHostOperations::ShowDialog,
-    FakeHostOperations::ShowMessage,
-};
-
-const HostApiBasicVtbl kBasicTable = {
-    FakeHostOperations::QueryInterface<HostApiBasic>,
-    FakeHostOperations::AddRef<HostApiBasic>,
-    FakeHostOperations::Release<HostApiBasic>,
-    {KV_UNEXPECTED, KV_UNEXPECTED, KV_UNEXPECTED, KV_UNEXPECTED},
-    FakeHostOperations::GetValue,
-    FakeHostOperations::WriteLog<HostApiBasic>,
-};
-
-}  // namespace
-
-FakeHost::FakeHost()
-    : object_{{&kObjectTable}, this}, api_{{&kApiTable}, this}, basic_{{&kBasicTable}, this} {}
-
-FakeHost::~FakeHost() = default;
+HRESULT FakeHost::ShowMessage(BSTR text, BSTR caption, LONG style, LONG* answer) {
+  Record("ShowMessage", {Text(text), Text(caption), std::to_string(style), std::to_string(*answer)});
+  *answer = 2;  // as if the box had been closed
+  return showMessageResult;
+}
 
 void FakeHost::Set(const std::string& name, const std::string& value) { SetWide(name, Utf16(value)); }
 void FakeHost::SetWide(const std::string& name, const std::u16string& value) {

@@ -1,7 +1,7 @@
-// A test double of the SetupHost: the host object with its HostApi and
-// HostApiBasic interfaces on static tables of operations. Every call is
-// recorded in order with its arguments; the property store can hold absent,
-// empty or any other values; references are counted.
+// A test double of the SetupHost: the simulator's host object with HostApi
+// and HostApiBasic. Every call is recorded in order with its arguments; the
+// property store can hold absent, empty or any other values; references are
+// counted.
 #pragma once
 
 #include <map>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Frame/HostApi.h"
+#include "setuphostsim/Host.h"
 
 struct HostCall {
   std::string operation;
@@ -22,14 +22,9 @@ struct HostCall {
 std::ostream& operator<<(std::ostream& out, const HostCall& call);
 using HostCalls = std::vector<HostCall>;
 
-class FakeHost {
+class FakeHost : public sim::Host {
  public:
-  FakeHost();
-  ~FakeHost();
-  FakeHost(const FakeHost&) = delete;
-  FakeHost& operator=(const FakeHost&) = delete;
-
-  HostObject* object() { return &object_.face; }
+  FakeHost() = default;
 
   // Property store (GetProperty, SetProperty). A name that is not set is absent.
   void Set(const std::string& name, const std::string& value);
@@ -62,30 +57,24 @@ class FakeHost {
   // Records a non-host event (a registry open, say) in the call sequence.
   void Note(const std::string& operation, const std::string& argument);
 
-  struct Face {
-    const void* vtbl;
-    FakeHost* owner;
-  };
-
  private:
-  friend struct FakeHostOperations;
+  using Store = std::map<std::u16string, std::u16string>;
+
+  HRESULT QueryInterface(sim::Interface through, const IID* iid, void** result) override;
+  ULONG AddRef(sim::Interface through) override;
+  ULONG Release(sim::Interface through) override;
+  HRESULT WriteLog(sim::Interface through, BSTR text) override;
+  HRESULT GetProperty(BSTR name, BSTR* value) override;
+  HRESULT SetProperty(BSTR name, BSTR value) override;
+  HRESULT ShowDialog(BSTR name, LONG* result) override;
+  HRESULT ShowMessage(BSTR text, BSTR caption, LONG style, LONG* answer) override;
+  HRESULT GetValue(BSTR name, BSTR* value) override;
+
+  HRESULT Receive(const char* operation, const Store& store, BSTR name, BSTR* value);
   void Record(const std::string& operation, std::vector<std::string> arguments);
 
-  struct ObjectFace {
-    HostObject face;
-    FakeHost* owner;
-  } object_;
-  struct ApiFace {
-    HostApi face;
-    FakeHost* owner;
-  } api_;
-  struct BasicFace {
-    HostApiBasic face;
-    FakeHost* owner;
-  } basic_;
-
-  std::map<std::u16string, std::u16string> properties_;
-  std::map<std::u16string, std::u16string> values_;
+  Store properties_;
+  Store values_;
   HostCalls calls_;
   long references_ = 1;
   int nonEmptyReceivers_ = 0;

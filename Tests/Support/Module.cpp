@@ -1,91 +1,87 @@
 #include "Support/Module.h"
 
 #include "Support/TestPlatform.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
-#endif
+#include "setuphostsim/Module.h"
 
 namespace module {
 namespace {
 
-#if defined(_WIN32)
-HMODULE g_module = nullptr;
-
-void* Symbol(const char* name) {
-  return g_module ? reinterpret_cast<void*>(GetProcAddress(g_module, name)) : nullptr;
+// Never unloaded at exit: the module's unload would free its strings through
+// counters that are gone by then.
+sim::Module& Held() {
+  static sim::Module* held = new sim::Module;
+  return *held;
 }
-#else
-void* g_module = nullptr;
-
-std::string ModulePath() {
-  char self[PATH_MAX] = {};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
-  return path.substr(0, path.rfind('/') + 1) + "KVSuiteExt.so";
-}
-
-void* Symbol(const char* name) { return g_module ? dlsym(g_module, name) : nullptr; }
-#endif
 
 }  // namespace
 
 bool Load() {
-  if (g_module != nullptr) return true;
+  if (Held().loaded()) return true;
+  std::string error;
+  if (!Held().Load(sim::Module::NextToProgram(), &error)) return false;
 #if defined(_WIN32)
-  g_module = LoadLibraryW(L"KVSuiteExt.dll");
-  if (g_module != nullptr) testplatform::AttachToModule(g_module);
-#else
-  g_module = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL);
+  testplatform::AttachToModule(static_cast<HMODULE>(Held().handle()));
 #endif
-  return g_module != nullptr;
+  return true;
 }
 
-void Unload() {
-  if (g_module == nullptr) return;
-#if defined(_WIN32)
-  FreeLibrary(g_module);
-#else
-  dlclose(g_module);
-#endif
-  g_module = nullptr;
-}
+void Unload() { Held().Unload(); }
 
 ExportedAction Action(const std::string& name) {
   Load();
-  return reinterpret_cast<ExportedAction>(Symbol(name.c_str()));
+  return reinterpret_cast<ExportedAction>(Held().Find(name.c_str()));
 }
 
 EvaluateAction Evaluate() {
   Load();
-  return reinterpret_cast<EvaluateAction>(Symbol("KVSuiteExt_Evaluate"));
+  return reinterpret_cast<EvaluateAction>(Held().Find("KVSuiteExt_Evaluate"));
+}
+
+void* Entry(const std::string& name) {
+  Load();
+  return Held().Find(name.c_str());
 }
 
 HMODULE Handle() {
   Load();
 #if defined(_WIN32)
-  return g_module;
+  return static_cast<HMODULE>(Held().handle());
 #else
   return nullptr;
 #endif
 }
 
-const std::vector<std::string>& SingleArgumentActions() {
-  static const std::vector<std::string> names = {
-      "ValidateTavroWS",        "ValidateTavroKiosk",        "ValidateTavroAdminTool",
-      "ValidateClientFeatures", "ValidateAdminFeatures",     "Clicked_CardReaders",
-      "Clicked_ValidityNonSecure", "Clicked_ValiditySecure", "Clicked_ValiditySecure2",
-      "Clicked_Felica",         "Clicked_SkarnTool",         "Clicked_TavroWS",
-      "Clicked_TavroKiosk",     "Clicked_TavroAdminTool",    "InitClientFeatures",
-      "InitAdminFeatures",      "ShowDriversModal",          "ShowMaintDriversModal",
-      "InitSummary",            "InitMaintSummary",          "KVSuiteExt_Validate",
-      "ShowMessageBox",
+bool ExportNames(std::vector<std::string>* names, std::string* error) {
+  Load();
+  return Held().ExportNames(names, error);
+}
+
+const std::vector<ListedAction>& ListedActions() {
+  static const std::vector<ListedAction> actions = {
+      {"ValidateTavroWS", false},           {"ValidateTavroKiosk", false},
+      {"ValidateTavroAdminTool", false},    {"ValidateClientFeatures", false},
+      {"ValidateAdminFeatures", false},     {"Clicked_CardReaders", false},
+      {"Clicked_ValidityNonSecure", false}, {"Clicked_ValiditySecure", false},
+      {"Clicked_ValiditySecure2", false},   {"Clicked_Felica", false},
+      {"Clicked_SkarnTool", false},         {"Clicked_TavroWS", false},
+      {"Clicked_TavroKiosk", false},        {"Clicked_TavroAdminTool", false},
+      {"InitClientFeatures", false},        {"InitAdminFeatures", false},
+      {"ShowDriversModal", false},          {"ShowMaintDriversModal", false},
+      {"InitSummary", false},               {"InitMaintSummary", false},
+      {"KVSuiteExt_Validate", false},       {"KVSuiteExt_Evaluate", true},
+      {"ShowMessageBox", false},
   };
+  return actions;
+}
+
+const std::vector<std::string>& SingleArgumentActions() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> single;
+    for (const ListedAction& action : ListedActions()) {
+      if (!action.takesVerdict) single.push_back(action.name);
+    }
+    return single;
+  }();
   return names;
 }
 

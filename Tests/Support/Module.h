@@ -18,9 +18,20 @@ bool Load();
 void Unload();
 ExportedAction Action(const std::string& name);
 EvaluateAction Evaluate();
+// The entry point of an export, whatever its shape; null if there is none.
+void* Entry(const std::string& name);
 // The module's instance handle, for reading its resources.
 HMODULE Handle();
+// What the loaded module exports, read from its export table.
+bool ExportNames(std::vector<std::string>* names, std::string* error);
 
+// The tests' own list of the module's actions, kept apart from the
+// simulator's list; ExportsTest.cpp checks both against the export table.
+struct ListedAction {
+  const char* name;
+  bool takesVerdict;  // called with the address of a verdict as well
+};
+const std::vector<ListedAction>& ListedActions();
 // The 22 actions that take the host object alone, by export name.
 const std::vector<std::string>& SingleArgumentActions();
 

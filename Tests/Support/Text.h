@@ -1,4 +1,7 @@
-// Conversions between the tests' UTF-8 texts and host strings.
+// Conversions between the tests' UTF-8 texts and host strings. A text that
+// is not well-formed (a slip in a test's literal, or a lone surrogate the
+// module passed on) fails the running test and says where, rather than being
+// compared in a mangled form.
 #pragma once
 
 #include <string>
@@ -6,7 +9,6 @@
 #include "Frame/Platform.h"
 
 std::u16string Utf16(const std::string& utf8);
-// Unpaired surrogates come out as U+FFFD.
 std::string Utf8(const std::u16string& utf16);
 // The whole host string, embedded NULs included; an absent one is empty.
 std::u16string FromHostString(BSTR text);

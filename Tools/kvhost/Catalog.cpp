@@ -9,52 +9,6 @@
 
 namespace {
 
-constexpr ActionRow kActions[] = {
-    {"ValidateTavroWS", "validation", nullptr, ActionShape::kHostOnly,
-     "withdraws a workstation request beside a kiosk request or an installed kiosk"},
-    {"ValidateTavroKiosk", "validation", nullptr, ActionShape::kHostOnly,
-     "withdraws a kiosk request beside a workstation request or an installed workstation"},
-    {"ValidateTavroAdminTool", "validation", nullptr, ActionShape::kHostOnly,
-     "withdraws an administration tools request without an installed workstation or server"},
-    {"ValidateClientFeatures", "validation", nullptr, ActionShape::kHostOnly,
-     "flags Windows XP and ticks the client features already installed"},
-    {"ValidateAdminFeatures", "validation", nullptr, ActionShape::kHostOnly,
-     "ticks the administration features already installed"},
-    {"Clicked_CardReaders", "click", "CARDREADERS", ActionShape::kHostOnly,
-     "turns CARDREADERS into a request for the card-reader driver"},
-    {"Clicked_ValidityNonSecure", "click", "VALIDITYNONSECURE", ActionShape::kHostOnly,
-     "turns VALIDITYNONSECURE into a request for the FDG-100/VFS201 driver"},
-    {"Clicked_ValiditySecure", "click", "VALIDITYSECURE", ActionShape::kHostOnly,
-     "turns VALIDITYSECURE into a request for the VFS451/VFS471 driver"},
-    {"Clicked_ValiditySecure2", "click", "VALIDITYSECURE2", ActionShape::kHostOnly,
-     "turns VALIDITYSECURE2 into a request for the VFS491 driver"},
-    {"Clicked_Felica", "click", "FELICA", ActionShape::kHostOnly,
-     "turns FELICA into a request for the FeliCa driver"},
-    {"Clicked_SkarnTool", "click", "SKARNTOOL", ActionShape::kHostOnly,
-     "turns SKARNTOOL into a request for the Skarn tool"},
-    {"Clicked_TavroWS", "click", "TAVROWS", ActionShape::kHostOnly,
-     "turns TAVROWS into a request, refused beside the kiosk edition"},
-    {"Clicked_TavroKiosk", "click", "TAVROKIOSK", ActionShape::kHostOnly,
-     "turns TAVROKIOSK into a request, refused beside the workstation edition"},
-    {"Clicked_TavroAdminTool", "click", "TAVROADMINTOOL", ActionShape::kHostOnly,
-     "turns TAVROADMINTOOL into a request; needs an installed workstation or server"},
-    {"InitClientFeatures", "set-up", nullptr, ActionShape::kHostOnly,
-     "flags Windows XP and withdraws the kiosk and driver requests"},
-    {"InitAdminFeatures", "set-up", nullptr, ActionShape::kHostOnly,
-     "preselects or withdraws the administration tools from what is installed"},
-    {"ShowDriversModal", "dialog", nullptr, ActionShape::kHostOnly, "opens the KVDrivers dialog"},
-    {"ShowMaintDriversModal", "dialog", nullptr, ActionShape::kHostOnly, "opens the KVMaintDrivers dialog"},
-    {"InitSummary", "summary", nullptr, ActionShape::kHostOnly,
-     "composes KVInstallSummary for a first installation"},
-    {"InitMaintSummary", "summary", nullptr, ActionShape::kHostOnly,
-     "composes KVInstallSummary for a maintenance run, with localized verbs"},
-    {"KVSuiteExt_Validate", "sample", nullptr, ActionShape::kHostOnly,
-     "reads Param1 and Param2 through HostApiBasic and logs them"},
-    {"KVSuiteExt_Evaluate", "sample", nullptr, ActionShape::kHostAndVerdict,
-     "tests the last Param1 and Param2 and answers a verdict"},
-    {"ShowMessageBox", "sample", nullptr, ActionShape::kHostOnly, "shows a plain message box"},
-};
-
 constexpr ProductRow kProducts[] = {
     {"workstation", u"Software\\Kelvorin\\Products\\Tavro for AD Workstation", "Tavro for AD Workstation"},
     {"kiosk", u"Software\\Kelvorin\\Products\\Tavro Kiosk", "Tavro Kiosk"},
@@ -120,24 +74,9 @@ std::string Choices(Table<Row> table, Name name) {
 
 }  // namespace
 
-Table<ActionRow> Actions() { return TableOf(kActions); }
 Table<ProductRow> Products() { return TableOf(kProducts); }
 Table<LanguageRow> Languages() { return TableOf(kLanguages); }
 Table<VersionRow> WindowsVersions() { return TableOf(kVersions); }
-
-const ActionRow* FindAction(const std::string& name) {
-  for (const ActionRow& row : kActions) {
-    if (name == row.name) return &row;
-  }
-  return nullptr;
-}
-
-const ActionRow* FindClickHandler(const std::u16string& checkbox) {
-  for (const ActionRow& row : kActions) {
-    if (row.checkbox != nullptr && Utf16(row.checkbox) == checkbox) return &row;
-  }
-  return nullptr;
-}
 
 int FindProduct(const std::string& name) {
   const std::string wanted = Lower(name);

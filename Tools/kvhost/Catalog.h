@@ -1,22 +1,14 @@
-// What kvhost knows about the module and the computer around it, as tables:
-// the module's actions, the four products whose registry keys the module
-// probes, the ten languages of its string table and the Windows versions.
+// What kvhost knows about the computer around the module, as tables: the
+// four products whose registry keys the module probes, the ten languages of
+// its string table and the Windows versions. The module's actions are the
+// simulator's list (setuphostsim/Actions.h).
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 #include "Frame/Platform.h"
-
-enum class ActionShape { kHostOnly, kHostAndVerdict };
-
-struct ActionRow {
-  const char* name;      // the export name
-  const char* role;      // validation, click, set-up, dialog, summary, sample
-  const char* checkbox;  // the checkbox a click handler serves, or null
-  ActionShape shape;
-  const char* summary;
-};
+#include "setuphostsim/Actions.h"
 
 struct ProductRow {
   const char* id;  // what users type: workstation, kiosk, server, admin-tools
@@ -46,15 +38,10 @@ struct Table {
   const Row* end() const { return rows + count; }
 };
 
-Table<ActionRow> Actions();
 Table<ProductRow> Products();
 Table<LanguageRow> Languages();
 Table<VersionRow> WindowsVersions();
 
-// Exact export name; null when the module has no such action.
-const ActionRow* FindAction(const std::string& name);
-// The click handler of a checkbox property ("TAVROWS"); null if there is none.
-const ActionRow* FindClickHandler(const std::u16string& checkbox);
 // By id or by the key's last component, without regard to case; -1 if unknown.
 int FindProduct(const std::string& name);
 // By name without regard to case ("de", "zh-TW") or by language id ("0x0007", "7"); null if

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Catalog.h"
-#include "Module.h"
+#include "setuphostsim/Module.h"
 
 enum class ProductState { kAbsent, kInstalled, kAccessDenied };
 constexpr std::size_t kProductCount = 4;
@@ -46,7 +46,7 @@ using KeyOpenObserver = std::function<void(const std::u16string& subKey, const s
 
 // Puts the loaded module on the simulated computer, or with `real` on the
 // one kvhost runs on. False, with a reason, if the module cannot be wired.
-bool Attach(const Module& module, bool real, std::string* error);
+bool Attach(const sim::Module& module, bool real, std::string* error);
 // The computer the module sees from the next call on (ignored on the real one).
 void Use(const Computer& computer);
 void ObserveKeyOpens(KeyOpenObserver observer);

@@ -41,7 +41,7 @@ void ForwardOpen(const WCHAR* subKey, void*) {
 
 }  // namespace
 
-bool Attach(const Module&, bool real, std::string*) {
+bool Attach(const sim::Module&, bool real, std::string*) {
   Current().real = real;
   kvplatform::SetKeyOpenObserver(ForwardOpen, nullptr);
   return true;

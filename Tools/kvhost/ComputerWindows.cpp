@@ -141,7 +141,7 @@ int LoadStringIn(HINSTANCE instance, UINT id, WORD language, LPWSTR buffer, int 
   return copied;
 }
 
-bool Attach(const Module& module, bool real, std::string* error) {
+bool Attach(const sim::Module& module, bool real, std::string* error) {
   State& state = Current();
   state.real = real;
   HMODULE advapi = GetModuleHandleW(L"advapi32.dll");

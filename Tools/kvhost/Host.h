@@ -1,6 +1,7 @@
-// kvhost's SetupHost: the host object with its HostApi and HostApiBasic
-// interfaces, a property store, the setup log, message boxes answered with
-// OK and named dialogs, all recorded in the order the module uses them.
+// kvhost's SetupHost: the simulator's host object with its HostApi and
+// HostApiBasic interfaces, a property store, the setup log, message boxes
+// answered with OK and named dialogs, all recorded in the order the module
+// uses them.
 #pragma once
 
 #include <map>
@@ -8,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Frame/HostApi.h"
+#include "setuphostsim/Host.h"
 
 // One thing that happened while an action ran, or that the user did.
 struct Event {
@@ -36,13 +37,10 @@ struct Event {
 
 using Properties = std::map<std::u16string, std::u16string>;
 
-class SimulatedHost {
+class SimulatedHost : public sim::Host {
  public:
-  SimulatedHost();
-  SimulatedHost(const SimulatedHost&) = delete;
-  SimulatedHost& operator=(const SimulatedHost&) = delete;
+  SimulatedHost() = default;
 
-  HostObject* object() { return &object_.face; }
   Properties& properties() { return properties_; }
 
   // QueryInterface answers for these as if the host did not have them.
@@ -53,20 +51,20 @@ class SimulatedHost {
   // References that the module holds on the host object's interfaces.
   long ReferencesHeld() const { return references_; }
 
-  template <typename Interface>
-  struct Face {
-    Interface face;
-    SimulatedHost* owner;
-  };
-
  private:
-  friend struct HostOperations;
+  HRESULT QueryInterface(sim::Interface through, const IID* iid, void** result) override;
+  ULONG AddRef(sim::Interface through) override;
+  ULONG Release(sim::Interface through) override;
+  HRESULT WriteLog(sim::Interface through, BSTR text) override;
+  HRESULT GetProperty(BSTR name, BSTR* value) override;
+  HRESULT SetProperty(BSTR name, BSTR value) override;
+  HRESULT ShowDialog(BSTR name, LONG* result) override;
+  HRESULT ShowMessage(BSTR text, BSTR caption, LONG style, LONG* answer) override;
+  HRESULT GetValue(BSTR name, BSTR* value) override;
+
   void* FaceFor(const IID& iid);
   HRESULT Answer(Event::Kind kind, BSTR name, BSTR* value);
 
-  Face<HostObject> object_;
-  Face<HostApi> api_;
-  Face<HostApiBasic> basic_;
   bool refuseHostApi_ = false;
   bool refuseHostApiBasic_ = false;
   long references_ = 0;

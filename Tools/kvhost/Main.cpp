@@ -151,19 +151,19 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       }
     }
   }
-  if (options.module.empty()) options.module = Module::NextToKvhost();
+  if (options.module.empty()) options.module = sim::Module::NextToProgram();
   return options;
 }
 
 int List(const Options& options) {
   if (!options.arguments.empty()) throw InputError("list takes no arguments");
-  Module module;
+  sim::Module module;
   std::string reason;
   if (!module.Load(options.module, &reason)) throw InputError("cannot load the module " + options.module + ": " + reason);
   std::string text;
   std::string missing;
   Json json = Json::array();
-  for (const ActionRow& action : Actions()) {
+  for (const sim::ActionRow& action : sim::Actions()) {
     if (module.Find(action.name) == nullptr) {
       missing += (missing.empty() ? "" : ", ") + std::string(action.name);
       continue;
@@ -186,7 +186,7 @@ void OpenSession(Session& session, const Options& options) {
 
 int RunOne(const Options& options) {
   if (options.arguments.empty()) throw InputError("run needs an action (kvhost list shows them)");
-  const ActionRow& action = ActionNamed(options.arguments[0]);
+  const sim::ActionRow& action = ActionNamed(options.arguments[0]);
   PropertyList properties;
   for (std::size_t i = 1; i < options.arguments.size(); ++i) {
     const std::string& argument = options.arguments[i];

@@ -126,7 +126,7 @@ ExpectedMessage ParseMessage(const Json& value, const std::string& where) {
   return message;
 }
 
-Expectations ParseExpectations(const Json& value, const std::string& where, const ActionRow* action) {
+Expectations ParseExpectations(const Json& value, const std::string& where, const sim::ActionRow* action) {
   ExpectObject(value, where, {"result", "verdict", "log", "messages", "dialogs", "properties"});
   Expectations expect;
   for (const char* key : {"result", "verdict", "log", "messages", "dialogs"}) {
@@ -141,7 +141,7 @@ Expectations ParseExpectations(const Json& value, const std::string& where, cons
     expect.result = ResultName(result);
   }
   if (value.contains("verdict")) {
-    if (action->shape != ActionShape::kHostAndVerdict) Fail(Key(where, "verdict"), std::string(action->name) + " gives no verdict");
+    if (action->shape != sim::ActionShape::kHostAndVerdict) Fail(Key(where, "verdict"), std::string(action->name) + " gives no verdict");
     if (!value["verdict"].is_boolean()) Fail(Key(where, "verdict"), "must be true or false");
     expect.verdict = value["verdict"].get<bool>();
   }
@@ -183,7 +183,7 @@ Step ParseStep(const Json& value, const std::string& where, const std::string& p
     const std::string at = Key(where, "click");
     const PropertyList click = ParseProperties(value["click"], at);
     if (click.size() != 1 || !click[0].second) Fail(at, "must name one checkbox and its new value, such as {\"TAVROWS\": \"true\"}");
-    step.action = FindClickHandler(click[0].first);
+    step.action = sim::FindClickHandler(click[0].first);
     if (step.action == nullptr) Fail(at, "no click handler serves \"" + Utf8(click[0].first) + "\"");
     step.set.push_back(click[0]);
     label = "click " + Assignments(click) + " (" + step.action->name + ")";
@@ -293,8 +293,8 @@ Scenario LoadScenario(const std::string& path) {
   return scenario;
 }
 
-const ActionRow& ActionNamed(const std::string& name) {
-  const ActionRow* action = FindAction(name);
+const sim::ActionRow& ActionNamed(const std::string& name) {
+  const sim::ActionRow* action = sim::FindAction(name);
   if (action == nullptr) throw InputError("unknown action \"" + name + "\" (kvhost list shows the module's actions)");
   return *action;
 }

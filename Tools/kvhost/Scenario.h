@@ -43,7 +43,7 @@ struct Step {
   std::string label;
   std::optional<ComputerChange> computer;
   PropertyList set;  // what the user or the SetupHost sets before the action
-  const ActionRow* action = nullptr;
+  const sim::ActionRow* action = nullptr;
   HostBehaviour host;
   Expectations expect;
 };
@@ -59,7 +59,7 @@ struct Scenario {
 Scenario LoadScenario(const std::string& path);
 
 // The command line's names, with the same errors as in a scenario.
-const ActionRow& ActionNamed(const std::string& name);
+const sim::ActionRow& ActionNamed(const std::string& name);
 int ProductNamed(const std::string& name);
 const LanguageRow& LanguageNamed(const std::string& name);
 VersionRow WindowsNamed(const std::string& name);

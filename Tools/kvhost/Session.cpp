@@ -4,8 +4,6 @@
 
 namespace {
 
-using EvaluateAction = HRESULT(KV_STDCALL*)(HostObject* host, VARIANT_BOOL* verdict);
-
 std::string Plural(long n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 || n == -1 ? one : many);
 }
@@ -41,7 +39,7 @@ Event Session::UserSet(const std::u16string& name, const std::optional<std::u16s
   return Event::Property(Event::Kind::kUserSet, name, value);
 }
 
-ActionRun Session::Run(const ActionRow& action, const HostBehaviour& behaviour) {
+ActionRun Session::Run(const sim::ActionRow& action, const HostBehaviour& behaviour) {
   ActionRun run;
   run.action = &action;
   host_.RecordInto(&run.events);
@@ -53,15 +51,10 @@ ActionRun Session::Run(const ActionRow& action, const HostBehaviour& behaviour) 
   const long keysBefore = simulation::OpenKeys();
 
   HostObject* object = behaviour.nullHost ? nullptr : host_.object();
-  void* entry = module_.Find(action.name);
-  if (action.shape == ActionShape::kHostAndVerdict) {
-    VARIANT_BOOL verdict = 0;
-    run.result = reinterpret_cast<EvaluateAction>(entry)(object, &verdict);
-    if (SUCCEEDED(run.result)) {
-      run.events.push_back(Event::Verdict(verdict));
-    }
-  } else {
-    run.result = reinterpret_cast<ExportedAction>(entry)(object);
+  VARIANT_BOOL verdict = 0;
+  run.result = sim::CallAction(action, module_.Find(action.name), object, &verdict);
+  if (action.shape == sim::ActionShape::kHostAndVerdict && SUCCEEDED(run.result)) {
+    run.events.push_back(Event::Verdict(verdict));
   }
 
   host_.Refuse(false, false);

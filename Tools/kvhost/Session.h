@@ -9,7 +9,7 @@
 #include "Catalog.h"
 #include "Computer.h"
 #include "Host.h"
-#include "Module.h"
+#include "setuphostsim/Module.h"
 
 // How the host object behaves towards one action.
 struct HostBehaviour {
@@ -19,7 +19,7 @@ struct HostBehaviour {
 };
 
 struct ActionRun {
-  const ActionRow* action = nullptr;
+  const sim::ActionRow* action = nullptr;
   HRESULT result = S_OK;
   std::vector<Event> events;
 };
@@ -28,7 +28,7 @@ class Session {
  public:
   // Loads the module and puts it on the simulated computer, or on the real one.
   bool Open(const std::string& modulePath, bool realComputer, std::string* error);
-  bool Exports(const ActionRow& action) const { return module_.Find(action.name) != nullptr; }
+  bool Exports(const sim::ActionRow& action) const { return module_.Find(action.name) != nullptr; }
 
   void SetComputer(const Computer& computer);
   const Computer& computer() const { return computer_; }
@@ -37,10 +37,10 @@ class Session {
 
   // The user (or the SetupHost) sets a property: not a call of the module.
   Event UserSet(const std::u16string& name, const std::optional<std::u16string>& value);
-  ActionRun Run(const ActionRow& action, const HostBehaviour& behaviour);
+  ActionRun Run(const sim::ActionRow& action, const HostBehaviour& behaviour);
 
  private:
-  Module module_;
+  sim::Module module_;
   SimulatedHost host_;
   Computer computer_;
   bool real_ = false;

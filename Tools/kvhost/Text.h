@@ -1,12 +1,13 @@
-// Text conversions for kvhost: the module speaks UTF-16 host strings, users
-// read and write UTF-8.
+// Text for kvhost's users: the module speaks UTF-16 host strings, users read
+// and write UTF-8.
 #pragma once
 
 #include <string>
 
 #include "Frame/Platform.h"
 
-// Malformed sequences and unpaired surrogates come out as U+FFFD.
+// What kvhost shows and reads: the simulator's conversion, each ill-formed
+// part (a malformed sequence, an unpaired surrogate) shown as U+FFFD.
 std::string Utf8(const std::u16string& utf16);
 std::u16string Utf16(const std::string& utf8);
 
@@ -15,7 +16,5 @@ std::u16string Utf16(const std::string& utf8);
 std::string Quoted(const std::u16string& text);
 std::string Lower(std::string text);
 
-// The whole host string, embedded NULs included; an absent one is empty.
-std::u16string FromHost(BSTR text);
 // A new host string holding `text`, for the module to own; null if it cannot be allocated.
 BSTR ToHost(const std::u16string& text);

@@ -1,5 +1,6 @@
-// kvhost's own parts: conversions, its tables, the host's interfaces and, on
-// Windows, the string loader that stands in for LoadStringW.
+// kvhost's own parts: its tables, its host's answers and, on Windows, the
+// string loader that stands in for LoadStringW. The conversions, the host's
+// tables and the loader are the simulator's, tested with it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +10,8 @@
 #include "Catalog.h"
 #include "Computer.h"
 #include "Host.h"
-#include "Module.h"
+#include "setuphostsim/Module.h"
+#include "setuphostsim/Text.h"
 #include "Play.h"
 #include "Text.h"
 #include "Trace.h"
@@ -17,31 +19,6 @@
 namespace {
 
 const std::string kReplacement = "\xEF\xBF\xBD";
-
-TEST(Text, ConvertsBetweenUtf8AndUtf16) {
-  const struct {
-    std::string utf8;
-    std::u16string utf16;
-  } cases[] = {
-      {"TAVROWS = 'true'", u"TAVROWS = 'true'"},
-      {"Entfernen \xC3\xBC", u"Entfernen \u00FC"},
-      {"\xE5\xAE\x89\xE8\xA3\x85", u"\u5B89\u88C5"},
-      {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
-      {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
-  };
-  for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
-    EXPECT_EQ(Utf16(cases[i].utf8), cases[i].utf16) << "case " << i;
-    EXPECT_EQ(Utf8(cases[i].utf16), cases[i].utf8) << "case " << i;
-  }
-}
-
-TEST(Text, ReplacesWhatIsNotUnicode) {
-  EXPECT_EQ(Utf8(Utf16("a\xFF" "b")), "a" + kReplacement + "b");
-  EXPECT_EQ(Utf8(Utf16("\xC0\xAF")), kReplacement + kReplacement);      // an overlong '/'
-  EXPECT_EQ(Utf8(Utf16("\xE5\xAE")), kReplacement + kReplacement);      // cut short
-  EXPECT_EQ(Utf8(std::u16string(1, u'\xD800')), kReplacement);          // an unpaired surrogate
-  EXPECT_EQ(Utf8(std::u16string(u"\xDE00\xD83D")), kReplacement + kReplacement);
-}
 
 TEST(Catalog, FindsTheTenLanguagesByNameAndId) {
   const struct {
@@ -251,13 +228,13 @@ TEST_F(HostTest, ServesBothInterfacesFromOnePropertyStore) {
   BSTR value = nullptr;
 
   api->vtbl->GetProperty(api, name, &value);
-  EXPECT_EQ(FromHost(value), std::u16string(u"bl\0ah", 5)) << "embedded NULs travel";
+  EXPECT_EQ(sim::FromHost(value), std::u16string(u"bl\0ah", 5)) << "embedded NULs travel";
   SysFreeString(value);
   value = nullptr;
   api->vtbl->GetProperty(api, missing, &value);
   EXPECT_EQ(value, nullptr) << "a property that is not set is answered with no string";
   basic->vtbl->GetValue(basic, name, &value);
-  EXPECT_EQ(FromHost(value), std::u16string(u"bl\0ah", 5));
+  EXPECT_EQ(sim::FromHost(value), std::u16string(u"bl\0ah", 5));
   SysFreeString(value);
 
   BSTR written = ToHost(u"remove");
@@ -313,10 +290,10 @@ class WindowsStrings : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    ASSERT_TRUE(module_.Load(Module::NextToKvhost(), &error)) << error;
+    ASSERT_TRUE(module_.Load(sim::Module::NextToProgram(), &error)) << error;
   }
   HINSTANCE instance() const { return static_cast<HINSTANCE>(module_.handle()); }
-  Module module_;
+  sim::Module module_;
 };
 
 TEST_F(WindowsStrings, LoadsInTheLanguageAskedForWithFallbacks) {

@@ -17,6 +17,7 @@
 
 #include "Files.h"
 #include "Text.h"
+#include "setuphostsim/Text.h"
 
 namespace {
 
@@ -50,9 +51,12 @@ class Checker {
 
   // Valid UTF-8 with only the characters XML 1.0 allows.
   void CheckCharacters() {
-    const std::u16string wide = Utf16(text_);
-    if (Utf8(wide) != text_) Fail("not valid UTF-8");
-    for (char16_t c : wide) {
+    const sim::Converted<std::u16string> wide = sim::ToUtf16(text_);
+    if (!wide.ok()) {
+      at_ = wide.firstIllFormed;
+      Fail("not valid UTF-8");
+    }
+    for (char16_t c : wide.text) {
       if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0xFFFE || c == 0xFFFF) {
         Fail("a character XML does not allow");
       }
