@@ -30,6 +30,7 @@ struct Scenario {
   std::vector<HostCall> reaches;     // calls the complete run makes, in this order
   bool xp = false;                   // run on Windows XP, where the version can be set
   bool validateFirst = false;        // KVSuiteExt_Validate runs first, without failures
+  bool versionOfTheRun = false;      // reaches what the run's Windows version decides
 };
 
 struct SweepCase {
@@ -136,8 +137,9 @@ void AddTickInstalled(std::vector<SweepCase>* cases) {
   const char* client = "ValidateClientFeatures";
   cases->push_back({client, {"XpAllInstalled", Each(kClientFeatures, sim::InstallStateOf, "1"), {}, {}, xpTickedAll,
                              /*xp=*/true}});
-  cases->push_back({client, {"WindowsVersionOfThisRunAllInstalled", Each(kClientFeatures, sim::InstallStateOf, "1"),
-                             {}, {}, RunsOnWindowsXp() ? xpTickedAll : tickedAll}});
+  cases->push_back({client, {"AllInstalled", Each(kClientFeatures, sim::InstallStateOf, "1"), {}, {},
+                             RunsOnWindowsXp() ? xpTickedAll : tickedAll, /*xp=*/false, /*validateFirst=*/false,
+                             /*versionOfTheRun=*/true}});
   cases->push_back({client, {"NoneInstalled", Each(kClientFeatures, sim::InstallStateOf, "0"), {}, {}, loggedOnly}});
 
   const std::vector<std::string> admin = {"TavroAdminTool", "SkarnTool"};
@@ -243,7 +245,8 @@ void AddPages(std::vector<SweepCase>* cases) {
   std::vector<HostCall> xpCleared = cleared;
   xpCleared.insert(xpCleared.begin(), Set("XP", "1"));
   cases->push_back({"InitClientFeatures", {"Xp", {}, {}, {}, xpCleared, /*xp=*/true}});
-  cases->push_back({"InitClientFeatures", {"WindowsVersionOfThisRun", {}, {}, {}, RunsOnWindowsXp() ? xpCleared : cleared}});
+  cases->push_back({"InitClientFeatures", {"NothingSet", {}, {}, {}, RunsOnWindowsXp() ? xpCleared : cleared,
+                                           /*xp=*/false, /*validateFirst=*/false, /*versionOfTheRun=*/true}});
 
   const std::string request = sim::ActionStateOf("TavroAdminTool");
   const char* admin = "InitAdminFeatures";
@@ -365,7 +368,7 @@ std::vector<SweepCase> SweepCases() {
   AddSummaries(&cases);
   AddSamples(&cases);
   // Under Wine the version is the one a run was started with: there the
-  // WindowsVersionOfThisRun setups reach the XP branch in the Windows XP run.
+  // setups that take the run's version reach the XP branch in the Windows XP run.
   if (!testplatform::CanSetWindowsVersion()) {
     cases.erase(std::remove_if(cases.begin(), cases.end(), [](const SweepCase& c) { return c.setup.xp; }),
                 cases.end());
@@ -491,9 +494,23 @@ TEST_P(AllocationSweep, FailsCleanlyAtEveryShortConversion) {
   EXPECT_EQ(conversions, GetParam().narrowConversions);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frame, AllocationSweep, ::testing::ValuesIn(SweepCases()), [](const auto& info) {
+std::vector<SweepCase> SweepCasesWhere(bool versionOfTheRun) {
+  std::vector<SweepCase> cases = SweepCases();
+  cases.erase(std::remove_if(cases.begin(), cases.end(),
+                             [&](const SweepCase& c) { return c.setup.versionOfTheRun != versionOfTheRun; }),
+              cases.end());
+  return cases;
+}
+
+std::string SweepCaseName(const ::testing::TestParamInfo<SweepCase>& info) {
   return info.param.action + "_" + info.param.setup.name;
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, AllocationSweep, ::testing::ValuesIn(SweepCasesWhere(false)), SweepCaseName);
+// The Windows-version runs repeat these: what they reach depends on the
+// version the run was started with.
+INSTANTIATE_TEST_SUITE_P(WindowsVersionOfTheRun, AllocationSweep, ::testing::ValuesIn(SweepCasesWhere(true)),
+                         SweepCaseName);
 
 TEST(AllocationSweepCases, CoverEveryAction) {
   std::set<std::string> swept;
