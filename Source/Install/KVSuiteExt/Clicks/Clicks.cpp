@@ -2,10 +2,12 @@
 // no-change request for its feature. The edition handlers also enforce the
 // edition exclusion at the click, and the administration tools handler their
 // prerequisite and the refusal to upgrade an earlier copy.
+#include "Domain/Features.h"
+#include "Domain/Messages.h"
+#include "Domain/Products.h"
 #include "Frame/Action.h"
-#include "Frame/Features.h"
-#include "Frame/Messages.h"
-#include "Frame/Probes.h"
+#include "Frame/LocalizedMessage.h"
+#include "Frame/Result.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ HRESULT ClickFeature(Host& host, FeatureId id) {
 struct EditionClick {
   FeatureId own;
   FeatureId other;
-  const ProductProbe& otherProduct;
+  ProductProbe otherProduct;
   MessageId otherInstalledMessage;
 };
 
@@ -69,7 +71,7 @@ HRESULT ClickEdition(Host& host, const EditionClick& rule) {
   MessageId refusal = kEditionsExclusive;
   if (!otherTicked) {
     bool otherInstalled = false;
-    KV_RETURN_IF_FAILED(host.IsInstalled(rule.otherProduct, &otherInstalled));
+    KV_RETURN_IF_FAILED(rule.otherProduct(host.ShareApi(), &otherInstalled));
     if (!otherInstalled) return WriteRequest(host, click);
     refusal = rule.otherInstalledMessage;
   }
@@ -87,7 +89,7 @@ HRESULT ClickAdminTool(Host& host) {
     return RefuseClick(host, click, kAdminCaption, kAdminPrerequisiteMissing, /*clearCheckbox=*/true);
   }
   bool earlierCopy = false;
-  KV_RETURN_IF_FAILED(host.IsInstalled(IsTavroAdminToolsInstalled, &earlierCopy));
+  KV_RETURN_IF_FAILED(IsTavroAdminToolsInstalled(host.ShareApi(), &earlierCopy));
   // An earlier copy cannot be upgraded: no request, but the box stays as the user left it.
   if (earlierCopy) {
     return RefuseClick(host, click, kAdminCaption, kAdminToolsAlreadyInstalled, /*clearCheckbox=*/false);

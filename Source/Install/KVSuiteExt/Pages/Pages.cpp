@@ -1,8 +1,9 @@
 // Page set-up and the driver dialogs.
+#include "Domain/Features.h"
+#include "Domain/Products.h"
+#include "Domain/WindowsXp.h"
 #include "Frame/Action.h"
-#include "Frame/Features.h"
-#include "Frame/Probes.h"
-#include "Frame/WindowsVersion.h"
+#include "Frame/Result.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ HRESULT InitClientPage(Host& host) {
 HRESULT InitAdminPage(Host& host) {
   const WCHAR* toolRequest = FeatureOf(FeatureId::TavroAdminTool).actionState;
   bool toolsInstalled = false;
-  KV_RETURN_IF_FAILED(host.IsInstalled(IsTavroAdminToolsInstalled, &toolsInstalled));
+  KV_RETURN_IF_FAILED(IsTavroAdminToolsInstalled(host.ShareApi(), &toolsInstalled));
   if (toolsInstalled) return host.Write(toolRequest, kNoChange);
   bool prerequisite = false;
   KV_RETURN_IF_FAILED(IsAdminPrerequisiteInstalled(host, &prerequisite));

@@ -5,6 +5,7 @@
 #include "Samples/Samples.h"
 
 #include "Frame/Host.h"
+#include "Frame/Result.h"
 
 namespace {
 

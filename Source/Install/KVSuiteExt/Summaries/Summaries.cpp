@@ -1,8 +1,10 @@
 // The summary texts: what a first installation will install, and what a
 // maintenance run will really change, both into "KVInstallSummary".
+#include "Domain/Features.h"
+#include "Domain/Messages.h"
 #include "Frame/Action.h"
-#include "Frame/Features.h"
-#include "Frame/Messages.h"
+#include "Frame/LocalizedMessage.h"
+#include "Frame/Result.h"
 
 namespace {
 

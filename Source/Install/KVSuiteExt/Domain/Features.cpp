@@ -1,4 +1,4 @@
-#include "Frame/Features.h"
+#include "Domain/Features.h"
 
 #define KV_FEATURE(id, checkbox, label, page)                                           \
   {                                                                                     \
