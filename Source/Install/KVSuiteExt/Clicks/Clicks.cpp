@@ -15,7 +15,7 @@ namespace {
 struct Click {
   const Feature& feature;
   bool ticked;
-  bool notInstalled;
+  bool installed;
 };
 
 HRESULT ReadClick(Host& host, const Feature& feature, Click* click) {
@@ -24,11 +24,11 @@ HRESULT ReadClick(Host& host, const Feature& feature, Click* click) {
   HostString installState;
   KV_RETURN_IF_FAILED(host.Read(feature.installState, &installState));
   KV_RETURN_IF_FAILED(Equals(checkbox, kTicked, &click->ticked));
-  return Equals(installState, kNotInstalled, &click->notInstalled);
+  return IsInstalledState(installState, &click->installed);
 }
 
 HRESULT WriteRequest(Host& host, const Click& click) {
-  return host.Write(click.feature.actionState, RequestFor(click.ticked, click.notInstalled));
+  return host.Write(click.feature.actionState, RequestFor(click.ticked, click.installed));
 }
 
 // A refused click: the warning first, then an installed feature loses its
@@ -37,7 +37,7 @@ HRESULT WriteRequest(Host& host, const Click& click) {
 HRESULT RefuseClick(Host& host, const Click& click, MessageId caption, MessageId message,
                     bool clearCheckbox) {
   KV_RETURN_IF_FAILED(ShowLocalizedWarning(host, caption, message));
-  if (!click.notInstalled) KV_RETURN_IF_FAILED(host.Write(click.feature.actionState, kNoChange));
+  if (click.installed) KV_RETURN_IF_FAILED(host.Write(click.feature.actionState, kNoChange));
   if (!clearCheckbox) return S_OK;
   return host.Write(click.feature.checkbox, kCleared);
 }
@@ -90,7 +90,7 @@ HRESULT ClickAdminTool(Host& host) {
   }
   bool earlierCopy = false;
   KV_RETURN_IF_FAILED(IsTavroAdminToolsInstalled(host.ShareApi(), &earlierCopy));
-  // An earlier copy cannot be upgraded: no request, but the box stays as the user left it.
+  // An earlier copy cannot be upgraded: refused as above, but the box stays as the user left it.
   if (earlierCopy) {
     return RefuseClick(host, click, kAdminCaption, kAdminToolsAlreadyInstalled, /*clearCheckbox=*/false);
   }

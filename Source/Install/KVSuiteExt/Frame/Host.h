@@ -1,7 +1,7 @@
 // The idioms every action is built from: read a property, log it, write a
 // property, show a message or a dialog, each through the action's HostApi.
-// Each returns E_OUTOFMEMORY when a text cannot be allocated, S_OK otherwise;
-// the host's own results are ignored.
+// Every HRESULT they return is E_OUTOFMEMORY when a text cannot be
+// allocated, S_OK otherwise; the host's own results are ignored.
 #pragma once
 
 #include "Frame/HostApi.h"

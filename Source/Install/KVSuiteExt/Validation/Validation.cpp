@@ -75,13 +75,13 @@ HRESULT ValidateAdminTool(Host& host) {
 HRESULT TickInstalledFeatures(Host& host, FeaturePage page) {
   for (const Feature& feature : kFeatures) {
     if (feature.page != page) continue;
-    bool notInstalled = false;
+    bool installed = false;
     {
       HostString installState;
       KV_RETURN_IF_FAILED(host.ReadLogged(feature.installState, &installState));
-      KV_RETURN_IF_FAILED(Equals(installState, kNotInstalled, &notInstalled));
+      KV_RETURN_IF_FAILED(IsInstalledState(installState, &installed));
     }
-    if (!notInstalled) KV_RETURN_IF_FAILED(host.Write(feature.checkbox, kTicked));
+    if (installed) KV_RETURN_IF_FAILED(host.Write(feature.checkbox, kTicked));
   }
   return S_OK;
 }
