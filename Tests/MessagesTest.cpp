@@ -3,7 +3,8 @@
 #include <map>
 #include <set>
 
-#include "Frame/Messages.h"
+#include "Domain/Messages.h"
+#include "Frame/LocalizedMessage.h"
 #include "Frame/Module.h"
 #include "Support/ActionTest.h"
 

@@ -1,12 +1,12 @@
 // The installed-product probes, called directly on a HostApi of the fake host.
-#include "Frame/Probes.h"
+#include "Domain/Products.h"
 #include "Support/ActionTest.h"
 
 namespace {
 
 struct ProbeCase {
   const char* name;
-  const ProductProbe* probe;
+  ProductProbe probe;
   Product product;
   const char* sentence;
 };
@@ -37,7 +37,7 @@ class ProbeTest : public ActionTest, public ::testing::WithParamInterface<ProbeC
   bool Probe(const ProductProbe& probe) {
     bool installed = false;
     const long before = host.References();
-    EXPECT_EQ(ProbeProduct(InterfaceRef<HostApi>::Share(api_), probe, &installed), S_OK);
+    EXPECT_EQ(probe(InterfaceRef<HostApi>::Share(api_), &installed), S_OK);
     EXPECT_EQ(host.References(), before) << "the probe must release the reference it was given";
     return installed;
   }
@@ -63,8 +63,14 @@ TEST_P(ProbeTest, KeyThatRefusesAccessIsNotInstalled) {
 }
 
 TEST_P(ProbeTest, OpensExactlyItsOwnKey) {
-  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(GetParam().probe->subKey)),
-            ProductKey(GetParam().product));
+#if !defined(_WIN32)
+  // The native layer sees this program's own registry opens; on Windows only
+  // the DLL's are watched.
+  std::vector<std::string> opened;
+  testplatform::SetKeyOpenObserver([&opened](const std::u16string& subKey) { opened.push_back(Utf8(subKey)); });
+  EXPECT_FALSE(Probe(*GetParam().probe));
+  EXPECT_EQ(opened, std::vector<std::string>{Utf8(ProductKey(GetParam().product))});
+#endif
   // Only its own product's key counts: the other three installed change nothing.
   for (const ProbeCase& other : kProbes) {
     if (other.product != GetParam().product) Install(other.product);

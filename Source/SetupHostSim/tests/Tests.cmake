@@ -9,7 +9,7 @@ add_executable(SetupHostSimTests
   ${CMAKE_CURRENT_LIST_DIR}/ModuleTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextTest.cpp
 )
-target_compile_options(SetupHostSimTests PRIVATE -Wall -Wextra)
+target_link_libraries(SetupHostSimTests PRIVATE kv_warnings)
 target_link_libraries(SetupHostSimTests PRIVATE SetupHostSim GTest::gtest_main)
 add_dependencies(SetupHostSimTests KVSuiteExt)
 if(WIN32)

@@ -4,13 +4,11 @@
 include(GoogleTest)
 
 add_executable(kvhost_tests ${CMAKE_CURRENT_LIST_DIR}/UnitTest.cpp)
-target_compile_options(kvhost_tests PRIVATE ${kvhost_warnings})
-target_link_libraries(kvhost_tests PRIVATE kvhost_core GTest::gtest_main)
+target_link_libraries(kvhost_tests PRIVATE kvhost_core GTest::gtest_main kv_warnings)
 add_dependencies(kvhost_tests KVSuiteExt)
 
 add_executable(kvhost_xmlcheck ${CMAKE_CURRENT_LIST_DIR}/XmlCheck.cpp)
-target_compile_options(kvhost_xmlcheck PRIVATE ${kvhost_warnings})
-target_link_libraries(kvhost_xmlcheck PRIVATE kvhost_core)
+target_link_libraries(kvhost_xmlcheck PRIVATE kvhost_core kv_warnings)
 
 if(WIN32)
   target_link_options(kvhost_tests PRIVATE -static)

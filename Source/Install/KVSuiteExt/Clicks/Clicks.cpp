@@ -2,10 +2,12 @@
 // no-change request for its feature. The edition handlers also enforce the
 // edition exclusion at the click, and the administration tools handler their
 // prerequisite and the refusal to upgrade an earlier copy.
+#include "Domain/Features.h"
+#include "Domain/Messages.h"
+#include "Domain/Products.h"
 #include "Frame/Action.h"
-#include "Frame/Features.h"
-#include "Frame/Messages.h"
-#include "Frame/Probes.h"
+#include "Frame/LocalizedMessage.h"
+#include "Frame/Result.h"
 
 namespace {
 
@@ -13,7 +15,7 @@ namespace {
 struct Click {
   const Feature& feature;
   bool ticked;
-  bool notInstalled;
+  bool installed;
 };
 
 HRESULT ReadClick(Host& host, const Feature& feature, Click* click) {
@@ -22,11 +24,11 @@ HRESULT ReadClick(Host& host, const Feature& feature, Click* click) {
   HostString installState;
   KV_RETURN_IF_FAILED(host.Read(feature.installState, &installState));
   KV_RETURN_IF_FAILED(Equals(checkbox, kTicked, &click->ticked));
-  return Equals(installState, kNotInstalled, &click->notInstalled);
+  return IsInstalledState(installState, &click->installed);
 }
 
 HRESULT WriteRequest(Host& host, const Click& click) {
-  return host.Write(click.feature.actionState, RequestFor(click.ticked, click.notInstalled));
+  return host.Write(click.feature.actionState, RequestFor(click.ticked, click.installed));
 }
 
 // A refused click: the warning first, then an installed feature loses its
@@ -35,7 +37,7 @@ HRESULT WriteRequest(Host& host, const Click& click) {
 HRESULT RefuseClick(Host& host, const Click& click, MessageId caption, MessageId message,
                     bool clearCheckbox) {
   KV_RETURN_IF_FAILED(ShowLocalizedWarning(host, caption, message));
-  if (!click.notInstalled) KV_RETURN_IF_FAILED(host.Write(click.feature.actionState, kNoChange));
+  if (click.installed) KV_RETURN_IF_FAILED(host.Write(click.feature.actionState, kNoChange));
   if (!clearCheckbox) return S_OK;
   return host.Write(click.feature.checkbox, kCleared);
 }
@@ -49,7 +51,7 @@ HRESULT ClickFeature(Host& host, FeatureId id) {
 struct EditionClick {
   FeatureId own;
   FeatureId other;
-  const ProductProbe& otherProduct;
+  ProductProbe otherProduct;
   MessageId otherInstalledMessage;
 };
 
@@ -69,7 +71,7 @@ HRESULT ClickEdition(Host& host, const EditionClick& rule) {
   MessageId refusal = kEditionsExclusive;
   if (!otherTicked) {
     bool otherInstalled = false;
-    KV_RETURN_IF_FAILED(host.IsInstalled(rule.otherProduct, &otherInstalled));
+    KV_RETURN_IF_FAILED(rule.otherProduct(host.ShareApi(), &otherInstalled));
     if (!otherInstalled) return WriteRequest(host, click);
     refusal = rule.otherInstalledMessage;
   }
@@ -87,8 +89,8 @@ HRESULT ClickAdminTool(Host& host) {
     return RefuseClick(host, click, kAdminCaption, kAdminPrerequisiteMissing, /*clearCheckbox=*/true);
   }
   bool earlierCopy = false;
-  KV_RETURN_IF_FAILED(host.IsInstalled(IsTavroAdminToolsInstalled, &earlierCopy));
-  // An earlier copy cannot be upgraded: no request, but the box stays as the user left it.
+  KV_RETURN_IF_FAILED(IsTavroAdminToolsInstalled(host.ShareApi(), &earlierCopy));
+  // An earlier copy cannot be upgraded: refused as above, but the box stays as the user left it.
   if (earlierCopy) {
     return RefuseClick(host, click, kAdminCaption, kAdminToolsAlreadyInstalled, /*clearCheckbox=*/false);
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Frame/Host.h"
+#include "Frame/Result.h"
 
 // `work` takes a Host& and returns S_OK or E_OUTOFMEMORY.
 template <typename Work>

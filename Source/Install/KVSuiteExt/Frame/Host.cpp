@@ -1,6 +1,6 @@
 #include "Frame/Host.h"
 
-#include "Frame/Probes.h"
+#include "Frame/Result.h"
 
 HRESULT Host::Read(const WCHAR* name, HostString* value) {
   return ReceiveNamed(api_, &HostApiVtbl::GetProperty, name, value);
@@ -49,8 +49,4 @@ HRESULT Host::ShowMessage(const HostString& text, const HostString& caption, LON
   const HRESULT result = api_->vtbl->ShowMessage(api_, text.get(), caption.get(), style, &answer);
   if (hostResult != nullptr) *hostResult = result;
   return S_OK;
-}
-
-HRESULT Host::IsInstalled(const ProductProbe& probe, bool* installed) {
-  return ProbeProduct(InterfaceRef<HostApi>::Share(api_), probe, installed);
 }

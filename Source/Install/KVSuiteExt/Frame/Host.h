@@ -1,14 +1,12 @@
 // The idioms every action is built from: read a property, log it, write a
 // property, show a message or a dialog, each through the action's HostApi.
-// Each returns E_OUTOFMEMORY when a text cannot be allocated, S_OK otherwise;
-// the host's own results are ignored.
+// Every HRESULT they return is E_OUTOFMEMORY when a text cannot be
+// allocated, S_OK otherwise; the host's own results are ignored.
 #pragma once
 
 #include "Frame/HostApi.h"
 #include "Frame/HostString.h"
 #include "Frame/InterfaceRef.h"
-
-struct ProductProbe;
 
 // Calls a getter of the host (GetProperty, GetValue) with `name`; the value
 // received replaces what `value` held.
@@ -41,12 +39,15 @@ class Host {
   HRESULT Log(const WCHAR* text);
   HRESULT Write(const WCHAR* name, const WCHAR* value);
   HRESULT Write(const WCHAR* name, TextView value);
+  // Opens the host dialog `name`, an 8-bit constant; what it returns is not
+  // looked at.
   HRESULT ShowDialog(const char* name);
   // Shows a message box; `hostResult` (optional) receives what ShowMessage returned.
   HRESULT ShowMessage(const HostString& text, const HostString& caption, LONG style,
                       HRESULT* hostResult);
-  // Runs a product probe on a reference of its own to this action's HostApi.
-  HRESULT IsInstalled(const ProductProbe& probe, bool* installed);
+  // A reference of its own to this action's HostApi, for a routine that
+  // releases what it is given (the product probes).
+  InterfaceRef<HostApi> ShareApi() const { return InterfaceRef<HostApi>::Share(api_); }
 
  private:
   HostApi* api_;

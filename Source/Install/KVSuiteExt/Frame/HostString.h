@@ -35,7 +35,7 @@ class HostString {
   BSTR get() const { return value_; }
   explicit operator bool() const { return value_ != nullptr; }
   // Frees the string held and hands out the address of the now empty slot,
-  // so that a value received into it is never lost.
+  // so that the value held before is not leaked when the host fills it.
   BSTR* Receive();
   void Reset();
   // The value up to its first NUL; an absent value is the empty text.

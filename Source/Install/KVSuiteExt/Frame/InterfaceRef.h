@@ -47,10 +47,10 @@ class InterfaceRef {
 // success; the host's HRESULT is not looked at.
 // E_POINTER for a null host object, E_INVALIDARG when no interface comes back.
 template <typename Interface>
-HRESULT ObtainInterface(HostObject* host, const IID& iid, InterfaceRef<Interface>* result) {
-  if (host == nullptr) return E_POINTER;
+HRESULT ObtainInterface(HostObject* hostObject, const IID& iid, InterfaceRef<Interface>* result) {
+  if (hostObject == nullptr) return E_POINTER;
   void* pointer = nullptr;
-  host->vtbl->QueryInterface(host, &iid, &pointer);
+  hostObject->vtbl->QueryInterface(hostObject, &iid, &pointer);
   if (pointer == nullptr) return E_INVALIDARG;
   *result = InterfaceRef<Interface>::Adopt(static_cast<Interface*>(pointer));
   return S_OK;

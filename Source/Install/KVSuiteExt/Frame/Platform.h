@@ -26,11 +26,3 @@ static_assert(sizeof(WCHAR) == 2, "host strings are UTF-16");
 static_assert(sizeof(OSVERSIONINFOEXW) == 284, "the extended version record is 284 bytes");
 static_assert(sizeof(VARIANT_BOOL) == 2, "an automation boolean is 16 bits");
 static_assert(sizeof(LONG) == 4, "the host's results are 32 bits");
-
-// An allocation failure is the only error that travels; everything else a
-// host reports is ignored.
-#define KV_RETURN_IF_FAILED(expr)       \
-  do {                                  \
-    const HRESULT kvResult_ = (expr);   \
-    if (FAILED(kvResult_)) return kvResult_; \
-  } while (0)

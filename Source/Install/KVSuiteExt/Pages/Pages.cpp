@@ -1,14 +1,15 @@
 // Page set-up and the driver dialogs.
+#include "Domain/Features.h"
+#include "Domain/Products.h"
+#include "Domain/WindowsXp.h"
 #include "Frame/Action.h"
-#include "Frame/Features.h"
-#include "Frame/Probes.h"
-#include "Frame/WindowsVersion.h"
+#include "Frame/Result.h"
 
 namespace {
 
 // Entering the client page withdraws these requests; the workstation
 // edition's request is left as the host holds it.
-constexpr FeatureId kClearedOnClientPage[] = {
+constexpr FeatureId kWithdrawnOnClientPage[] = {
     FeatureId::TavroKiosk,        FeatureId::CardReaders,    FeatureId::CardReadersXP,
     FeatureId::ValidityNonSecure, FeatureId::ValiditySecure, FeatureId::ValiditySecure2,
     FeatureId::Felica,
@@ -16,7 +17,7 @@ constexpr FeatureId kClearedOnClientPage[] = {
 
 HRESULT InitClientPage(Host& host) {
   KV_RETURN_IF_FAILED(FlagWindowsXp(host));
-  for (FeatureId id : kClearedOnClientPage) {
+  for (FeatureId id : kWithdrawnOnClientPage) {
     KV_RETURN_IF_FAILED(host.Write(FeatureOf(id).actionState, kNoChange));
   }
   return S_OK;
@@ -26,17 +27,17 @@ HRESULT InitClientPage(Host& host) {
 // product they need is present, and a request the host already holds
 // survives when none is.
 HRESULT InitAdminPage(Host& host) {
-  const WCHAR* toolRequest = FeatureOf(FeatureId::TavroAdminTool).actionState;
+  const WCHAR* toolActionState = FeatureOf(FeatureId::TavroAdminTool).actionState;
   bool toolsInstalled = false;
-  KV_RETURN_IF_FAILED(host.IsInstalled(IsTavroAdminToolsInstalled, &toolsInstalled));
-  if (toolsInstalled) return host.Write(toolRequest, kNoChange);
+  KV_RETURN_IF_FAILED(IsTavroAdminToolsInstalled(host.ShareApi(), &toolsInstalled));
+  if (toolsInstalled) return host.Write(toolActionState, kNoChange);
   bool prerequisite = false;
   KV_RETURN_IF_FAILED(IsAdminPrerequisiteInstalled(host, &prerequisite));
   if (!prerequisite) return S_OK;
-  return host.Write(toolRequest, kInstall);
+  return host.Write(toolActionState, kInstall);
 }
 
-// The dialog names are 8-bit constants; the host only receives the name.
+// The host dialogs the driver buttons open, by name.
 constexpr char kDriversDialog[] = "KVDrivers";
 constexpr char kMaintenanceDriversDialog[] = "KVMaintDrivers";
 

@@ -1,10 +1,11 @@
 // The sample actions: read two named parameters and log them, test a fixed
 // condition over them, and show a fixed message box. The two values are the
-// only state the module keeps between calls; the host does not run actions
-// concurrently, so they take no lock.
+// only state that an action keeps for a later one; the host does not run
+// actions concurrently, so they take no lock.
 #include "Samples/Samples.h"
 
 #include "Frame/Host.h"
+#include "Frame/Result.h"
 
 namespace {
 

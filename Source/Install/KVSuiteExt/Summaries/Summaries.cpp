@@ -1,8 +1,10 @@
 // The summary texts: what a first installation will install, and what a
 // maintenance run will really change, both into "KVInstallSummary".
+#include "Domain/Features.h"
+#include "Domain/Messages.h"
 #include "Frame/Action.h"
-#include "Frame/Features.h"
-#include "Frame/Messages.h"
+#include "Frame/LocalizedMessage.h"
+#include "Frame/Result.h"
 
 namespace {
 
@@ -54,12 +56,13 @@ HRESULT ComposeMaintenanceSummary(Host& host) {
     KV_RETURN_IF_FAILED(Equals(request, kInstall, &install));
     bool remove = false;
     if (!install) KV_RETURN_IF_FAILED(Equals(request, kRemove, &remove));
-    // The install state matters only to a request; most rows have none.
+    // Both values are read for every row; the install state is compared only
+    // for a request, which most rows lack.
     if (!install && !remove) continue;
-    bool notInstalled = false;
-    KV_RETURN_IF_FAILED(Equals(installState, kNotInstalled, &notInstalled));
-    if (install && notInstalled) KV_RETURN_IF_FAILED(AppendChange(&summary, feature, installVerb));
-    if (remove && !notInstalled) KV_RETURN_IF_FAILED(AppendChange(&summary, feature, removeVerb));
+    bool installed = false;
+    KV_RETURN_IF_FAILED(IsInstalledState(installState, &installed));
+    if (install && !installed) KV_RETURN_IF_FAILED(AppendChange(&summary, feature, installVerb));
+    if (remove && installed) KV_RETURN_IF_FAILED(AppendChange(&summary, feature, removeVerb));
   }
   return host.Write(kSummaryProperty, summary.Text());
 }

@@ -1,11 +1,13 @@
 // Validation actions, run when the user leaves a feature page: the edition
 // exclusion, the administration tools' prerequisite, and the ticking of
 // features that are already installed.
+#include "Domain/Features.h"
+#include "Domain/Messages.h"
+#include "Domain/Products.h"
+#include "Domain/WindowsXp.h"
 #include "Frame/Action.h"
-#include "Frame/Features.h"
-#include "Frame/Messages.h"
-#include "Frame/Probes.h"
-#include "Frame/WindowsVersion.h"
+#include "Frame/LocalizedMessage.h"
+#include "Frame/Result.h"
 
 namespace {
 
@@ -13,7 +15,7 @@ struct EditionValidation {
   FeatureId own;
   FeatureId other;
   const WCHAR* otherRequestedSentence;
-  const ProductProbe& otherProduct;
+  ProductProbe otherProduct;
   MessageId otherInstalledMessage;
 };
 
@@ -47,7 +49,7 @@ HRESULT ValidateEdition(Host& host, const EditionValidation& rule) {
     KV_RETURN_IF_FAILED(ShowLocalizedWarning(host, kClientCaption, kEditionsExclusive));
   } else {
     bool otherInstalled = false;
-    KV_RETURN_IF_FAILED(host.IsInstalled(rule.otherProduct, &otherInstalled));
+    KV_RETURN_IF_FAILED(rule.otherProduct(host.ShareApi(), &otherInstalled));
     if (!otherInstalled) return S_OK;
     KV_RETURN_IF_FAILED(ShowLocalizedWarning(host, kClientCaption, rule.otherInstalledMessage));
   }
@@ -73,13 +75,13 @@ HRESULT ValidateAdminTool(Host& host) {
 HRESULT TickInstalledFeatures(Host& host, FeaturePage page) {
   for (const Feature& feature : kFeatures) {
     if (feature.page != page) continue;
-    bool notInstalled = false;
+    bool installed = false;
     {
       HostString installState;
       KV_RETURN_IF_FAILED(host.ReadLogged(feature.installState, &installState));
-      KV_RETURN_IF_FAILED(Equals(installState, kNotInstalled, &notInstalled));
+      KV_RETURN_IF_FAILED(IsInstalledState(installState, &installed));
     }
-    if (!notInstalled) KV_RETURN_IF_FAILED(host.Write(feature.checkbox, kTicked));
+    if (installed) KV_RETURN_IF_FAILED(host.Write(feature.checkbox, kTicked));
   }
   return S_OK;
 }

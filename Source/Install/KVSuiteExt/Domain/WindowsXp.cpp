@@ -1,7 +1,6 @@
-#include "Frame/WindowsVersion.h"
+#include "Domain/WindowsXp.h"
 
 #include "Frame/Host.h"
-#include "Frame/Platform.h"
 
 bool IsWindowsXp() {
   OSVERSIONINFOEXW version = {};

@@ -22,6 +22,7 @@ unsigned BadFrees();
 // Allocates a string the way the host does for a received value: never fails
 // on purpose, and is counted among the live strings like any other.
 BSTR AllocHostString(const WCHAR* text, UINT length);
+// Zeroes the attempts and bad frees and lets every allocation succeed again.
 void ResetCounters();
 
 // ANSI-to-wide conversion: the nth conversion into a buffer from now on

@@ -1,12 +1,12 @@
-#include "Frame/Messages.h"
+#include "Frame/LocalizedMessage.h"
 
 #include "Frame/Module.h"
 
-void LoadText(MessageId id, LoadedText* loaded) {
+void LoadText(UINT id, LoadedText* loaded) {
   LoadStringW(ModuleInstance(), id, loaded->text, LoadedText::kLoadLimit);
 }
 
-HRESULT ShowLocalizedWarning(Host& host, MessageId caption, MessageId message) {
+HRESULT ShowLocalizedWarning(Host& host, UINT caption, UINT message) {
   LoadedText captionText;
   LoadedText messageText;
   LoadText(caption, &captionText);

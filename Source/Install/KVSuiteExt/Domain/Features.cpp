@@ -1,4 +1,6 @@
-#include "Frame/Features.h"
+#include "Domain/Features.h"
+
+#include "Frame/Result.h"
 
 #define KV_FEATURE(id, checkbox, label, page)                                           \
   {                                                                                     \
@@ -6,7 +8,7 @@
         KV_TEXT("FEATURE[" #id "].installState"), KV_TEXT(checkbox), label, FeaturePage::page \
   }
 
-const Feature kFeatures[kFeatureCount] = {
+constexpr Feature kFeatures[kFeatureCount] = {
     KV_FEATURE(TavroWS, "TAVROWS", KV_TEXT("Tavro Halvane Workstation"), kClient),
     KV_FEATURE(TavroKiosk, "TAVROKIOSK", KV_TEXT("Tavro Halvane Kiosk"), kClient),
     KV_FEATURE(CardReaders, "CARDREADERS", KV_TEXT("Contactless/Proximity Cards Driver"), kClient),
@@ -21,10 +23,32 @@ const Feature kFeatures[kFeatureCount] = {
     KV_FEATURE(SkarnTool, "SKARNTOOL", nullptr, kAdmin),
 };
 
+namespace {
+
+constexpr bool IndexedByFeatureId() {
+  for (int i = 0; i < kFeatureCount; ++i) {
+    if (static_cast<int>(kFeatures[i].id) != i) return false;
+  }
+  return true;
+}
+static_assert(IndexedByFeatureId(), "kFeatures is indexed by FeatureId");
+
+// The InstallState of a feature that is not installed.
+constexpr const WCHAR* kNotInstalled = KV_TEXT("0");
+
+}  // namespace
+
 const Feature& FeatureOf(FeatureId id) { return kFeatures[static_cast<int>(id)]; }
 
-const WCHAR* RequestFor(bool ticked, bool notInstalled) {
-  if (ticked && notInstalled) return kInstall;
-  if (!ticked && !notInstalled) return kRemove;
+HRESULT IsInstalledState(const HostString& installState, bool* installed) {
+  bool saysNotInstalled = false;
+  KV_RETURN_IF_FAILED(Equals(installState, kNotInstalled, &saysNotInstalled));
+  *installed = !saysNotInstalled;
+  return S_OK;
+}
+
+const WCHAR* RequestFor(bool ticked, bool installed) {
+  if (ticked && !installed) return kInstall;
+  if (!ticked && installed) return kRemove;
   return kNoChange;
 }

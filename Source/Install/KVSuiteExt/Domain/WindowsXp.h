@@ -1,10 +1,11 @@
+// The Windows XP rule of the client page.
 #pragma once
 
 #include "Frame/Platform.h"
 
 // Whether the computer runs Windows XP: the NT platform, version 5.1. A failed
-// version query counts as another version; 5.0 and 5.2 (the 64-bit XP and the
-// 2003 line) do not count.
+// version query counts as another version; 5.0 (Windows 2000) and 5.2 (the
+// 64-bit XP and the 2003 line) do not count.
 bool IsWindowsXp();
 
 class Host;

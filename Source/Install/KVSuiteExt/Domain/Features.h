@@ -1,7 +1,7 @@
 // The ten features the module knows, and the values it compares and writes.
 #pragma once
 
-#include "Frame/Platform.h"
+#include "Frame/HostString.h"
 
 enum class FeatureId {
   TavroWS,
@@ -28,7 +28,8 @@ struct Feature {
 };
 
 constexpr int kFeatureCount = 10;
-// In the order in which the validation actions visit them.
+// Indexed by FeatureId; that is also the order in which the validation
+// actions visit them.
 extern const Feature kFeatures[kFeatureCount];
 
 const Feature& FeatureOf(FeatureId id);
@@ -37,12 +38,14 @@ const Feature& FeatureOf(FeatureId id);
 constexpr const WCHAR* kInstall = KV_TEXT("install");
 constexpr const WCHAR* kRemove = KV_TEXT("remove");
 constexpr const WCHAR* kNoChange = KV_TEXT("");
-// InstallState of a feature that is not installed; any other value means installed.
-constexpr const WCHAR* kNotInstalled = KV_TEXT("0");
 // A ticked checkbox; a box is cleared by writing the empty string, never "false".
 constexpr const WCHAR* kTicked = KV_TEXT("true");
 constexpr const WCHAR* kCleared = KV_TEXT("");
 
+// Whether an InstallState value says that the feature is installed: every
+// value but "0" does, the empty and the absent one included.
+HRESULT IsInstalledState(const HostString& installState, bool* installed);
+
 // The request a checkbox makes for its feature: install a ticked feature that
 // is not installed, remove a cleared one that is, otherwise no change.
-const WCHAR* RequestFor(bool ticked, bool notInstalled);
+const WCHAR* RequestFor(bool ticked, bool installed);
