@@ -1,11 +1,8 @@
-// The string table in all ten languages, and ShowLocalizedWarning.
+// The string table of the built module in all ten languages.
 #include <cstdlib>
 #include <map>
 #include <set>
 
-#include "Domain/Messages.h"
-#include "Frame/LocalizedMessage.h"
-#include "Frame/Module.h"
 #include "Support/ActionTest.h"
 
 #if !defined(_WIN32)
@@ -92,111 +89,5 @@ TEST(StringTable, HoldsNothingElseInItsBlock) {
     EXPECT_EQ(table.rbegin()->first, kLastId);
   }
 }
-
-class WarningTest : public ActionTest {
- protected:
-  void SetUp() override {
-    ActionTest::SetUp();
-#if defined(_WIN32)
-    SetModuleInstance(module::Handle());
-#else
-    SetModuleInstance(&kModuleResources);
-#endif
-    void* pointer = nullptr;
-    host.object()->vtbl->QueryInterface(host.object(), &kHostApiId, &pointer);
-    api_ = static_cast<HostApi*>(pointer);
-  }
-  void TearDown() override {
-    api_->vtbl->Release(api_);
-    SetModuleInstance(nullptr);
-    testplatform::SetLanguage(0);
-    ActionTest::TearDown();
-  }
-
-  std::string Load(MessageId id) {
-    LoadedText loaded;
-    LoadText(id, &loaded);
-    return Utf8(reinterpret_cast<const char16_t*>(loaded.text));
-  }
-
-  HostApi* api_ = nullptr;
-};
-
-TEST_F(WarningTest, ShowsOneMessageBoxWithTextCaptionAndWarningStyle) {
-  Host session(api_);
-  EXPECT_EQ(ShowLocalizedWarning(session, kAdminCaption, kAdminPrerequisiteMissing), S_OK);
-  const unsigned short language = RunLanguage();
-  EXPECT_EQ(host.Calls(), (HostCalls{{"ShowMessage",
-                                      {TextIn(language, 108), TextIn(language, 104), "48", "0"}}}));
-}
-
-TEST_F(WarningTest, LoadsTextsInTheLanguageOfTheRun) {
-  for (unsigned id = kFirstId; id <= kLastId; ++id) {
-    SCOPED_TRACE(id);
-    EXPECT_EQ(Load(static_cast<MessageId>(id)), TextOfRun(id));
-  }
-}
-
-TEST_F(WarningTest, LoadsEveryLanguageWhenThePlatformPicksIt) {
-  if (!testplatform::CanSetLanguage()) GTEST_SKIP() << "the language is fixed for the process";
-  for (const ExpectedText& expected : kExpectedTexts) {
-    SCOPED_TRACE(std::string(expected.language) + " " + std::to_string(expected.id));
-    testplatform::SetLanguage(expected.languageId);
-    EXPECT_EQ(Load(static_cast<MessageId>(expected.id)), expected.text);
-  }
-}
-
-#if !defined(_WIN32)
-// The native layer picks the language from the locale variables as a POSIX
-// program does, and falls back as a resource loader does.
-TEST_F(WarningTest, PicksTheLanguageFromTheLocaleVariables) {
-  struct LocaleCase {
-    const char* lcAll;
-    const char* lcMessages;
-    const char* lang;
-    unsigned short language;
-  };
-  const LocaleCase cases[] = {
-      {"de_DE.UTF-8", nullptr, nullptr, 0x0007},   {"", "ja_JP.UTF-8", "fr_FR", 0x0011},
-      {nullptr, nullptr, "zh_TW.UTF-8", 0x0404},   {nullptr, nullptr, "zh_CN.GB2312", 0x0804},
-      {"pt_BR.UTF-8", "de_DE", nullptr, 0x0016},   {"ko_KR", nullptr, nullptr, 0x0012},
-      {"es_MX.UTF-8@euro", nullptr, nullptr, 0x000A}, {"it", nullptr, nullptr, 0x0010},
-      {"en_GB.UTF-8", nullptr, nullptr, 0x0409},   {"C", nullptr, nullptr, 0x0409},
-      {"nl_NL.UTF-8", nullptr, nullptr, 0x0409},   {nullptr, nullptr, nullptr, 0x0409},
-      {"zh_HK.UTF-8", nullptr, nullptr, 0x0409},
-  };
-  const char* saved = std::getenv("LC_ALL");
-  const std::string restore = saved ? saved : "";
-  for (const LocaleCase& locale : cases) {
-    SCOPED_TRACE(std::string(locale.lcAll ? locale.lcAll : "-") + "/" +
-                 (locale.lcMessages ? locale.lcMessages : "-") + "/" + (locale.lang ? locale.lang : "-"));
-    const std::pair<const char*, const char*> variables[] = {
-        {"LC_ALL", locale.lcAll}, {"LC_MESSAGES", locale.lcMessages}, {"LANG", locale.lang}};
-    for (const auto& [name, value] : variables) {
-      if (value) {
-        setenv(name, value, 1);
-      } else {
-        unsetenv(name);
-      }
-    }
-    EXPECT_EQ(Load(kRemoveVerb), TextIn(locale.language, kRemoveVerb));
-    EXPECT_EQ(Load(kEditionsExclusive), TextIn(locale.language, kEditionsExclusive));
-  }
-  unsetenv("LC_MESSAGES");
-  unsetenv("LANG");
-  setenv("LC_ALL", restore.c_str(), 1);
-}
-
-TEST_F(WarningTest, CutsALongTextAndShowsAMissingOneEmpty) {
-  const std::u16string longText(300, u'x');
-  const KvStringResource strings[] = {{0x0409, kAdminCaption, longText.c_str()}};
-  const KvResourceModule resources = {strings, 1};
-  SetModuleInstance(&resources);
-  EXPECT_EQ(Load(kAdminCaption), std::string(259, 'x'));
-  Host session(api_);
-  EXPECT_EQ(ShowLocalizedWarning(session, kAdminCaption, kAdminToolsAlreadyInstalled), S_OK);
-  EXPECT_EQ(host.Calls(), (HostCalls{{"ShowMessage", {"", std::string(259, 'x'), "48", "0"}}}));
-}
-#endif
 
 }  // namespace

@@ -1,15 +1,8 @@
 // The install and maintenance summaries.
 #include <cstdlib>
 
-#include "Frame/Module.h"
 #include "Support/ActionTest.h"
 #include "Support/Features.h"
-
-#if !defined(_WIN32)
-#include "kvplatform/Resources.h"
-#endif
-
-extern "C" HRESULT KV_STDCALL InitMaintSummary(HostObject* host);
 
 namespace {
 
@@ -174,21 +167,5 @@ TEST_F(ActionTest, MaintenanceSummaryVerbsFollowTheLocale) {
   setenv("LC_ALL", "en_US.UTF-8", 1);
 }
 #endif
-
-TEST_F(ActionTest, MaintenanceSummaryWithoutItsVerbsLeavesTheParenthesesEmpty) {
-  // The module's code run from this program, whose own resources hold no
-  // string table: both verbs come back empty.
-#if defined(_WIN32)
-  SetModuleInstance(GetModuleHandleW(nullptr));
-#else
-  static const KvResourceModule kNoStrings = {nullptr, 0};
-  SetModuleInstance(&kNoStrings);
-#endif
-  SetFeature(host, "TavroWS", {"true", "0", "install"});
-  SetFeature(host, "Felica", {"", "1", "remove"});
-  EXPECT_EQ(InitMaintSummary(host.object()), S_OK);
-  SetModuleInstance(nullptr);
-  EXPECT_EQ(host.Get("KVInstallSummary"), "Tavro Halvane Workstation ()\n\nFelica Driver ()\n\n");
-}
 
 }  // namespace

@@ -16,9 +16,11 @@ function(kv_suite_filter suites out_filter out_list)
   set(${out_list} "${joined}" PARENT_SCOPE)
 endfunction()
 
-# The suites whose outcome depends on the user's interface language.
-kv_suite_filter("WarningTest;LocalizedMaintenanceSummary;Summaries/MaintenanceSummary;ClickRule/EditionClick;ClickRule/AdminClick;ValidationRule/EditionValidation;ValidationRule/AdminValidation"
-                KV_LANGUAGE_FILTER KV_LANGUAGE_SUITES)
+# The suites whose outcome depends on the user's interface language, in each
+# test program.
+kv_suite_filter("LocalizedMaintenanceSummary;Summaries/MaintenanceSummary;ClickRule/EditionClick;ClickRule/AdminClick;ValidationRule/EditionValidation;ValidationRule/AdminValidation"
+                KV_LANGUAGE_FILTER_KVSuiteExtTests KV_LANGUAGE_SUITES_KVSuiteExtTests)
+kv_suite_filter("WarningTest" KV_LANGUAGE_FILTER_KVSuiteExtUnitTests KV_LANGUAGE_SUITES_KVSuiteExtUnitTests)
 set(KV_LANGUAGES
   "de_DE.UTF-8=0007" "es_ES.UTF-8=000A" "fr_FR.UTF-8=000C" "it_IT.UTF-8=0010" "ja_JP.UTF-8=0011"
   "ko_KR.UTF-8=0012" "pt_BR.UTF-8=0016" "zh_TW.UTF-8=0404" "zh_CN.UTF-8=0804")
@@ -26,11 +28,13 @@ foreach(entry IN LISTS KV_LANGUAGES)
   string(REPLACE "=" ";" pair "${entry}")
   list(GET pair 0 locale)
   list(GET pair 1 language)
-  add_test(NAME language.${locale}
-           COMMAND ${KV_WINE_COMMAND} $<TARGET_FILE:KVSuiteExtTests> --gtest_filter=${KV_LANGUAGE_FILTER})
-  set_tests_properties(language.${locale} PROPERTIES
-    ENVIRONMENT "LC_ALL=${locale};KV_EXPECT_LANGUAGE=${language};KV_RUN_SUITES=${KV_LANGUAGE_SUITES}"
-    FIXTURES_REQUIRED wine)
+  foreach(program KVSuiteExtTests KVSuiteExtUnitTests)
+    add_test(NAME language.${locale}.${program}
+             COMMAND ${KV_WINE_COMMAND} $<TARGET_FILE:${program}> --gtest_filter=${KV_LANGUAGE_FILTER_${program}})
+    set_tests_properties(language.${locale}.${program} PROPERTIES
+      ENVIRONMENT "LC_ALL=${locale};KV_EXPECT_LANGUAGE=${language};KV_RUN_SUITES=${KV_LANGUAGE_SUITES_${program}}"
+      FIXTURES_REQUIRED wine)
+  endforeach()
 endforeach()
 
 # The suites whose outcome depends on the Windows version the module finds.

@@ -43,5 +43,7 @@ void SetLanguage(WORD language);
 
 // Wires the counters above to a freshly loaded module.
 void AttachToModule(HMODULE module);
+// Wires them to the module's code linked into this program (the unit tests).
+void AttachToProgram();
 
 }  // namespace testplatform

@@ -53,5 +53,6 @@ bool CanSetLanguage() { return true; }
 void SetLanguage(WORD language) { kvplatform::SetUiLanguage(language); }
 
 void AttachToModule(HMODULE) {}
+void AttachToProgram() {}
 
 }  // namespace testplatform

@@ -192,11 +192,14 @@ void AttachStrings(HMODULE module) {
   Patch(module, "oleaut32.dll", "SysFreeString", HookFreeString);
 }
 
-void AttachToModule(HMODULE module) {
-  // The module's code that tests call directly lives in this program: its
-  // strings are counted too. Its registry opens are the tests' own and stay unhooked.
+void AttachToProgram() {
+  // The unit tests link the module's code into this program: its strings are
+  // counted as the DLL's are. Its registry opens are the tests' own and stay unhooked.
   static const bool program = (AttachStrings(GetModuleHandleW(nullptr)), true);
   (void)program;
+}
+
+void AttachToModule(HMODULE module) {
   AttachStrings(module);
   Patch(module, "kernel32.dll", "MultiByteToWideChar", HookConvert);
   Patch(module, "advapi32.dll", "RegOpenKeyExW", HookOpenKey);
