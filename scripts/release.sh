@@ -34,13 +34,14 @@ sign=0
 if [ ${#sign_options[@]} -gt 0 ] || [ -n "${KV_SIGN_CERT:-}" ] || [ -n "${KV_SIGN_KEY:-}" ]; then
   sign=1
 fi
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  if ! SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null); then
-    echo "release: not a git checkout; set SOURCE_DATE_EPOCH to the sources' time" >&2
-    exit 2
-  fi
+epoch=${SOURCE_DATE_EPOCH:-}
+if [ -z "$epoch" ] && ! epoch=$(git log -1 --format=%ct 2>/dev/null); then
+  echo "release: not a git checkout; set SOURCE_DATE_EPOCH to the sources' time" >&2
+  exit 2
 fi
-export SOURCE_DATE_EPOCH
+# Only the archive takes a time. The build runs without one: the linker
+# would stamp the images with it, and they must need no time at all.
+unset SOURCE_DATE_EPOCH
 
 build=build/release
 targets=()
@@ -56,7 +57,7 @@ if [ "$run_tests" = 1 ]; then
   step "test release" ctest --preset release
   grep -E 'tests passed' "$KV_LOG_DIR/test-release.log"
 fi
-step "pack the release" cmake --build --preset release --target release_archive
+step "pack the release" env SOURCE_DATE_EPOCH="$epoch" cmake --build --preset release --target release_archive
 
 archives=("$build"/dist/*.zip)
 [ ${#archives[@]} = 1 ] && [ -f "${archives[0]}" ] || { echo "release: no single archive in $build/dist" >&2; exit 1; }
