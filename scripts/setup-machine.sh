@@ -11,6 +11,7 @@ packages=(
   valgrind
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
+  zip osslsigncode openssl python3
 )
 
 need_install=0

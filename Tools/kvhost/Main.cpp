@@ -3,6 +3,7 @@
 //   kvhost list
 //   kvhost run ACTION [NAME=VALUE]... [computer and host options]
 //   kvhost play SCENARIO... [--json] [--junit FILE]
+//   kvhost --version
 // Exit status: 0 done, 1 an unmet expectation (or a missing action), 2 bad input.
 #include <cstdio>
 #include <string>
@@ -40,6 +41,7 @@ constexpr const char* kUsage =
     "  --json                              the trace as JSON instead of text\n"
     "  --module FILE                       the module to load (default: the one next to kvhost)\n"
     "  --real-computer                     let the module see the machine kvhost runs on\n"
+    "  --version                           kvhost's version, that of the module it ships with\n"
     "\n"
     "products: workstation, kiosk, server, admin-tools\n"
     "exit status: 0 done, 1 an unmet expectation, 2 bad input or no module\n";
@@ -267,6 +269,10 @@ int Main(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") {
       Print(kUsage);
+      return 0;
+    }
+    if (arg == "--version") {
+      Print("kvhost " KVHOST_VERSION "\n");
       return 0;
     }
   }

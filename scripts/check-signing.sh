@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Fails unless the signing step works: makes a throwaway code-signing
+# certificate and a throwaway RFC 3161 time-stamp server on the loopback
+# address, runs the release with both (so the Windows suite runs on the
+# signed DLL and kvhost under Wine), unpacks the archive and checks its
+# SHA256SUMS, and both signatures with their time stamps through osslsigncode
+# verify, those certificates being the only trusted roots. A copy of the
+# signed DLL with one byte changed must fail verification.
+#   scripts/check-signing.sh
+# Everything it makes stays in build/signing-check/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/lib/steps.sh
+
+work=$PWD/build/signing-check
+rm -rf "$work"
+mkdir -p "$work/unpacked"
+
+certificate() {  # certificate NAME USAGE: a self-signed NAME.pem with NAME.key
+  openssl req -x509 -newkey rsa:3072 -nodes -sha256 -days 2 -subj "/O=Kelvorin/CN=KVSuiteExt throwaway $1" \
+    -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=$2" \
+    -keyout "$work/$1.key" -out "$work/$1.pem"
+}
+step "make a throwaway signing certificate" certificate signing codeSigning
+step "make a throwaway time-stamp certificate" certificate time-stamps critical,timeStamping
+
+# The time-stamp server: openssl's TSA behind an HTTP server on the loopback
+# address that stops by itself, and is stopped on the way out.
+echo 01 >"$work/tsa-serial"
+printf '%s\n' "[ tsa ]" "default_tsa = throwaway" "[ throwaway ]" "serial = $work/tsa-serial" \
+  "crypto_device = builtin" "signer_digest = sha256" "default_policy = 1.3.6.1.4.1.4146.2.3" \
+  "digests = sha256, sha384, sha512" "accuracy = secs:1" "ordering = yes" "tsa_name = yes" \
+  "ess_cert_id_chain = no" "ess_cert_id_alg = sha256" >"$work/tsa.cnf"
+python3 scripts/lib/timestamp-server.py "$work/tsa.cnf" "$work/time-stamps.pem" "$work/time-stamps.key" \
+  "$work/tsa-port" </dev/null >"$work/timestamp-server.log" 2>&1 &
+tsa_pid=$!
+trap 'kill "$tsa_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  [ -s "$work/tsa-port" ] && break
+  sleep 0.2
+done
+if [ ! -s "$work/tsa-port" ]; then
+  echo "signing: the time-stamp server did not start" >&2
+  cat "$work/timestamp-server.log" >&2
+  exit 1
+fi
+
+KV_SIGN_CERT=$work/signing.pem KV_SIGN_KEY=$work/signing.key \
+  KV_SIGN_TIMESTAMP_URL=http://127.0.0.1:$(cat "$work/tsa-port") \
+  bash scripts/release.sh --dist "$work/dist"
+
+archive=$(ls "$work"/dist/*.zip)
+(cd "$work/unpacked" && cmake -E tar xf "$archive")
+folder=$(ls -d "$work"/unpacked/*/)
+step "check the archive's SHA256SUMS" bash -c 'cd "$1" && sha256sum --check --strict SHA256SUMS' _ "$folder"
+
+verify() {  # verify FILE: a valid signature with a valid time stamp
+  local report
+  report=$(osslsigncode verify -CAfile "$work/signing.pem" -TSA-CAfile "$work/time-stamps.pem" -in "$1") || {
+    printf '%s\n' "$report"
+    return 1
+  }
+  printf '%s\n' "$report"
+  grep -q '^Timestamp Server Signature verification: ok' <<<"$report"
+}
+for file in KVSuiteExt.dll kvhost.exe; do
+  step "verify the signature of $file" verify "$folder/$file"
+done
+
+# One byte of the code changed: the signature no longer matches.
+cp "$folder/KVSuiteExt.dll" "$work/changed.dll"
+printf '\x90' | dd of="$work/changed.dll" bs=1 seek=1100 conv=notrunc status=none
+if verify "$work/changed.dll" >"$work/verify-changed.log" 2>&1; then
+  echo "signing: FAILED: a changed copy of the signed DLL still verifies" >&2
+  exit 1
+fi
+echo "signing: KVSuiteExt.dll and kvhost.exe signed and time-stamped, verified against the throwaway certificates; a changed copy fails"

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Makes a release: builds the Windows DLL and kvhost in a clean tree
+# (build/release, removed first), signs both when a certificate is given,
+# runs the Windows test suite under Wine on the binaries as they ship, and
+# packs dist/KVSuiteExt-<version>-win32.zip with its SHA-256 beside it.
+#   scripts/release.sh [--cert FILE --key FILE [--timestamp-url URL]] [--dist DIR] [--no-tests]
+# Signing takes the options of scripts/sign.sh, or KV_SIGN_CERT and KV_SIGN_KEY.
+# File times in the archive are SOURCE_DATE_EPOCH, by default the last
+# commit's time. --no-tests builds and packs only, for the reproducibility check.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/lib/steps.sh
+
+dist=dist
+run_tests=1
+sign_options=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --cert | --key | --timestamp-url)
+      [ $# -ge 2 ] || { echo "release: $1 needs a value" >&2; exit 2; }
+      sign_options+=("$1" "$2")
+      shift 2
+      ;;
+    --dist)
+      [ $# -ge 2 ] || { echo "release: $1 needs a value" >&2; exit 2; }
+      dist=$2
+      shift 2
+      ;;
+    --no-tests) run_tests=0; shift ;;
+    *) echo "release: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+sign=0
+if [ ${#sign_options[@]} -gt 0 ] || [ -n "${KV_SIGN_CERT:-}" ] || [ -n "${KV_SIGN_KEY:-}" ]; then
+  sign=1
+fi
+epoch=${SOURCE_DATE_EPOCH:-}
+if [ -z "$epoch" ] && ! epoch=$(git log -1 --format=%ct 2>/dev/null); then
+  echo "release: not a git checkout; set SOURCE_DATE_EPOCH to the sources' time" >&2
+  exit 2
+fi
+# Only the archive takes a time. The build runs without one: the linker
+# would stamp the images with it, and they must need no time at all.
+unset SOURCE_DATE_EPOCH
+
+build=build/release
+targets=()
+[ "$run_tests" = 1 ] || targets=(--target KVSuiteExt kvhost)
+step "set up the machine" bash scripts/setup-machine.sh
+rm -rf "$build"
+step "configure release" cmake --preset release
+step "build release" cmake --build --preset release "${targets[@]}"
+if [ "$sign" = 1 ]; then
+  step "sign the DLL and kvhost" bash scripts/sign.sh "${sign_options[@]}" "$build/bin/KVSuiteExt.dll" "$build/bin/kvhost.exe"
+fi
+if [ "$run_tests" = 1 ]; then
+  step "test release" ctest --preset release
+  grep -E 'tests passed' "$KV_LOG_DIR/test-release.log"
+fi
+step "pack the release" env SOURCE_DATE_EPOCH="$epoch" cmake --build --preset release --target release_archive
+
+archives=("$build"/dist/*.zip)
+[ ${#archives[@]} = 1 ] && [ -f "${archives[0]}" ] || { echo "release: no single archive in $build/dist" >&2; exit 1; }
+mkdir -p "$dist"
+cp "${archives[0]}" "${archives[0]}.sha256" "$dist/"
+archive="$dist/$(basename "${archives[0]}")"
+echo "release: $archive ($( [ "$sign" = 1 ] && echo signed || echo unsigned ), built in ${SECONDS} s)"
+for file in "$build/bin/KVSuiteExt.dll" "$build/bin/KVSuiteExt.dll.debug" "$build/bin/kvhost.exe" "$archive"; do
+  printf '  %9d bytes  %s  %s\n' "$(stat -c %s "$file")" "$(sha256sum "$file" | cut -d' ' -f1)" "$(basename "$file")"
+done
