@@ -15,7 +15,7 @@ explain_log() {
   hits=$( {
     grep -n -E -A4 'error:|Error:|ERROR:|CMake Error|undefined reference|fatal:|^[^ ].*Failure$|SUMMARY: ' "$1"
     grep -n -E '^FAILED: |\*\*\*(Failed|Timeout|Exception)|^[[:space:]]+[0-9]+ - .*\((Failed|Timeout|Exception|SEGFAULT|Subprocess aborted)\)$|^E: ' "$1"
-  } | grep -E '^[0-9]+[:-]' | sort -t: -k1,1n -u | sed -E 's/^[0-9]+[:-]//' | head -n 80)
+  } | grep -E '^[0-9]+[:-]' | sort -t: -k1,1n -u | sed -E 's/^[0-9]+[:-]//' | sed -n '1,80p')
   if [ -n "$hits" ]; then
     printf '%s\n' "$hits"
   else
