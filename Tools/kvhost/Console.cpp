@@ -1,0 +1,98 @@
+#include "Console.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "Text.h"
+
+namespace {
+
+bool IsTerminal(std::FILE* stream) {
+#if defined(_WIN32)
+  return _isatty(_fileno(stream)) != 0;
+#else
+  return isatty(fileno(stream)) != 0;
+#endif
+}
+
+constexpr auto kProgressAfter = std::chrono::seconds(1);
+
+}  // namespace
+
+bool UseColour(ColourChoice choice, bool terminal, const char* noColour) {
+  switch (choice) {
+    case ColourChoice::kAlways: return true;
+    case ColourChoice::kNever: return false;
+    case ColourChoice::kAuto: break;
+  }
+  return terminal && (noColour == nullptr || *noColour == '\0');
+}
+
+bool ShowProgress(bool errorTerminal, bool outputTerminal, bool traceOnOutput) {
+  return errorTerminal && !(outputTerminal && traceOnOutput);
+}
+
+Console::Console() : start_(std::chrono::steady_clock::now()) {
+#if defined(_WIN32)
+  // Bytes as they are: UTF-8 text and line feeds without carriage returns.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
+  outputTerminal_ = IsTerminal(stdout);
+  errorTerminal_ = IsTerminal(stderr);
+}
+
+Console::~Console() { EndProgress(); }
+
+bool Console::EnableColour() {
+#if defined(_WIN32)
+  constexpr DWORD kVirtualTerminal = 0x0004;  // ENABLE_VIRTUAL_TERMINAL_PROCESSING, Windows 10 and later
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  return GetConsoleMode(output, &mode) && SetConsoleMode(output, mode | kVirtualTerminal);
+#else
+  return true;
+#endif
+}
+
+void Console::Out(const std::string& text) {
+  EndProgress();
+  errno = 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  if (!written && outputFailure_.empty()) outputFailure_ = errno != 0 ? std::strerror(errno) : "the write failed";
+}
+
+void Console::Problem(const std::string& line) {
+  EndProgress();
+  const std::string text = "kvhost: " + Plain(Utf8(Utf16(line))) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+void Console::Progress(const std::string& line) {
+  if (!progress_ || std::chrono::steady_clock::now() - start_ < kProgressAfter) return;
+  const std::string shown = Plain(line);
+  std::string text = "\r" + shown;
+  if (shown.size() < shown_) text += std::string(shown_ - shown.size(), ' ');
+  shown_ = shown.size();
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+void Console::EndProgress() {
+  if (shown_ == 0) return;
+  const std::string text = "\r" + std::string(shown_, ' ') + "\r";
+  shown_ = 0;
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
