@@ -25,7 +25,7 @@ bool IsTerminal(std::FILE* stream) {
 #endif
 }
 
-constexpr auto kProgressAfter = std::chrono::seconds(1);
+constexpr std::chrono::milliseconds kProgressAfter{1000};
 
 }  // namespace
 
@@ -42,14 +42,17 @@ bool ShowProgress(bool errorTerminal, bool outputTerminal, bool traceOnOutput) {
   return errorTerminal && !(outputTerminal && traceOnOutput);
 }
 
-Console::Console() : start_(std::chrono::steady_clock::now()) {
+Console::Console() : Console(stdout, stderr, kProgressAfter) {}
+
+Console::Console(std::FILE* output, std::FILE* error, std::chrono::milliseconds progressAfter)
+    : output_(output), error_(error), start_(std::chrono::steady_clock::now()), progressAfter_(progressAfter) {
 #if defined(_WIN32)
   // Bytes as they are: UTF-8 text and line feeds without carriage returns.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
+  _setmode(_fileno(output), _O_BINARY);
+  _setmode(_fileno(error), _O_BINARY);
 #endif
-  outputTerminal_ = IsTerminal(stdout);
-  errorTerminal_ = IsTerminal(stderr);
+  outputTerminal_ = IsTerminal(output);
+  errorTerminal_ = IsTerminal(error);
 }
 
 Console::~Console() { EndProgress(); }
@@ -68,31 +71,31 @@ bool Console::EnableColour() {
 void Console::Out(const std::string& text) {
   EndProgress();
   errno = 0;
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), output_) == text.size() && std::fflush(output_) == 0;
   if (!written && outputFailure_.empty()) outputFailure_ = errno != 0 ? std::strerror(errno) : "the write failed";
 }
 
 void Console::Problem(const std::string& line) {
   EndProgress();
   const std::string text = "kvhost: " + Plain(Utf8(Utf16(line))) + "\n";
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+  std::fwrite(text.data(), 1, text.size(), error_);
+  std::fflush(error_);
 }
 
 void Console::Progress(const std::string& line) {
-  if (!progress_ || std::chrono::steady_clock::now() - start_ < kProgressAfter) return;
+  if (!progress_ || std::chrono::steady_clock::now() - start_ < progressAfter_) return;
   const std::string shown = Plain(line);
   std::string text = "\r" + shown;
   if (shown.size() < shown_) text += std::string(shown_ - shown.size(), ' ');
   shown_ = shown.size();
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+  std::fwrite(text.data(), 1, text.size(), error_);
+  std::fflush(error_);
 }
 
 void Console::EndProgress() {
   if (shown_ == 0) return;
   const std::string text = "\r" + std::string(shown_, ' ') + "\r";
   shown_ = 0;
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+  std::fwrite(text.data(), 1, text.size(), error_);
+  std::fflush(error_);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "CommandLine.h"
@@ -18,7 +19,9 @@ bool ShowProgress(bool errorTerminal, bool outputTerminal, bool traceOnOutput);
 
 class Console {
  public:
+  // Standard output and standard error, the progress line after a second.
   Console();
+  Console(std::FILE* output, std::FILE* error, std::chrono::milliseconds progressAfter);
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -33,7 +36,7 @@ class Console {
   void Problem(const std::string& line);
 
   // A line on standard error that the next one replaces, shown only when
-  // progress is on and the work has taken a second already.
+  // progress is on and the work has taken a while already.
   void EnableProgress(bool on) { progress_ = on; }
   void Progress(const std::string& line);
   void EndProgress();
@@ -42,10 +45,13 @@ class Console {
   const std::string& outputFailure() const { return outputFailure_; }
 
  private:
+  std::FILE* output_;
+  std::FILE* error_;
   bool outputTerminal_ = false;
   bool errorTerminal_ = false;
   bool progress_ = false;
   std::size_t shown_ = 0;  // the width of the progress line on the terminal
   std::chrono::steady_clock::time_point start_;
+  std::chrono::milliseconds progressAfter_;
   std::string outputFailure_;
 };

@@ -3,12 +3,16 @@
 // where the help is.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "CommandLine.h"
 #include "Console.h"
+#include "Files.h"
 #include "Scenario.h"
 
 namespace {
@@ -178,6 +182,61 @@ TEST(Console, ShowsProgressOnATerminalThatDoesNotShowTheTrace) {
     EXPECT_EQ(ShowProgress(cases[i].errorTerminal, cases[i].outputTerminal, cases[i].traceOnOutput), cases[i].shown)
         << "case " << i;
   }
+}
+
+std::string Contents(std::FILE* stream) {
+  std::fflush(stream);
+  std::rewind(stream);
+  std::string text;
+  char buffer[256];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) text.append(buffer, n);
+  return text;
+}
+
+TEST(Console, ClearsItsProgressLineBeforeAnythingElseIsWritten) {
+  std::FILE* output = std::tmpfile();
+  std::FILE* error = std::tmpfile();
+  ASSERT_NE(output, nullptr);
+  ASSERT_NE(error, nullptr);
+  {
+    Console console(output, error, std::chrono::milliseconds(0));
+    console.Progress("not shown: progress is off");
+    console.EnableProgress(true);
+    console.Progress("kvhost: a.json: step 1 of 20");
+    console.Progress("kvhost: a.json: step 2");
+    console.Problem("b.json:1:1: \x1b[31mred\nline");
+    console.Out("trace\n");
+    console.Progress("kvhost: c.json");
+  }
+  EXPECT_EQ(Contents(error),
+            "\rkvhost: a.json: step 1 of 20"
+            "\rkvhost: a.json: step 2      "  // the longer line's end is covered
+            "\r                      \r"     // and the line cleared before the problem
+            "kvhost: b.json:1:1: \\u001b[31mred\\nline\n"
+            "\rkvhost: c.json\r              \r");  // cleared when the console goes
+  EXPECT_EQ(Contents(output), "trace\n");
+  std::fclose(output);
+  std::fclose(error);
+}
+
+TEST(Console, RemembersTheFirstWriteThatFailed) {
+  const std::string path = (std::filesystem::temp_directory_path() / "kvhost-console-test.txt").u8string();
+  ASSERT_TRUE(WriteWholeFile(path, ""));
+  std::FILE* readOnly = std::fopen(path.c_str(), "rb");
+  std::FILE* error = std::tmpfile();
+  ASSERT_NE(readOnly, nullptr);
+  {
+    Console console(readOnly, error, std::chrono::milliseconds(0));
+    EXPECT_EQ(console.outputFailure(), "");
+    console.Out("lost");
+    const std::string failure = console.outputFailure();
+    EXPECT_NE(failure, "");
+    console.Out("lost again");
+    EXPECT_EQ(console.outputFailure(), failure);
+  }
+  std::fclose(readOnly);
+  std::fclose(error);
+  std::filesystem::remove(std::filesystem::u8path(path));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "Catalog.h"
 #include "Computer.h"
 #include "Host.h"
+#include "ModuleFile.h"
 #include "setuphostsim/Module.h"
 #include "setuphostsim/Text.h"
 #include "Play.h"
@@ -178,6 +179,39 @@ TEST(Catalog, KnowsEachProductKey) {
   EXPECT_EQ(ProductOfKey(u"Software\\Kelvorin\\Products"), -1);
   EXPECT_EQ(ProductOfKey(u"Software\\Kelvorin\\Products\\Tavro Kiosk\\Extra"), -1);
   EXPECT_EQ(FindProduct("tavro kiosk"), FindProduct("kiosk"));
+}
+
+// The start of a PE image: "MZ", the offset of "PE\0\0" at 0x3C, the machine after it.
+std::string PeHead(unsigned machine) {
+  std::string head(0x48, '\0');
+  head[0] = 'M';
+  head[1] = 'Z';
+  head[0x3C] = 0x40;
+  head.replace(0x40, 4, std::string("PE\0\0", 4));
+  head[0x44] = static_cast<char>(machine & 0xFF);
+  head[0x45] = static_cast<char>(machine >> 8);
+  return head;
+}
+
+TEST(ModuleFile, TellsWhatAFileIsFromItsFirstBytes) {
+  const struct {
+    std::string head;
+    ModuleKind kind;
+  } cases[] = {
+      {PeHead(0x014C), ModuleKind::kWindows32},
+      {PeHead(0x8664), ModuleKind::kWindows64},
+      {PeHead(0xAA64), ModuleKind::kWindowsOther},
+      {std::string("\x7F" "ELF\x01\x01\x01", 7), ModuleKind::kElf32},
+      {std::string("\x7F" "ELF\x02\x01\x01", 7), ModuleKind::kElf64},
+      {"MZ", ModuleKind::kNotProgram},                      // cut short before the PE offset
+      {PeHead(0x014C).replace(0x40, 2, "NE"), ModuleKind::kNotProgram},  // a DOS program
+      {std::string("MZ").append(0x3A, '\0').append("\xFF\xFF\x00\x00", 4), ModuleKind::kNotProgram},
+      {"{\"steps\": []}", ModuleKind::kNotProgram},
+      {"", ModuleKind::kNotProgram},
+  };
+  for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    EXPECT_EQ(KindOf(cases[i].head), cases[i].kind) << "case " << i;
+  }
 }
 
 TEST(Trace, ListsWhatChangedBetweenTwoStores) {
