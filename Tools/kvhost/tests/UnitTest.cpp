@@ -106,7 +106,9 @@ TEST(Catalog, FeaturesMeetTheClickHandlersOfTheActionList) {
     served.insert(feature.id);
   }
   for (const sim::ActionRow& action : sim::Actions()) {
-    if (action.feature != nullptr) EXPECT_EQ(served.count(action.feature), 1u) << action.name;
+    if (action.feature != nullptr) {
+      EXPECT_EQ(served.count(action.feature), 1u) << action.name;
+    }
   }
   EXPECT_EQ(Features().count, 10u);
 }
