@@ -187,9 +187,6 @@ void CheckCombinations(const Given& given, const Options& options) {
   if (options.junit == "-" && options.json) {
     throw InputError("--json and --junit - both want standard output: write the report to a file");
   }
-  if (options.junit == "-" && options.update) {
-    throw InputError("--update rewrites the scenarios; --junit - has no trace to replace");
-  }
 }
 
 }  // namespace
