@@ -26,6 +26,19 @@ bool IsTerminal(std::FILE* stream) {
 }
 
 constexpr std::chrono::milliseconds kProgressAfter{1000};
+constexpr std::chrono::milliseconds kProgressEvery{100};
+// A line that wraps could not be rewritten in place: the progress line stays
+// within the narrowest terminals.
+constexpr std::size_t kProgressWidth = 79;
+
+// The first `width` characters of UTF-8 text.
+std::string Cut(const std::string& utf8, std::size_t width) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && characters++ == width) return utf8.substr(0, i);
+  }
+  return utf8;
+}
 
 }  // namespace
 
@@ -42,10 +55,15 @@ bool ShowProgress(bool errorTerminal, bool outputTerminal, bool traceOnOutput) {
   return errorTerminal && !(outputTerminal && traceOnOutput);
 }
 
-Console::Console() : Console(stdout, stderr, kProgressAfter) {}
+Console::Console() : Console(stdout, stderr, kProgressAfter, kProgressEvery) {}
 
-Console::Console(std::FILE* output, std::FILE* error, std::chrono::milliseconds progressAfter)
-    : output_(output), error_(error), start_(std::chrono::steady_clock::now()), progressAfter_(progressAfter) {
+Console::Console(std::FILE* output, std::FILE* error, std::chrono::milliseconds progressAfter,
+                 std::chrono::milliseconds progressEvery)
+    : output_(output),
+      error_(error),
+      start_(std::chrono::steady_clock::now()),
+      progressAfter_(progressAfter),
+      progressEvery_(progressEvery) {
 #if defined(_WIN32)
   // Bytes as they are: UTF-8 text and line feeds without carriage returns.
   _setmode(_fileno(output), _O_BINARY);
@@ -83,8 +101,10 @@ void Console::Problem(const std::string& line) {
 }
 
 void Console::Progress(const std::string& line) {
-  if (!progress_ || std::chrono::steady_clock::now() - start_ < progressAfter_) return;
-  const std::string shown = Plain(line);
+  const auto now = std::chrono::steady_clock::now();
+  if (!progress_ || now - start_ < progressAfter_ || (shown_ != 0 && now - lastShown_ < progressEvery_)) return;
+  lastShown_ = now;
+  const std::string shown = Cut(Plain(line), kProgressWidth);
   std::string text = "\r" + shown;
   if (shown.size() < shown_) text += std::string(shown_ - shown.size(), ' ');
   shown_ = shown.size();

@@ -19,9 +19,11 @@ bool ShowProgress(bool errorTerminal, bool outputTerminal, bool traceOnOutput);
 
 class Console {
  public:
-  // Standard output and standard error, the progress line after a second.
+  // Standard output and standard error; the progress line after a second,
+  // ten times a second at most.
   Console();
-  Console(std::FILE* output, std::FILE* error, std::chrono::milliseconds progressAfter);
+  Console(std::FILE* output, std::FILE* error, std::chrono::milliseconds progressAfter,
+          std::chrono::milliseconds progressEvery);
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -36,7 +38,8 @@ class Console {
   void Problem(const std::string& line);
 
   // A line on standard error that the next one replaces, shown only when
-  // progress is on and the work has taken a while already.
+  // progress is on and the work has taken a while already, not more often
+  // than the console was told, cut to 79 characters.
   void EnableProgress(bool on) { progress_ = on; }
   void Progress(const std::string& line);
   void EndProgress();
@@ -52,6 +55,8 @@ class Console {
   bool progress_ = false;
   std::size_t shown_ = 0;  // the width of the progress line on the terminal
   std::chrono::steady_clock::time_point start_;
+  std::chrono::steady_clock::time_point lastShown_;
   std::chrono::milliseconds progressAfter_;
+  std::chrono::milliseconds progressEvery_;
   std::string outputFailure_;
 };

@@ -102,8 +102,9 @@ int RunOne(const Options& options, Console& console) {
 
 // One scenario file through to its result: read, checked against the
 // module's exports, played. A file that cannot be played is a result too.
-ScenarioResult PlayFile(const std::string& file, const Options& options, Console& console, const Paint& paint,
-                        std::unique_ptr<Scenario>* kept) {
+// `where` names the file and its place in the run for the progress line.
+ScenarioResult PlayFile(const std::string& file, const std::string& where, const Options& options, Console& console,
+                        const Paint& paint, std::unique_ptr<Scenario>* kept) {
   auto scenario = std::make_unique<Scenario>();
   try {
     *scenario = LoadScenario(file);
@@ -128,7 +129,7 @@ ScenarioResult PlayFile(const std::string& file, const Options& options, Console
   if (full) console.Out(FormatHeading(result, paint));
   result = Play(session, *scenario, !options.update, [&](const ScenarioResult& soFar, std::size_t step) {
     if (full) console.Out(FormatStep(soFar, step, paint));
-    console.Progress("kvhost: " + file + ": step " + std::to_string(step + 1) + " of " +
+    console.Progress("kvhost: " + where + ": step " + std::to_string(step + 1) + " of " +
                      std::to_string(scenario->steps.size()));
   });
   if (full) {
@@ -163,8 +164,10 @@ int PlayAll(const Options& options, Console& console) {
   std::vector<ScenarioResult> results;
   bool errored = false;
   for (const std::string& file : options.arguments) {
+    const std::string where = "scenario " + std::to_string(results.size() + 1) + " of " +
+                              std::to_string(options.arguments.size()) + ", " + file;
     std::unique_ptr<Scenario> scenario;
-    results.push_back(PlayFile(file, options, console, paint, &scenario));
+    results.push_back(PlayFile(file, where, options, console, paint, &scenario));
     scenarios.push_back(std::move(scenario));
     const ScenarioResult& result = results.back();
     if (result.scenario == nullptr) {

@@ -199,7 +199,7 @@ TEST(Console, ClearsItsProgressLineBeforeAnythingElseIsWritten) {
   ASSERT_NE(output, nullptr);
   ASSERT_NE(error, nullptr);
   {
-    Console console(output, error, std::chrono::milliseconds(0));
+    Console console(output, error, std::chrono::milliseconds(0), std::chrono::milliseconds(0));
     console.Progress("not shown: progress is off");
     console.EnableProgress(true);
     console.Progress("kvhost: a.json: step 1 of 20");
@@ -219,6 +219,33 @@ TEST(Console, ClearsItsProgressLineBeforeAnythingElseIsWritten) {
   std::fclose(error);
 }
 
+TEST(Console, ShowsProgressSeldomAndWithinANarrowTerminal) {
+  std::FILE* output = std::tmpfile();
+  std::FILE* error = std::tmpfile();
+  ASSERT_NE(error, nullptr);
+  const std::string wide(100, 'w');
+  {
+    Console console(output, error, std::chrono::milliseconds(0), std::chrono::hours(1));
+    console.EnableProgress(true);
+    console.Progress(wide);
+    console.Progress("not shown: too soon after the last one");
+    console.EndProgress();
+    console.Progress("shown: the line was cleared");
+  }
+  EXPECT_EQ(Contents(error), "\r" + wide.substr(0, 79) + "\r" + std::string(79, ' ') + "\r" +
+                                 "\rshown: the line was cleared\r" + std::string(27, ' ') + "\r");
+  {
+    std::FILE* late = std::tmpfile();
+    Console console(output, late, std::chrono::hours(1), std::chrono::milliseconds(0));
+    console.EnableProgress(true);
+    console.Progress("not shown: the work has not taken long yet");
+    EXPECT_EQ(Contents(late), "");
+    std::fclose(late);
+  }
+  std::fclose(output);
+  std::fclose(error);
+}
+
 TEST(Console, RemembersTheFirstWriteThatFailed) {
   const std::string path = (std::filesystem::temp_directory_path() / "kvhost-console-test.txt").u8string();
   ASSERT_TRUE(WriteWholeFile(path, ""));
@@ -226,7 +253,7 @@ TEST(Console, RemembersTheFirstWriteThatFailed) {
   std::FILE* error = std::tmpfile();
   ASSERT_NE(readOnly, nullptr);
   {
-    Console console(readOnly, error, std::chrono::milliseconds(0));
+    Console console(readOnly, error, std::chrono::milliseconds(0), std::chrono::milliseconds(0));
     EXPECT_EQ(console.outputFailure(), "");
     console.Out("lost");
     const std::string failure = console.outputFailure();
