@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make
   googletest libgtest-dev libbenchmark-dev
-  nlohmann-json3-dev
+  nlohmann-json3-dev libcli11-dev
   clang-14 libclang-rt-14-dev
   valgrind
   g++-mingw-w64-i686 binutils-mingw-w64-i686

@@ -1,10 +1,12 @@
 // What kvhost knows about the computer around the module, as tables: the
-// four products whose registry keys the module probes, the ten languages of
-// its string table and the Windows versions. The module's actions are the
-// simulator's list (setuphostsim/Actions.h).
+// four products whose registry keys the module probes, the ten features it
+// knows, the languages (those of its string table and the names people type)
+// and the Windows versions. The module's actions are the simulator's list
+// (setuphostsim/Actions.h).
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "Frame/Platform.h"
@@ -16,8 +18,13 @@ struct ProductRow {
   const char* label;
 };
 
+struct FeatureRow {
+  const char* id;    // the name in the host's feature table
+  const char* page;  // the page whose validation ticks its box: client or admin
+};
+
 struct LanguageRow {
-  const char* name;
+  const char* name;  // a language tag: "de", "de-AT", "zh-TW"
   WORD id;
   const char* label;
 };
@@ -39,19 +46,30 @@ struct Table {
 };
 
 Table<ProductRow> Products();
-Table<LanguageRow> Languages();
+Table<FeatureRow> Features();
+// The ten languages of the module's string table.
+Table<LanguageRow> TableLanguages();
+// Every language kvhost can name, the ten included.
+Table<LanguageRow> KnownLanguages();
 Table<VersionRow> WindowsVersions();
 
 // By id or by the key's last component, without regard to case; -1 if unknown.
 int FindProduct(const std::string& name);
-// By name without regard to case ("de", "zh-TW") or by language id ("0x0007", "7"); null if
-// it is none of the ten.
-const LanguageRow* FindLanguage(const std::string& nameOrId);
+// The click handler that serves the feature's checkbox, or null.
+const sim::ActionRow* ClickHandlerOf(const FeatureRow& feature);
+// A language id (decimal or 0x-prefixed, 1 to 0xFFFF), or a language tag
+// without regard to case, "_" standing for "-" ("de_AT").
+std::optional<WORD> FindLanguage(const std::string& nameOrId);
+// The known language of that id, or null.
+const LanguageRow* LanguageOfId(WORD id);
+// The language whose texts a user of `id` reads, found as the Windows
+// resource loader finds a string: the language itself, else its primary
+// language, else English (United States).
+const LanguageRow& TextsLanguage(WORD id);
 // A version name ("xp", "10") or NT version numbers "major.minor[.build]".
 bool FindWindowsVersion(const std::string& text, VersionRow* version);
 
 std::string ProductChoices();
-std::string LanguageChoices();
 std::string WindowsChoices();
 
 // S_OK, E_OUTOFMEMORY, E_POINTER, E_INVALIDARG by name, anything else in hex.

@@ -20,7 +20,7 @@ void ComputerChange::ApplyTo(Computer* computer) const {
     if (products[i]) computer->products[i] = *products[i];
   }
   if (windows) computer->windows = *windows;
-  if (language != nullptr) computer->language = language;
+  if (language) computer->language = *language;
 }
 
 bool ParseProductState(const std::string& text, ProductState* state) {
@@ -52,10 +52,19 @@ std::string Describe(const Computer& computer) {
   std::snprintf(version, sizeof version, "%s (NT %u.%u.%u)", computer.windows.label,
                 static_cast<unsigned>(computer.windows.major), static_cast<unsigned>(computer.windows.minor),
                 static_cast<unsigned>(computer.windows.build));
-  char language[96];
-  std::snprintf(language, sizeof language, "%s (%s, 0x%04X)", computer.language->label, computer.language->name,
-                static_cast<unsigned>(computer.language->id));
-  return (products.empty() ? std::string("no product installed") : products) + ", " + version + ", " + language;
+  return (products.empty() ? std::string("no product installed") : products) + ", " + version + ", " +
+         DescribeLanguage(computer.language);
+}
+
+std::string DescribeLanguage(WORD language) {
+  char id[8];
+  std::snprintf(id, sizeof id, "0x%04X", static_cast<unsigned>(language));
+  const LanguageRow* known = LanguageOfId(language);
+  std::string text = known != nullptr ? std::string(known->label) + " (" + known->name + ", " + id + ")"
+                                      : std::string("language ") + id;
+  const LanguageRow& texts = TextsLanguage(language);
+  if (texts.id != language) text += std::string(", texts in ") + texts.label;
+  return text;
 }
 
 int ProductOfKey(const std::u16string& subKey) {

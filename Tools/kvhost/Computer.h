@@ -17,14 +17,14 @@ constexpr std::size_t kProductCount = 4;
 struct Computer {
   std::array<ProductState, kProductCount> products{};  // in the order of Products()
   VersionRow windows{"10", 10, 0, 19045, "Windows 10"};
-  const LanguageRow* language = Languages().begin();  // English (United States)
+  WORD language = 0x0409;  // English (United States)
 };
 
 // Changes that a scenario step makes to the computer; what is not given stays.
 struct ComputerChange {
   std::array<std::optional<ProductState>, kProductCount> products;
   std::optional<VersionRow> windows;
-  const LanguageRow* language = nullptr;
+  std::optional<WORD> language;
   void ApplyTo(Computer* computer) const;
 };
 
@@ -33,6 +33,9 @@ bool ParseProductState(const std::string& text, ProductState* state);
 const char* ProductStateName(ProductState state);
 // One line: "kiosk installed, Windows 10 (NT 10.0.19045), English (United States) (en-US, 0x0409)".
 std::string Describe(const Computer& computer);
+// "German (Austria) (de-AT, 0x0C07), texts in German": the language and, where
+// they differ, the language of the texts that its users read.
+std::string DescribeLanguage(WORD language);
 
 // The product whose key this is (compared without regard to case), or -1.
 int ProductOfKey(const std::u16string& subKey);

@@ -61,7 +61,7 @@ void Use(const Computer& computer) {
   }
   kvplatform::SetWindowsVersion({VER_PLATFORM_WIN32_NT, computer.windows.major, computer.windows.minor,
                                  /*queryFails=*/false});
-  kvplatform::SetUiLanguage(computer.language->id);
+  kvplatform::SetUiLanguage(computer.language);
 }
 
 void ObserveKeyOpens(KeyOpenObserver observer) { Current().observer = std::move(observer); }

@@ -103,7 +103,7 @@ BOOL WINAPI HookGetVersion(OSVERSIONINFOW* info) {
 }
 
 int WINAPI HookLoadString(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
-  return LoadStringIn(instance, id, Current().computer.language->id, buffer, bufferMax);
+  return LoadStringIn(instance, id, Current().computer.language, buffer, bufferMax);
 }
 
 // The text of string `id` in its table block of that language, or null.

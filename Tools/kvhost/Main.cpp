@@ -1,22 +1,23 @@
 // kvhost: loads the module, plays the SetupHost's part around it on a
 // simulated computer, and shows what the module did.
-//   kvhost list
+//   kvhost list [SECTION]...
 //   kvhost run ACTION [NAME=VALUE]... [computer and host options]
-//   kvhost play SCENARIO... [--json] [--junit FILE]
-//   kvhost --version
-// Exit status: 0 done, 1 an unmet expectation (or a missing action), 2 bad input.
-#include <cstdio>
+//   kvhost play SCENARIO... [--json] [--junit FILE] [--quiet] [--update]
+// Exit status: 0 done, 1 an unmet expectation (or a missing action), 2 bad
+// input, a module that cannot be loaded or output that cannot be written.
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
-#include "Catalog.h"
+#include "CommandLine.h"
+#include "Console.h"
 #include "Files.h"
+#include "JsonText.h"
+#include "Listing.h"
 #include "Play.h"
+#include "Record.h"
 #include "Scenario.h"
 #include "Session.h"
 #include "Text.h"
@@ -24,161 +25,27 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: kvhost [--module FILE] [--real-computer] COMMAND ...\n"
-    "\n"
-    "  kvhost list                         the module's actions\n"
-    "  kvhost run ACTION [NAME=VALUE]...   one action on properties given as NAME=VALUE\n"
-    "      --installed PRODUCT             a product whose key is present (repeatable)\n"
-    "      --access-denied PRODUCT         a product whose key refuses access (repeatable)\n"
-    "      --windows VERSION               xp, 7, 10... or NT numbers such as 5.1 (default 10)\n"
-    "      --language LANGUAGE             en-US, de, es, fr, it, ja, ko, pt, zh-TW, zh-CN or a language id\n"
-    "      --null-host                     call the action without a host object\n"
-    "      --refuse INTERFACE              the host object does not offer HostApi or HostApiBasic\n"
-    "  kvhost play SCENARIO...             play scenario files and check what they expect\n"
-    "      --junit FILE                    also write a JUnit report\n"
-    "\n"
-    "  --json                              the trace as JSON instead of text\n"
-    "  --module FILE                       the module to load (default: the one next to kvhost)\n"
-    "  --real-computer                     let the module see the machine kvhost runs on\n"
-    "  --version                           kvhost's version, that of the module it ships with\n"
-    "\n"
-    "products: workstation, kiosk, server, admin-tools\n"
-    "exit status: 0 done, 1 an unmet expectation, 2 bad input or no module\n";
+constexpr int kDone = 0;
+constexpr int kUnmet = 1;
+constexpr int kBadInput = 2;
 
-struct Options {
-  std::string command;
-  std::vector<std::string> arguments;
-  std::string module;
-  bool realComputer = false;
-  bool json = false;
-  std::string junit;
-  ComputerChange computer;
-  HostBehaviour host;
-  std::vector<std::string> given;  // the options used, to check they fit the command
-};
-
-void Print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+Paint PaintFor(const Options& options, Console& console) {
+  const bool on = UseColour(options.colour, console.outputTerminal(), std::getenv("NO_COLOR"));
+  return Paint{on && (options.colour == ColourChoice::kAlways || console.EnableColour())};
 }
 
-// One line, whatever the message holds.
-void PrintError(const std::string& line) {
-  std::string text = "kvhost: " + Utf8(Utf16(line));
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  text += "\n";
-  std::fwrite(text.data(), 1, text.size(), stderr);
-}
-
-struct OptionRow {
-  const char* name;
-  bool takesValue;
-  const char* commands;  // the commands it belongs to, space-separated
-  void (*apply)(Options& options, const std::string& value);
-};
-
-const OptionRow kOptions[] = {
-    {"--module", true, "list run play", [](Options& o, const std::string& v) { o.module = v; }},
-    {"--real-computer", false, "run play", [](Options& o, const std::string&) { o.realComputer = true; }},
-    {"--json", false, "list run play", [](Options& o, const std::string&) { o.json = true; }},
-    {"--junit", true, "play", [](Options& o, const std::string& v) { o.junit = v; }},
-    {"--installed", true, "run",
-     [](Options& o, const std::string& v) { o.computer.products[ProductNamed(v)] = ProductState::kInstalled; }},
-    {"--access-denied", true, "run",
-     [](Options& o, const std::string& v) { o.computer.products[ProductNamed(v)] = ProductState::kAccessDenied; }},
-    {"--windows", true, "run", [](Options& o, const std::string& v) { o.computer.windows = WindowsNamed(v); }},
-    {"--language", true, "run", [](Options& o, const std::string& v) { o.computer.language = &LanguageNamed(v); }},
-    {"--null-host", false, "run", [](Options& o, const std::string&) { o.host.nullHost = true; }},
-    {"--refuse", true, "run",
-     [](Options& o, const std::string& v) {
-       if (v == "HostApi") {
-         o.host.refuseHostApi = true;
-       } else if (v == "HostApiBasic") {
-         o.host.refuseHostApiBasic = true;
-       } else {
-         throw InputError("unknown interface \"" + v + "\" (HostApi or HostApiBasic)");
-       }
-     }},
-};
-
-Options ParseCommandLine(const std::vector<std::string>& args) {
-  Options options;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
-      if (options.command.empty()) {
-        options.command = arg;
-      } else {
-        options.arguments.push_back(arg);
-      }
-      continue;
-    }
-    const std::size_t equals = arg.find('=');
-    const std::string name = arg.substr(0, equals);
-    const OptionRow* row = nullptr;
-    for (const OptionRow& candidate : kOptions) {
-      if (name == candidate.name) row = &candidate;
-    }
-    if (row == nullptr) throw InputError("unknown option " + name + " (kvhost --help shows the options)");
-    std::string value;
-    if (row->takesValue && equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-    } else if (row->takesValue) {
-      if (i + 1 == args.size()) throw InputError(name + " needs a value");
-      value = args[++i];
-    } else if (equals != std::string::npos) {
-      throw InputError(name + " takes no value");
-    }
-    row->apply(options, value);
-    options.given.push_back(name);
-  }
-  if (options.command.empty()) throw InputError("no command: list, run or play (kvhost --help shows the usage)");
-  if (options.command != "list" && options.command != "run" && options.command != "play") {
-    throw InputError("unknown command \"" + options.command + "\" (list, run or play)");
-  }
-  for (const std::string& name : options.given) {
-    for (const OptionRow& row : kOptions) {
-      if (name == row.name && (" " + std::string(row.commands) + " ").find(" " + options.command + " ") == std::string::npos) {
-        throw InputError(name + " is not an option of " + options.command);
-      }
-    }
-  }
-  for (const std::string& name : options.given) {
-    for (const char* computerOption : {"--installed", "--access-denied", "--windows", "--language"}) {
-      if (options.realComputer && name == computerOption) {
-        throw InputError(name + " describes the simulated computer; --real-computer uses the machine instead");
-      }
-    }
-  }
-  if (options.module.empty()) options.module = sim::Module::NextToProgram();
-  return options;
-}
-
-int List(const Options& options) {
-  if (!options.arguments.empty()) throw InputError("list takes no arguments");
+int List(const Options& options, Console& console) {
   sim::Module module;
-  std::string reason;
-  if (!module.Load(options.module, &reason)) throw InputError("cannot load the module " + options.module + ": " + reason);
-  std::string text;
+  std::string error;
+  if (!LoadModule(&module, options.module, &error)) throw InputError(error);
+  const Listing listing =
+      MakeListing(options.arguments, [&module](const char* name) { return module.Find(name) != nullptr; });
+  console.Out(options.json ? EscapeC1(listing.json.dump(2)) + "\n" : listing.text);
+  if (listing.missing.empty()) return kDone;
   std::string missing;
-  Json json = Json::array();
-  for (const sim::ActionRow& action : sim::Actions()) {
-    if (module.Find(action.name) == nullptr) {
-      missing += (missing.empty() ? "" : ", ") + std::string(action.name);
-      continue;
-    }
-    char line[256];
-    std::snprintf(line, sizeof line, "%-26s %-11s %s\n", action.name, action.role, action.summary);
-    text += line;
-    json.push_back({{"name", action.name}, {"role", action.role}, {"summary", action.summary}});
-  }
-  Print(options.json ? json.dump(2) + "\n" : text);
-  if (missing.empty()) return 0;
-  PrintError("the module does not export " + missing);
-  return 1;
+  for (const std::string& name : listing.missing) missing += (missing.empty() ? "" : ", ") + name;
+  console.Problem("the module does not export " + missing);
+  return kUnmet;
 }
 
 void OpenSession(Session& session, const Options& options) {
@@ -186,7 +53,7 @@ void OpenSession(Session& session, const Options& options) {
   if (!session.Open(options.module, options.realComputer, &error)) throw InputError(error);
 }
 
-int RunOne(const Options& options) {
+int RunOne(const Options& options, Console& console) {
   if (options.arguments.empty()) throw InputError("run needs an action (kvhost list shows them)");
   const sim::ActionRow& action = ActionNamed(options.arguments[0]);
   PropertyList properties;
@@ -209,82 +76,153 @@ int RunOne(const Options& options) {
   const Properties before = session.properties();
   const ActionRun run = session.Run(action, options.host);
   const std::vector<Change> changes = Changes(before, session.properties());
-  const std::string computerText = options.realComputer ? "the real one kvhost runs on" : Describe(computer);
 
   if (options.json) {
-    Json json = {{"action", action.name}, {"computer", computerText}, {"properties", Json::object()}};
+    Json json = {{"format", kJsonFormat},
+                 {"action", action.name},
+                 {"computer", options.realComputer ? RealComputerJson() : ComputerJson(computer)},
+                 {"properties", Json::object()}};
     for (const auto& [name, value] : properties) json["properties"][Utf8(name)] = ValueJson(value);
     json["events"] = Json::array();
     for (const Event& event : run.events) json["events"].push_back(EventJson(event));
     json["result"] = ResultName(run.result);
     json["changed"] = ChangesJson(changes);
-    Print(json.dump(2) + "\n");
-    return 0;
+    console.Out(EscapeC1(json.dump(2)) + "\n");
+    return kDone;
   }
-  std::string text = "== " + std::string(action.name) + "\n   computer " + computerText + "\n";
-  for (const auto& [name, value] : properties) text += "   start    " + Utf8(name) + " = " + ValueText(value) + "\n";
-  Print(text + FormatRun(run, "   ") + FormatChanges(changes, "   "));
-  return 0;
+  const Paint paint = PaintFor(options, console);
+  const std::string computerText = options.realComputer ? "the real one kvhost runs on" : Describe(computer);
+  std::string text = paint(Paint::Tone::kHeading, "== " + std::string(action.name)) + "\n   computer " + computerText + "\n";
+  for (const auto& [name, value] : properties) {
+    text += "   start    " + Plain(Utf8(name)) + " = " + ValueText(value) + "\n";
+  }
+  console.Out(text + FormatRun(run, "   ") + FormatChanges(changes, "   "));
+  return kDone;
 }
 
-int PlayAll(const Options& options) {
-  if (options.arguments.empty()) throw InputError("play needs at least one scenario file");
-  // Every file is read and checked before anything is played.
-  std::vector<Scenario> scenarios;
-  for (const std::string& path : options.arguments) scenarios.push_back(LoadScenario(path));
-
-  std::vector<ScenarioResult> results;
-  for (const Scenario& scenario : scenarios) {
-    // A fresh module for each scenario: the sample actions remember values between calls.
-    Session session;
-    OpenSession(session, options);
-    for (const Step& step : scenario.steps) {
-      if (step.action != nullptr && !session.Exports(*step.action)) {
-        throw InputError(scenario.file + ": the module does not export " + step.action->name);
-      }
+// One scenario file through to its result: read, checked against the
+// module's exports, played. A file that cannot be played is a result too.
+// `where` names the file and its place in the run for the progress line.
+ScenarioResult PlayFile(const std::string& file, const std::string& where, const Options& options, Console& console,
+                        const Paint& paint, std::unique_ptr<Scenario>* kept) {
+  auto scenario = std::make_unique<Scenario>();
+  try {
+    *scenario = LoadScenario(file);
+  } catch (const InputError& error) {
+    return Errored(file, error.what());
+  }
+  // A fresh module for each scenario: the sample actions remember values between calls.
+  Session session;
+  OpenSession(session, options);
+  for (std::size_t i = 0; i < scenario->steps.size(); ++i) {
+    const Step& step = scenario->steps[i];
+    if (step.action != nullptr && !session.Exports(*step.action)) {
+      return Errored(file, PlaceText(*scenario, step.path) + ": step " + std::to_string(i + 1) +
+                               ": the module does not export " + step.action->name);
     }
-    if (!options.json) Print(FormatHeading(scenario, options.realComputer));
-    results.push_back(Play(session, scenario, [&](const ScenarioResult& soFar, std::size_t step) {
-      if (!options.json) Print(FormatStep(soFar, step));
-    }));
-    if (!options.json) Print(FormatEnd(results.back()));
-    if (!results.back().passed()) PrintError(UnmetLine(results.back()));
   }
-  if (!options.junit.empty() && !WriteWholeFile(options.junit, JunitReport(results))) {
-    throw InputError("cannot write the JUnit report " + options.junit);
+  const bool trace = !options.json && options.junit != "-";
+  const bool full = trace && !options.quiet;
+  ScenarioResult result;
+  result.scenario = scenario.get();
+  result.realComputer = options.realComputer;
+  if (full) console.Out(FormatHeading(result, paint));
+  result = Play(session, *scenario, !options.update, [&](const ScenarioResult& soFar, std::size_t step) {
+    if (full) console.Out(FormatStep(soFar, step, paint));
+    console.Progress("kvhost: " + where + ": step " + std::to_string(step + 1) + " of " +
+                     std::to_string(scenario->steps.size()));
+  });
+  if (full) {
+    console.Out(FormatEnd(result, paint));
+  } else if (trace && !result.passed()) {
+    console.Out(FormatHeading(result, paint) + FormatStep(result, result.steps.size() - 1, paint) +
+                FormatEnd(result, paint));
   }
-  if (options.json) Print(ResultsJson(results).dump(2) + "\n");
-  for (const ScenarioResult& result : results) {
-    if (!result.passed()) return 1;
+  *kept = std::move(scenario);
+  return result;
+}
+
+// Rewrites a played scenario with what the module did; false when it cannot be written.
+bool Update(const ScenarioResult& result, Console& console) {
+  const std::string text = Layout(Recorded(*result.scenario, result));
+  std::string old;
+  if (ReadWholeFile(result.file, &old) && old == text) return true;
+  if (!WriteWholeFile(result.file, text)) {
+    console.Problem(result.file + ": cannot be written");
+    return false;
   }
-  return 0;
+  return true;
+}
+
+int PlayAll(const Options& options, Console& console) {
+  if (options.arguments.empty()) throw InputError("play needs at least one scenario file");
+  const Paint paint = PaintFor(options, console);
+  const bool trace = !options.json && options.junit != "-";
+  console.EnableProgress(ShowProgress(console.errorTerminal(), console.outputTerminal(), trace && !options.quiet));
+
+  std::vector<std::unique_ptr<Scenario>> scenarios;  // the results point into them
+  std::vector<ScenarioResult> results;
+  bool errored = false;
+  for (const std::string& file : options.arguments) {
+    const std::string where = "scenario " + std::to_string(results.size() + 1) + " of " +
+                              std::to_string(options.arguments.size()) + ", " + file;
+    std::unique_ptr<Scenario> scenario;
+    results.push_back(PlayFile(file, where, options, console, paint, &scenario));
+    scenarios.push_back(std::move(scenario));
+    const ScenarioResult& result = results.back();
+    if (result.scenario == nullptr) {
+      errored = true;
+      if (trace) console.Out(paint(Paint::Tone::kFailed, "== NOT PLAYED: " + Plain(result.error)) + "\n\n");
+      console.Problem(result.error);
+    } else if (options.update) {
+      errored = !Update(result, console) || errored;
+    } else if (!result.passed()) {
+      console.Problem(UnmetLine(result));
+    }
+  }
+  console.EndProgress();
+
+  if (options.junit == "-") {
+    console.Out(JunitReport(results));
+  } else if (!options.junit.empty() && !WriteWholeFile(options.junit, JunitReport(results))) {
+    console.Problem("cannot write the JUnit report " + options.junit);
+    errored = true;
+  }
+  if (options.json) console.Out(EscapeC1(ResultsJson(results).dump(2)) + "\n");
+  const Counts counts = Count(results);
+  const std::string line = CountLine(counts);
+  if (trace) {
+    console.Out(paint(counts.failed == 0 ? Paint::Tone::kPassed : Paint::Tone::kFailed, line) + "\n");
+  } else {
+    console.Problem(line);
+  }
+  if (errored) return kBadInput;
+  return counts.failed == 0 ? kDone : kUnmet;
 }
 
 int Main(const std::vector<std::string>& args) {
-#if defined(_WIN32)
-  // Bytes as they are: UTF-8 text and line feeds without carriage returns.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-#endif
-  for (const std::string& arg : args) {
-    if (arg == "--help" || arg == "-h") {
-      Print(kUsage);
-      return 0;
-    }
-    if (arg == "--version") {
-      Print("kvhost " KVHOST_VERSION "\n");
-      return 0;
-    }
-  }
+  Console console;
+  int status = kDone;
   try {
-    const Options options = ParseCommandLine(args);
-    if (options.command == "list") return List(options);
-    if (options.command == "run") return RunOne(options);
-    return PlayAll(options);
+    const CommandLine line = ParseCommandLine(args);
+    if (!line.text.empty()) {
+      console.Out(line.text);
+    } else if (line.options.command == "list") {
+      status = List(line.options, console);
+    } else if (line.options.command == "run") {
+      status = RunOne(line.options, console);
+    } else {
+      status = PlayAll(line.options, console);
+    }
   } catch (const InputError& error) {
-    PrintError(error.what());
-    return 2;
+    console.Problem(error.what());
+    status = kBadInput;
   }
+  if (!console.outputFailure().empty()) {
+    console.Problem("cannot write to standard output: " + console.outputFailure());
+    return kBadInput;
+  }
+  return status;
 }
 
 }  // namespace

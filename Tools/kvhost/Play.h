@@ -1,5 +1,6 @@
 // Playing scenarios: each step on the session, its expectations checked as
-// soon as it has run; a scenario stops at its first unmet expectation.
+// soon as it has run; a scenario stops at its first unmet expectation. And
+// the reports of a run: the trace as text, JSON and JUnit.
 #pragma once
 
 #include <functional>
@@ -12,7 +13,8 @@
 #include "Trace.h"
 
 struct Unmet {
-  std::string what;  // "property FEATURE[TavroWS].actionState", "log lines"...
+  std::string what;   // "property FEATURE[TavroWS].actionState", "log lines"...
+  std::string place;  // the expectation in the file: "steps[1].expect.properties[...]"
   Json expected;
   Json actual;
 };
@@ -20,31 +22,57 @@ struct Unmet {
 struct StepResult {
   std::vector<Event> events;  // the user's settings, then the action's events
   std::optional<HRESULT> result;
-  std::vector<std::string> met;  // what was checked and held
+  std::optional<Computer> computer;  // the computer from this step on, when the step changes it
+  std::vector<Change> changes;       // what the action changed in the store
+  Properties after;                  // the store after the step
+  std::vector<std::string> met;      // what was checked and held
   std::optional<Unmet> unmet;
+  double seconds = 0;
 };
 
 struct ScenarioResult {
-  const Scenario* scenario = nullptr;
+  std::string file;
+  const Scenario* scenario = nullptr;  // null when the file could not be played
+  std::string error;                   // then why, in one line
+  bool realComputer = false;
+  bool recorded = false;  // played to record what happens, nothing checked
   std::vector<StepResult> steps;  // those played; the rest were not reached
   Properties before;
   Properties after;
+  double seconds = 0;
   bool passed() const;
 };
 
 // Called after each step, for a trace that grows as the scenario plays.
 using StepObserver = std::function<void(const ScenarioResult& so_far, std::size_t step)>;
 
-ScenarioResult Play(Session& session, const Scenario& scenario, const StepObserver& observer);
+// With `check` false every step plays and nothing is checked: the run records
+// what the module does.
+ScenarioResult Play(Session& session, const Scenario& scenario, bool check, const StepObserver& observer);
+// A file that could not be played, and why.
+ScenarioResult Errored(const std::string& file, const std::string& error);
 
 // The trace of a scenario as text: its heading, each step, its end.
-std::string FormatHeading(const Scenario& scenario, bool realComputer);
-std::string FormatStep(const ScenarioResult& result, std::size_t step);
-std::string FormatEnd(const ScenarioResult& result);
-// One line for the error stream: which step and which expectation.
+std::string FormatHeading(const ScenarioResult& result, const Paint& paint);
+std::string FormatStep(const ScenarioResult& result, std::size_t step, const Paint& paint);
+std::string FormatEnd(const ScenarioResult& result, const Paint& paint);
+// One line for the error stream: the expectation's place in the file, the
+// step as the trace numbers it, and what was expected beside what happened.
 std::string UnmetLine(const ScenarioResult& result);
+
+struct Counts {
+  std::size_t passed = 0;
+  std::size_t failed = 0;  // unmet expectations and files that could not be played
+};
+Counts Count(const std::vector<ScenarioResult>& results);
+// "3 passed, 1 failed": the last line of a run.
+std::string CountLine(const Counts& counts);
 
 Json ResultsJson(const std::vector<ScenarioResult>& results);
 std::string JunitReport(const std::vector<ScenarioResult>& results);
-// Text fit for XML content and attribute values; characters XML cannot hold become U+FFFD.
+// Text fit for XML content and attribute values: characters XML cannot hold
+// become U+FFFD, DEL and the C1 controls character references.
 std::string XmlEscape(const std::string& utf8);
+// A file's path as reports name it: relative to the working directory where
+// it lies below it, with forward slashes.
+std::string ReportPath(const std::string& file);

@@ -11,6 +11,7 @@
 
 #include "Catalog.h"
 #include "Computer.h"
+#include "JsonText.h"
 #include "Session.h"
 
 // Bad input from the user: a command line or a scenario file. The message is
@@ -41,10 +42,17 @@ struct Expectations {
 
 struct Step {
   std::string label;
+  // Where the step stands in the file ("steps[0].clicks[1]"), and the same
+  // place as a JSON pointer ("/steps/0/clicks/1"). A page's check after its
+  // validation stands at the page, whose "expect" it is.
+  std::string path;
+  std::string pointer;
+  bool pageCheck = false;
   std::optional<ComputerChange> computer;
   PropertyList set;  // what the user or the SetupHost sets before the action
   const sim::ActionRow* action = nullptr;
   HostBehaviour host;
+  bool expects = false;  // the step has an "expect"
   Expectations expect;
 };
 
@@ -53,13 +61,20 @@ struct Scenario {
   std::string name;
   Computer computer;
   PropertyList properties;
-  std::vector<Step> steps;
+  std::vector<Step> steps;  // numbered from 1 in traces and errors
+  Json document;            // as it was read
+  JsonPlaces places;
 };
 
+// Reads and checks a scenario file. Throws InputError, one line that begins
+// "FILE:LINE:COLUMN: ", naming the step (counted as the trace counts them)
+// and the place in the file ("steps[0].clicks[1].action").
 Scenario LoadScenario(const std::string& path);
+// "FILE:LINE:COLUMN" of a place in the scenario's file.
+std::string PlaceText(const Scenario& scenario, const std::string& path);
 
 // The command line's names, with the same errors as in a scenario.
 const sim::ActionRow& ActionNamed(const std::string& name);
 int ProductNamed(const std::string& name);
-const LanguageRow& LanguageNamed(const std::string& name);
+WORD LanguageNamed(const std::string& name);
 VersionRow WindowsNamed(const std::string& name);

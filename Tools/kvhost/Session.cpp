@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "ModuleFile.h"
 #include "Text.h"
 
 namespace {
@@ -10,12 +11,19 @@ std::string Plural(long n, const char* one, const char* many) {
 
 }  // namespace
 
-bool Session::Open(const std::string& modulePath, bool realComputer, std::string* error) {
+bool LoadModule(sim::Module* module, const std::string& modulePath, std::string* error) {
+  // A bare file name is a file here: the loaders would search their library paths for it.
+  const bool bare = modulePath.find_first_of("/\\") == std::string::npos;
+  const std::string path = bare ? "./" + modulePath : modulePath;
   std::string reason;
-  if (!module_.Load(modulePath, &reason)) {
-    *error = "cannot load the module " + modulePath + ": " + reason;
-    return false;
-  }
+  if (module->Load(path, &reason)) return true;
+  *error = "cannot load the module " + modulePath + ": " + WhyNotLoaded(path, reason);
+  return false;
+}
+
+bool Session::Open(const std::string& modulePath, bool realComputer, std::string* error) {
+  if (!LoadModule(&module_, modulePath, error)) return false;
+  std::string reason;
   real_ = realComputer;
   if (!simulation::Attach(module_, realComputer, &reason)) {
     *error = modulePath + ": " + reason;

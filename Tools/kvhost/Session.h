@@ -24,6 +24,10 @@ struct ActionRun {
   std::vector<Event> events;
 };
 
+// Loads the module at `modulePath`, a bare file name counting as one in the
+// working directory; false with "cannot load the module PATH: why" in words.
+bool LoadModule(sim::Module* module, const std::string& modulePath, std::string* error);
+
 class Session {
  public:
   // Loads the module and puts it on the simulated computer, or on the real one.

@@ -12,8 +12,15 @@ std::string Utf8(const std::u16string& utf16);
 std::u16string Utf16(const std::string& utf8);
 
 // A value as users read it in a trace: a JSON string literal, so that line
-// feeds, NULs and quotes stay visible.
+// feeds, NULs, quotes and every other control character stay visible.
 std::string Quoted(const std::u16string& text);
+// Text shown as it is (names, file names, labels, messages), with each control
+// character written as an escape ("\n", "\u001b"): nothing a scenario holds
+// can move the cursor or recolour a terminal.
+std::string Plain(const std::string& utf8);
+// JSON text with DEL and the C1 controls, which JSON may leave as they are,
+// written as \u escapes; the text means the same.
+std::string EscapeC1(const std::string& json);
 std::string Lower(std::string text);
 
 // A new host string holding `text`, for the module to own; null if it cannot be allocated.

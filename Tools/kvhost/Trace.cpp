@@ -37,8 +37,8 @@ std::string Column(const std::string& indent, const char* word) {
 }
 
 std::string Assignment(const Event& event) {
-  if (!event.value) return Utf8(event.name) + " (not set)";
-  return Utf8(event.name) + " = " + Quoted(*event.value);
+  if (!event.value) return Plain(Utf8(event.name)) + " (not set)";
+  return Plain(Utf8(event.name)) + " = " + Quoted(*event.value);
 }
 
 std::string VerdictText(LONG verdict) {
@@ -51,7 +51,52 @@ std::string ValueText(const std::optional<std::u16string>& value) {
   return value ? Quoted(*value) : "(not set)";
 }
 
+std::string LabelValue(const std::optional<std::u16string>& value) {
+  constexpr std::size_t kShown = 40;  // characters
+  if (!value) return ValueText(value);
+  std::size_t characters = 0;
+  std::size_t cut = value->size();
+  for (std::size_t i = 0; i < value->size(); ++i) {
+    const bool trailingSurrogate = (*value)[i] >= 0xDC00 && (*value)[i] <= 0xDFFF && i > 0 &&
+                                   (*value)[i - 1] >= 0xD800 && (*value)[i - 1] <= 0xDBFF;
+    if (trailingSurrogate) continue;
+    if (characters++ == kShown) cut = i;
+  }
+  if (characters <= kShown + 3) return Quoted(*value);
+  return Quoted(value->substr(0, cut)) + "... (" + std::to_string(characters) + " characters)";
+}
+
 Json ValueJson(const std::optional<std::u16string>& value) { return value ? Json(Utf8(*value)) : Json(nullptr); }
+
+Json ComputerJson(const Computer& computer) {
+  Json products = Json::object();
+  std::size_t i = 0;
+  for (const ProductRow& product : Products()) products[product.id] = ProductStateName(computer.products[i++]);
+  const LanguageRow* known = LanguageOfId(computer.language);
+  char id[8];
+  std::snprintf(id, sizeof id, "0x%04X", static_cast<unsigned>(computer.language));
+  return {{"real", false},
+          {"products", products},
+          {"windows",
+           {{"name", *computer.windows.name != '\0' ? Json(computer.windows.name) : Json(nullptr)},
+            {"label", computer.windows.label},
+            {"major", computer.windows.major},
+            {"minor", computer.windows.minor},
+            {"build", computer.windows.build}}},
+          {"language",
+           {{"id", id},
+            {"name", known != nullptr ? Json(known->name) : Json(nullptr)},
+            {"label", known != nullptr ? Json(known->label) : Json(nullptr)},
+            {"texts", TextsLanguage(computer.language).name}}}};
+}
+
+Json RealComputerJson() { return {{"real", true}}; }
+
+std::string Paint::operator()(Tone tone, const std::string& text) const {
+  if (!on) return text;
+  const char* colour = tone == Tone::kHeading ? "\x1b[1m" : tone == Tone::kPassed ? "\x1b[32m" : "\x1b[1;31m";
+  return colour + text + "\x1b[0m";
+}
 
 std::string StyleText(LONG style) {
   const auto buttons = static_cast<std::size_t>(style & 0x0F);
@@ -83,13 +128,13 @@ std::string FormatEvent(const Event& event, const std::string& indent) {
       line += Quoted(event.name) + ", answered OK";
       break;
     case Event::Kind::kRegistry:
-      line += "HKLM\\" + Utf8(event.name) + ": " + event.detail;
+      line += "HKLM\\" + Plain(Utf8(event.name)) + ": " + event.detail;
       break;
     case Event::Kind::kVerdict:
       line += VerdictText(event.number);
       break;
     case Event::Kind::kNote:
-      line += event.detail;
+      line += Plain(event.detail);
       break;
   }
   return line + "\n";
@@ -162,7 +207,7 @@ std::string FormatChanges(const std::vector<Change>& changes, const std::string&
   if (changes.empty()) return Column(indent, "changed") + "nothing\n";
   std::string text;
   for (const Change& change : changes) {
-    text += Column(indent, "changed") + Utf8(change.name) + ": " + ValueText(change.before) + " -> " +
+    text += Column(indent, "changed") + Plain(Utf8(change.name)) + ": " + ValueText(change.before) + " -> " +
             ValueText(change.after) + "\n";
   }
   return text;

@@ -6,18 +6,35 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "Computer.h"
 #include "Host.h"
+#include "JsonText.h"
 #include "Session.h"
 
-using Json = nlohmann::ordered_json;
+// The version of kvhost's JSON output: it goes up when a field changes its
+// meaning or goes away; new fields come without it.
+constexpr int kJsonFormat = 1;
 
 // A property value as users read it: a JSON string, or (not set).
 std::string ValueText(const std::optional<std::u16string>& value);
+// The same in a step's label, where a long value is cut short:
+// "aaaa..." (5000 characters). The trace's lines show it whole.
+std::string LabelValue(const std::optional<std::u16string>& value);
 Json ValueJson(const std::optional<std::u16string>& value);
+// The computer as fields: products and their states, the Windows version, the
+// language and the language of the texts.
+Json ComputerJson(const Computer& computer);
+// {"real": true}: the module saw the machine kvhost runs on.
+Json RealComputerJson();
 // "48 (OK button, warning icon)".
 std::string StyleText(LONG style);
+
+// Colour for a terminal: each tone is an ANSI colour when on, nothing when off.
+struct Paint {
+  enum class Tone { kHeading, kPassed, kFailed };
+  bool on = false;
+  std::string operator()(Tone tone, const std::string& text) const;
+};
 
 // The event as one or two lines, each starting with `indent` and ending in a line feed.
 std::string FormatEvent(const Event& event, const std::string& indent);

@@ -1,17 +1,61 @@
 # Runs one kvhost command and checks how it ended:
-#   cmake -DCOMMAND=a|b|c -DSTATUS=n [-DSTDOUT=regex] [-DSTDERR=regex]
-#         [-DSTDERR_LINES=n] [-DJSON=path=value|path=value...] -P Expect.cmake
+#   cmake -DCOMMAND=a|b|c -DSTATUS=n [-DSTDOUT=regex] [-DNOT_STDOUT=regex] [-DSTDERR=regex]
+#         [-DSTDERR_LINES=n] [-DJSON=path=value|path=value...] [-DOUTPUT_FILE=file]
+#         [-DTERMINAL=ON] -P Expect.cmake
 # COMMAND and JSON use | between items; a JSON path is keys and indices
-# separated by /; booleans read ON and OFF, null reads null. Output must not hold carriage returns: kvhost writes bytes.
+# separated by /; booleans read ON and OFF, null reads null, (none) means the
+# member is absent. STDOUT may be several regexes joined by <AND>, each of which
+# must match. In a regex <ESC>
+# stands for the escape character, <CONTROL> for any control character but
+# the line feed. Output must not hold carriage returns:
+# kvhost writes bytes. OUTPUT_FILE sends standard output there instead
+# (/dev/full); TERMINAL runs the command on a terminal of its own, which
+# writes both streams as one, with its own line ends.
+string(ASCII 27 escape)
+set(control "[")
+foreach(code RANGE 1 31)
+  if(NOT code EQUAL 10)
+    string(ASCII ${code} character)
+    string(APPEND control "${character}")
+  endif()
+endforeach()
+string(ASCII 127 character)
+string(APPEND control "${character}]")
+foreach(key STDOUT NOT_STDOUT STDERR)
+  if(DEFINED ${key})
+    string(REPLACE "<ESC>" "${escape}" ${key} "${${key}}")
+    string(REPLACE "<CONTROL>" "${control}" ${key} "${${key}}")
+  endif()
+endforeach()
 string(REPLACE "|" ";" command "${COMMAND}")
-execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(TERMINAL)
+  list(JOIN command " " line)
+  set(command script -qec "${line}" /dev/null)
+endif()
+if(DEFINED OUTPUT_FILE)
+  execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_FILE "${OUTPUT_FILE}" ERROR_VARIABLE err)
+  set(out "")
+else()
+  execute_process(COMMAND ${command} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+endif()
+if(TERMINAL)
+  string(REPLACE "\r\n" "\n" out "${out}")
+endif()
 
 set(problems "")
 if(NOT status STREQUAL STATUS)
   string(APPEND problems "exit status ${status}, expected ${STATUS}\n")
 endif()
-if(DEFINED STDOUT AND NOT out MATCHES "${STDOUT}")
-  string(APPEND problems "standard output does not match: ${STDOUT}\n")
+if(DEFINED STDOUT)
+  string(REPLACE "<AND>" ";" regexes "${STDOUT}")
+  foreach(regex IN LISTS regexes)
+    if(NOT out MATCHES "${regex}")
+      string(APPEND problems "standard output does not match: ${regex}\n")
+    endif()
+  endforeach()
+endif()
+if(DEFINED NOT_STDOUT AND out MATCHES "${NOT_STDOUT}")
+  string(APPEND problems "standard output matches what it must not: ${NOT_STDOUT}\n")
 endif()
 if(DEFINED STDERR AND NOT err MATCHES "${STDERR}")
   string(APPEND problems "standard error does not match: ${STDERR}\n")
@@ -41,7 +85,11 @@ if(DEFINED JSON)
     if(type STREQUAL "NULL")
       set(actual null)  # GET gives null as the empty string
     endif()
-    if(json_error)
+    if(expected STREQUAL "(none)")
+      if(NOT json_error)
+        string(APPEND problems "JSON ${path} is there, expected none\n")
+      endif()
+    elseif(json_error)
       string(APPEND problems "JSON ${path}: ${json_error}\n")
     elseif(NOT actual STREQUAL expected)
       string(APPEND problems "JSON ${path} is \"${actual}\", expected \"${expected}\"\n")

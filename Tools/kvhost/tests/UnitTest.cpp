@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <set>
 
 #include "Catalog.h"
 #include "Computer.h"
 #include "Host.h"
+#include "ModuleFile.h"
 #include "setuphostsim/Module.h"
 #include "setuphostsim/Text.h"
 #include "Play.h"
@@ -20,7 +22,7 @@ namespace {
 
 const std::string kReplacement = "\xEF\xBF\xBD";
 
-TEST(Catalog, FindsTheTenLanguagesByNameAndId) {
+TEST(Catalog, FindsTheTenLanguagesOfTheTableByNameAndId) {
   const struct {
     const char* name;
     WORD id;
@@ -28,28 +30,87 @@ TEST(Catalog, FindsTheTenLanguagesByNameAndId) {
       {"en-US", 0x0409}, {"de", 0x0007}, {"es", 0x000A}, {"fr", 0x000C}, {"it", 0x0010},
       {"ja", 0x0011},    {"ko", 0x0012}, {"pt", 0x0016}, {"zh-TW", 0x0404}, {"zh-CN", 0x0804},
   };
-  std::size_t rows = 0;
-  for (const LanguageRow& row : Languages()) {
-    (void)row;
-    ++rows;
-  }
-  EXPECT_EQ(rows, sizeof expected / sizeof expected[0]);
-  for (const auto& language : expected) {
-    const LanguageRow* byName = FindLanguage(language.name);
-    ASSERT_NE(byName, nullptr) << language.name;
-    EXPECT_EQ(byName->id, language.id) << language.name;
+  ASSERT_EQ(TableLanguages().count, sizeof expected / sizeof expected[0]);
+  for (std::size_t i = 0; i < TableLanguages().count; ++i) {
+    const LanguageRow& row = TableLanguages().begin()[i];
+    EXPECT_EQ(std::string(row.name), expected[i].name);
+    EXPECT_EQ(row.id, expected[i].id) << row.name;
+    EXPECT_EQ(&TextsLanguage(row.id), &row) << row.name << " reads its own texts";
     char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%04X", language.id);
-    EXPECT_EQ(FindLanguage(hex), byName) << hex;
-    EXPECT_EQ(FindLanguage(std::to_string(language.id)), byName) << language.id;
-    EXPECT_EQ(FindLanguage(Lower(language.name)), byName) << language.name;
+    std::snprintf(hex, sizeof hex, "0x%04X", row.id);
+    for (const std::string& name : {std::string(row.name), Lower(row.name), std::string(hex), std::to_string(row.id)}) {
+      EXPECT_EQ(FindLanguage(name), std::optional<WORD>(row.id)) << name;
+    }
   }
 }
 
-TEST(Catalog, RefusesOtherLanguages) {
-  for (const char* name : {"", "xx", "en", "de-DE", "zh", "0x0407", "1031", "0x", "-7", "7x", "0x0409 "}) {
-    EXPECT_EQ(FindLanguage(name), nullptr) << '"' << name << '"';
+// As the Windows resource loader finds a string: the language, its primary
+// language, English (United States).
+TEST(Catalog, TakesAnyLanguageAndFindsTheTextsItReads) {
+  const struct {
+    const char* typed;
+    WORD id;
+    const char* texts;
+    const char* described;
+  } cases[] = {
+      {"0x0407", 0x0407, "de", "German (Germany) (de-DE, 0x0407), texts in German"},
+      {"0x0c07", 0x0C07, "de", "German (Austria) (de-AT, 0x0C07), texts in German"},
+      {"de-AT", 0x0C07, "de", "German (Austria) (de-AT, 0x0C07), texts in German"},
+      {"de_at", 0x0C07, "de", "German (Austria) (de-AT, 0x0C07), texts in German"},
+      {"fr-CA", 0x0C0C, "fr", "French (Canada) (fr-CA, 0x0C0C), texts in French"},
+      {"pt-BR", 0x0416, "pt", "Portuguese (Brazil) (pt-BR, 0x0416), texts in Portuguese"},
+      {"ru", 0x0019, "en-US", "Russian (ru, 0x0019), texts in English (United States)"},
+      {"0x0419", 0x0419, "en-US", "Russian (Russia) (ru-RU, 0x0419), texts in English (United States)"},
+      {"1049", 0x0419, "en-US", "Russian (Russia) (ru-RU, 0x0419), texts in English (United States)"},
+      {"EN-gb", 0x0809, "en-US", "English (United Kingdom) (en-GB, 0x0809), texts in English (United States)"},
+      {"en", 0x0009, "en-US", "English (en, 0x0009), texts in English (United States)"},
+      {"zh-HK", 0x0C04, "en-US", "Chinese (Traditional, Hong Kong SAR) (zh-HK, 0x0C04), texts in English (United States)"},
+      {"zh-tw", 0x0404, "zh-TW", "Chinese (Traditional, Taiwan) (zh-TW, 0x0404)"},
+      {"0x0480", 0x0480, "en-US", "language 0x0480, texts in English (United States)"},
+      {"0xFFFF", 0xFFFF, "en-US", "language 0xFFFF, texts in English (United States)"},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(FindLanguage(row.typed), std::optional<WORD>(row.id)) << row.typed;
+    EXPECT_EQ(std::string(TextsLanguage(row.id).name), row.texts) << row.typed;
+    EXPECT_EQ(DescribeLanguage(row.id), row.described) << row.typed;
   }
+}
+
+TEST(Catalog, RefusesWhatIsNoLanguage) {
+  for (const char* name : {"", "xx", "de-XX", "de--AT", "0", "0x0", "0x10000", "65536", "0x", "-7", "7x", "0x0409 ",
+                           " de"}) {
+    EXPECT_EQ(FindLanguage(name), std::nullopt) << '"' << name << '"';
+  }
+}
+
+TEST(Catalog, NamesEachLanguageOnce) {
+  std::set<std::string> names;
+  std::set<WORD> ids;
+  for (const LanguageRow& row : KnownLanguages()) {
+    EXPECT_TRUE(names.insert(Lower(row.name)).second) << row.name;
+    EXPECT_TRUE(ids.insert(row.id).second) << row.name;
+    EXPECT_EQ(LanguageOfId(row.id), &row) << row.name;
+  }
+}
+
+TEST(Catalog, FeaturesMeetTheClickHandlersOfTheActionList) {
+  std::set<std::string> served;
+  for (const FeatureRow& feature : Features()) {
+    const sim::ActionRow* click = ClickHandlerOf(feature);
+    if (std::string(feature.id) == "CardReadersXP") {
+      EXPECT_EQ(click, nullptr) << "the XP driver has no checkbox handler of its own";
+      continue;
+    }
+    ASSERT_NE(click, nullptr) << feature.id;
+    EXPECT_EQ(std::string(click->name), std::string("Clicked_") + feature.id);
+    served.insert(feature.id);
+  }
+  for (const sim::ActionRow& action : sim::Actions()) {
+    if (action.feature != nullptr) {
+      EXPECT_EQ(served.count(action.feature), 1u) << action.name;
+    }
+  }
+  EXPECT_EQ(Features().count, 10u);
 }
 
 TEST(Catalog, ReadsWindowsVersions) {
@@ -122,6 +183,39 @@ TEST(Catalog, KnowsEachProductKey) {
   EXPECT_EQ(FindProduct("tavro kiosk"), FindProduct("kiosk"));
 }
 
+// The start of a PE image: "MZ", the offset of "PE\0\0" at 0x3C, the machine after it.
+std::string PeHead(unsigned machine) {
+  std::string head(0x48, '\0');
+  head[0] = 'M';
+  head[1] = 'Z';
+  head[0x3C] = 0x40;
+  head.replace(0x40, 4, std::string("PE\0\0", 4));
+  head[0x44] = static_cast<char>(machine & 0xFF);
+  head[0x45] = static_cast<char>(machine >> 8);
+  return head;
+}
+
+TEST(ModuleFile, TellsWhatAFileIsFromItsFirstBytes) {
+  const struct {
+    std::string head;
+    ModuleKind kind;
+  } cases[] = {
+      {PeHead(0x014C), ModuleKind::kWindows32},
+      {PeHead(0x8664), ModuleKind::kWindows64},
+      {PeHead(0xAA64), ModuleKind::kWindowsOther},
+      {std::string("\x7F" "ELF\x01\x01\x01", 7), ModuleKind::kElf32},
+      {std::string("\x7F" "ELF\x02\x01\x01", 7), ModuleKind::kElf64},
+      {"MZ", ModuleKind::kNotProgram},                      // cut short before the PE offset
+      {PeHead(0x014C).replace(0x40, 2, "NE"), ModuleKind::kNotProgram},  // a DOS program
+      {std::string("MZ").append(0x3A, '\0').append("\xFF\xFF\x00\x00", 4), ModuleKind::kNotProgram},
+      {"{\"steps\": []}", ModuleKind::kNotProgram},
+      {"", ModuleKind::kNotProgram},
+  };
+  for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    EXPECT_EQ(KindOf(cases[i].head), cases[i].kind) << "case " << i;
+  }
+}
+
 TEST(Trace, ListsWhatChangedBetweenTwoStores) {
   const Properties before = {{u"A", u"1"}, {u"B", u"2"}, {u"C", u"3"}, {u"E", u""}};
   const Properties after = {{u"B", u"2"}, {u"C", u"4"}, {u"D", u"5"}, {u"E", u""}};
@@ -149,6 +243,7 @@ TEST(Junit, EscapesWhatXmlCannotHoldAsIs) {
       {"two\nlines\tand\r", "two&#10;lines&#9;and&#13;"},
       {std::string("nul\0bell\x07", 9), "nul" + kReplacement + "bell" + kReplacement},
       {"\xEF\xBF\xBF and \xEF\xBF\xBE", kReplacement + " and " + kReplacement},
+      {"del\x7F csi\xC2\x9B", "del&#x7F; csi&#x9B;"},
       {"\xE5\xAE\x89\xE8\xA3\x85 \xF0\x9F\x98\x80", "\xE5\xAE\x89\xE8\xA3\x85 \xF0\x9F\x98\x80"},
       {"bad \xFF byte", "bad " + kReplacement + " byte"},
   };
@@ -309,6 +404,7 @@ TEST_F(WindowsStrings, LoadsInTheLanguageAskedForWithFallbacks) {
       {0x0011, 101, "\xE6\x8D\xAE\xE3\x81\x88\xE4\xBB\x98\xE3\x81\x91\xE3\x82\x8B"},
       {0x0404, 101, "\xE5\xAE\x89\xE8\xA3\x9D"},
       {0x0804, 101, "\xE5\xAE\x89\xE8\xA3\x85"},
+      {0x0C07, 102, "Entfernen"},     // German (Austria)
       {0x0809, 102, "Remove"},        // English (United Kingdom): no English block but en-US
       {0x0419, 103, "Kelvorin client"},  // Russian: not in the table, so English (United States)
   };

@@ -1,0 +1,277 @@
+#include "CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <array>
+#include <map>
+
+#include "Scenario.h"
+
+#ifndef KV_VERSION
+#error "the build passes kvhost's version as KV_VERSION"
+#endif
+
+namespace {
+
+struct CommandRow {
+  const char* name;
+  const char* help;
+  const char* positional;  // its name in the help
+  const char* positionalHelp;
+  const char* more;  // a second positional, or null
+  const char* moreHelp;
+};
+
+constexpr CommandRow kCommands[] = {
+    {"list", "what the module exports and what a scenario can name", "SECTION",
+     "actions, products, features, languages or windows (default: all of them)", nullptr, nullptr},
+    {"run", "one action on properties given as NAME=VALUE: its trace, result and what it changed", "ACTION",
+     "the action (kvhost list shows them)", "NAME=VALUE",
+     "a property that the store holds before the action (a property not given is not set)"},
+    {"play", "play scenario files and check what each step expects", "SCENARIO", "scenario files (JSON)", nullptr,
+     nullptr},
+};
+
+struct OptionRow {
+  const char* name;
+  const char* value;  // the value's name in the help; null for a flag
+  bool repeatable;
+  bool beforeCommand;  // it may also stand before the command
+  const char* commands;
+  const char* help;
+};
+
+constexpr OptionRow kOptions[] = {
+    {"--module", "FILE", false, true, "list run play", "the module to load (default: the one next to kvhost)"},
+    {"--json", nullptr, false, true, "list run play", "print JSON instead of text"},
+    {"--real-computer", nullptr, false, true, "run play", "let the module see the machine kvhost runs on"},
+    {"--color", "WHEN", false, true, "run play",
+     "colour the trace: auto (on a terminal, unless NO_COLOR is set), always or never"},
+    {"--installed", "PRODUCT", true, false, "run", "a product whose registry key is present (repeatable)"},
+    {"--access-denied", "PRODUCT", true, false, "run", "a product whose key refuses access (repeatable)"},
+    {"--windows", "VERSION", false, false, "run", "xp, 7, 10... or NT numbers such as 5.1 (default: 10)"},
+    {"--language", "LANGUAGE", false, false, "run",
+     "de, de-AT, ja, ru... or a language id such as 0x0C07 (default: en-US)"},
+    {"--null-host", nullptr, false, false, "run", "call the action without a host object"},
+    {"--refuse", "INTERFACE", true, false, "run", "the host object does not offer HostApi or HostApiBasic"},
+    {"--junit", "FILE", false, false, "play", "also write a JUnit report; - writes it to standard output instead"},
+    {"--quiet", nullptr, false, false, "play", "print only the failures and the closing count"},
+    {"--update", nullptr, false, false, "play", "rewrite each scenario's expectations from what the module does"},
+};
+
+constexpr const char* kFooter =
+    "Products: workstation, kiosk, server, admin-tools. `kvhost list` shows every name a scenario can use.\n"
+    "Exit status: 0 done, 1 an unmet expectation (or an action the module lacks), 2 bad input, a module\n"
+    "that cannot be loaded or output that cannot be written.";
+
+bool BelongsTo(const OptionRow& row, const std::string& command) {
+  return (" " + std::string(row.commands) + " ").find(" " + command + " ") != std::string::npos;
+}
+
+const OptionRow* OptionNamed(const std::string& name) {
+  for (const OptionRow& row : kOptions) {
+    if (name == row.name) return &row;
+  }
+  return nullptr;
+}
+
+std::string Hint(const std::string& command) {
+  return command.empty() ? " (kvhost --help shows the commands and options)"
+                         : " (kvhost " + command + " --help shows its options)";
+}
+
+// What CLI11 collected, by option name, across the program and its commands.
+struct Given {
+  std::map<std::string, std::vector<std::string>> values;  // repeatable options
+  std::map<std::string, std::string> value;                // the others
+  std::map<std::string, bool> flags;
+  std::multimap<std::string, CLI::Option*> options;  // each option in every place it can stand
+  std::map<std::string, CLI::Option*> beforeCommand;  // as given before the command
+  std::vector<std::string> positionals;
+  std::string action;
+
+  std::size_t Count(const std::string& name) const {
+    std::size_t count = 0;
+    for (auto [at, end] = options.equal_range(name); at != end; ++at) count += at->second->count();
+    return count;
+  }
+};
+
+void AddOption(CLI::App* app, const OptionRow& row, Given* given) {
+  CLI::Option* option = nullptr;
+  if (row.value == nullptr) {
+    option = app->add_flag(row.name, given->flags[row.name], row.help);
+  } else if (row.repeatable) {
+    option = app->add_option(row.name, given->values[row.name], row.help)->allow_extra_args(false);
+  } else {
+    // CLI11 would refuse a second one in its words; kvhost says it in its own.
+    option = app->add_option(row.name, given->value[row.name], row.help)
+                 ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  }
+  if (row.value != nullptr) option->type_name(row.value);
+  given->options.emplace(row.name, option);
+  if (app->get_parent() == nullptr) given->beforeCommand[row.name] = option;
+}
+
+// The value of an option that takes one, given once at most.
+std::string Single(const Given& given, const char* name, const std::string& command) {
+  if (given.Count(name) > 1) throw InputError(std::string(name) + " is given twice" + Hint(command));
+  return given.value.at(name);
+}
+
+void ApplyProducts(const Given& given, Options* options) {
+  std::array<std::string, kProductCount> namedBy;
+  for (const auto& [option, state] : {std::pair{"--installed", ProductState::kInstalled},
+                                      std::pair{"--access-denied", ProductState::kAccessDenied}}) {
+    for (const std::string& name : given.values.at(option)) {
+      const auto product = static_cast<std::size_t>(ProductNamed(name));
+      const std::string as = std::string(option) + " " + name;
+      if (!namedBy[product].empty()) {
+        throw InputError("the product " + std::string(Products().begin()[product].id) + " is given twice: " +
+                         namedBy[product] + " and " + as);
+      }
+      namedBy[product] = as;
+      options->computer.products[product] = state;
+    }
+  }
+}
+
+void Apply(const Given& given, const std::string& command, Options* options) {
+  options->module = Single(given, "--module", command);
+  options->json = given.flags.at("--json");
+  options->realComputer = given.flags.at("--real-computer");
+  options->quiet = given.flags.at("--quiet");
+  options->update = given.flags.at("--update");
+  options->host.nullHost = given.flags.at("--null-host");
+  options->junit = Single(given, "--junit", command);
+  const std::string colour = Single(given, "--color", command);
+  if (colour == "always") {
+    options->colour = ColourChoice::kAlways;
+  } else if (colour == "never") {
+    options->colour = ColourChoice::kNever;
+  } else if (!colour.empty() && colour != "auto") {
+    throw InputError("--color is auto, always or never, not \"" + colour + "\"");
+  }
+  ApplyProducts(given, options);
+  if (const std::string windows = Single(given, "--windows", command); !windows.empty()) {
+    options->computer.windows = WindowsNamed(windows);
+  }
+  if (const std::string language = Single(given, "--language", command); !language.empty()) {
+    options->computer.language = LanguageNamed(language);
+  }
+  for (const std::string& name : given.values.at("--refuse")) {
+    if (name == "HostApi") {
+      options->host.refuseHostApi = true;
+    } else if (name == "HostApiBasic") {
+      options->host.refuseHostApiBasic = true;
+    } else {
+      throw InputError("unknown interface \"" + name + "\" (HostApi or HostApiBasic)");
+    }
+  }
+  if (command == "run" && !given.action.empty()) options->arguments.push_back(given.action);
+  for (const std::string& argument : given.positionals) options->arguments.push_back(argument);
+}
+
+// Combinations that cannot work, each said once.
+void CheckCombinations(const Given& given, const Options& options) {
+  if (options.realComputer) {
+    for (const char* name : {"--installed", "--access-denied", "--windows", "--language"}) {
+      if (given.Count(name) > 0) {
+        throw InputError(std::string(name) + " describes the simulated computer; --real-computer uses the machine instead");
+      }
+    }
+    if (options.update) {
+      throw InputError("--update writes what the module does on the simulated computer; it does not take --real-computer");
+    }
+  }
+  if (options.junit == "-" && options.json) {
+    throw InputError("--json and --junit - both want standard output: write the report to a file");
+  }
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CLI::App app{"kvhost: the SetupHost on your desk. It loads the module as the suite installer's setup engine does "
+               "and shows everything the module does, on a simulated computer.",
+               "kvhost"};
+  app.allow_extras();
+  // Options start with a dash on every system: "/work/a.json" is a file under Wine.
+  app.allow_windows_style_options(false);
+  app.set_help_flag("-h,--help", "print this help and exit");
+  app.set_version_flag("--version", std::string("kvhost ") + KV_VERSION, "print kvhost's version and exit");
+  app.footer(kFooter);
+  const std::shared_ptr<CLI::FormatterBase> formatter = app.get_formatter();
+  formatter->column_width(30);
+  formatter->label("SUBCOMMAND", "COMMAND");
+  formatter->label("Positionals", "Arguments");
+
+  Given given;
+  for (const OptionRow& row : kOptions) {
+    if (row.beforeCommand) AddOption(&app, row, &given);
+  }
+  for (const CommandRow& command : kCommands) {
+    CLI::App* sub = app.add_subcommand(command.name, command.help);
+    sub->group("Commands");
+    sub->allow_extras();
+    sub->fallthrough();
+    sub->set_help_flag("-h,--help", "print this help and exit");
+    if (command.more != nullptr) {
+      sub->add_option(command.positional, given.action, command.positionalHelp)->type_name("");
+      sub->add_option(command.more, given.positionals, command.moreHelp)->type_name("");
+    } else {
+      sub->add_option(command.positional, given.positionals, command.positionalHelp)->type_name("");
+    }
+    for (const OptionRow& row : kOptions) {
+      if (BelongsTo(row, command.name)) AddOption(sub, row, &given);
+    }
+  }
+  // Every option name has a place to land, whichever command is chosen.
+  for (const OptionRow& row : kOptions) {
+    given.values[row.name];
+    given.value[row.name];
+    given.flags[row.name];
+  }
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  auto chosen = [&app]() -> std::string {
+    const std::vector<CLI::App*> subcommands = app.get_subcommands();
+    return subcommands.empty() ? std::string() : subcommands[0]->get_name();
+  };
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    return {{}, app.help()};
+  } catch (const CLI::CallForVersion& version) {
+    return {{}, std::string(version.what()) + "\n"};
+  } catch (const CLI::ParseError& error) {
+    throw InputError(error.what() + Hint(chosen()));
+  }
+
+  const std::string command = chosen();
+  for (const std::string& extra : app.remaining(true)) {
+    if (extra.size() < 2 || extra[0] != '-') {
+      if (command.empty()) throw InputError("unknown command \"" + extra + "\" (list, run or play)");
+      throw InputError("unexpected argument \"" + extra + "\"" + Hint(command));
+    }
+    const std::string name = extra.substr(0, extra.find('='));
+    const OptionRow* row = OptionNamed(name);
+    if (row == nullptr || command.empty()) throw InputError("unknown option " + name + Hint(command));
+    if (!BelongsTo(*row, command)) throw InputError(name + " is not an option of " + command + Hint(command));
+    throw InputError(name + " belongs after the command: kvhost " + command + " ... " + name + " " + row->value +
+                     Hint(command));
+  }
+  if (command.empty()) throw InputError("no command: list, run or play" + Hint(command));
+  for (const auto& [name, option] : given.beforeCommand) {
+    if (option->count() > 0 && !BelongsTo(*OptionNamed(name), command)) {
+      throw InputError(name + " is not an option of " + command + Hint(command));
+    }
+  }
+
+  CommandLine line;
+  line.options.command = command;
+  Apply(given, command, &line.options);
+  CheckCombinations(given, line.options);
+  if (line.options.module.empty()) line.options.module = sim::Module::NextToProgram();
+  return line;
+}

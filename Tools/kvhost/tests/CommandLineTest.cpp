@@ -1,0 +1,269 @@
+// The command line as installer authors type it: what each command and option
+// gives, and one error for each way of getting it wrong, always ending with
+// where the help is.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "Console.h"
+#include "Files.h"
+#include "Scenario.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+std::string ErrorOf(const Args& args) {
+  try {
+    ParseCommandLine(args);
+  } catch (const InputError& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
+
+std::string Joined(const Args& args) {
+  std::string text;
+  for (const std::string& arg : args) text += (text.empty() ? "" : " ") + arg;
+  return text;
+}
+
+TEST(CommandLine, ReadsEachCommandWithItsOptions) {
+  const Options run = ParseCommandLine({"run", "Clicked_TavroWS", "TAVROWS=true", "--installed", "kiosk",
+                                        "--access-denied=server", "--language", "de-AT", "--windows", "xp",
+                                        "--refuse", "HostApi", "--null-host", "--color", "never"})
+                          .options;
+  EXPECT_EQ(run.command, "run");
+  EXPECT_EQ(run.arguments, (Args{"Clicked_TavroWS", "TAVROWS=true"}));
+  EXPECT_EQ(run.computer.products[1], ProductState::kInstalled);
+  EXPECT_EQ(run.computer.products[2], ProductState::kAccessDenied);
+  EXPECT_EQ(run.computer.products[0], std::nullopt);
+  EXPECT_EQ(run.computer.language, std::optional<WORD>(0x0C07));
+  ASSERT_TRUE(run.computer.windows);
+  EXPECT_EQ(run.computer.windows->major, 5u);
+  EXPECT_EQ(run.computer.windows->minor, 1u);
+  EXPECT_TRUE(run.host.refuseHostApi);
+  EXPECT_FALSE(run.host.refuseHostApiBasic);
+  EXPECT_TRUE(run.host.nullHost);
+  EXPECT_EQ(run.colour, ColourChoice::kNever);
+  EXPECT_FALSE(run.module.empty()) << "the module next to kvhost";
+
+  // The options of every command stand before the command or after it.
+  const Options play = ParseCommandLine({"--module", "m.dll", "play", "a.json", "b.json", "--quiet", "--junit", "-"}).options;
+  EXPECT_EQ(play.command, "play");
+  EXPECT_EQ(play.module, "m.dll");
+  EXPECT_EQ(play.arguments, (Args{"a.json", "b.json"}));
+  EXPECT_TRUE(play.quiet);
+  EXPECT_EQ(play.junit, "-");
+  EXPECT_FALSE(play.json);
+
+  // A path that starts with a slash is a file on Windows too, not an option.
+  EXPECT_EQ(ParseCommandLine({"play", "/work/a.json"}).options.arguments, (Args{"/work/a.json"}));
+
+  const Options list = ParseCommandLine({"list", "features", "--module=m", "--json"}).options;
+  EXPECT_EQ(list.command, "list");
+  EXPECT_EQ(list.module, "m");
+  EXPECT_EQ(list.arguments, (Args{"features"}));
+  EXPECT_TRUE(list.json);
+}
+
+TEST(CommandLine, PrintsHelpForEachCommandAndTheVersion) {
+  const struct {
+    Args args;
+    std::vector<std::string> shows;
+    std::vector<std::string> leavesOut;
+  } cases[] = {
+      {{"--help"}, {"Usage: kvhost [OPTIONS] [COMMAND]", "Commands:", "list", "run", "play", "--version", "Exit status:"}, {"--installed"}},
+      {{"-h"}, {"Commands:"}, {}},
+      {{"run", "--help"}, {"Usage: kvhost run", "--installed PRODUCT", "--language LANGUAGE", "--module FILE"}, {"--junit"}},
+      {{"play", "-h"}, {"Usage: kvhost play", "--junit FILE", "--quiet", "--update", "--json"}, {"--installed"}},
+      {{"list", "--help"}, {"Usage: kvhost list", "SECTION"}, {"--real-computer", "--junit"}},
+      {{"run", "InitSummary", "--bogus", "--help"}, {"Usage: kvhost run"}, {}},
+  };
+  for (const auto& row : cases) {
+    const CommandLine line = ParseCommandLine(row.args);
+    for (const std::string& text : row.shows) {
+      EXPECT_NE(line.text.find(text), std::string::npos) << Joined(row.args) << " lacks " << text << ":\n" << line.text;
+    }
+    for (const std::string& text : row.leavesOut) {
+      EXPECT_EQ(line.text.find(text), std::string::npos) << Joined(row.args) << " shows " << text;
+    }
+  }
+  EXPECT_TRUE(std::regex_match(ParseCommandLine({"--version"}).text, std::regex("kvhost [0-9]+\\.[0-9]+\\.[0-9]+.*\n")))
+      << ParseCommandLine({"--version"}).text;
+}
+
+TEST(CommandLine, SaysTheSameForEveryUnknownOption) {
+  for (const std::string option : {"-x", "--x", "-verbose", "--verbose", "--verbose=3"}) {
+    const std::string name = option.substr(0, option.find('='));
+    EXPECT_EQ(ErrorOf({option}), "unknown option " + name + " (kvhost --help shows the commands and options)");
+    for (const std::string command : {"list", "run", "play"}) {
+      EXPECT_EQ(ErrorOf({command, option}), "unknown option " + name + " (kvhost " + command + " --help shows its options)")
+          << command << " " << option;
+    }
+  }
+}
+
+TEST(CommandLine, RefusesWhatItCannotFollow) {
+  const struct {
+    Args args;
+    const char* error;
+  } cases[] = {
+      {{}, "no command: list, run or play (kvhost --help shows the commands and options)"},
+      {{"frob"}, "unknown command \"frob\" (list, run or play)"},
+      {{"run", "X", "--junit", "r.xml"}, "--junit is not an option of run (kvhost run --help shows its options)"},
+      {{"list", "--windows", "7"}, "--windows is not an option of list (kvhost list --help shows its options)"},
+      {{"--real-computer", "list"}, "--real-computer is not an option of list (kvhost list --help shows its options)"},
+      {{"--installed", "kiosk", "run", "X"},
+       "--installed belongs after the command: kvhost run ... --installed PRODUCT (kvhost run --help shows its options)"},
+      {{"run", "X", "--windows", "7", "--windows=xp"}, "--windows is given twice (kvhost run --help shows its options)"},
+      {{"--module", "a", "list", "--module", "b"}, "--module is given twice (kvhost list --help shows its options)"},
+      {{"run", "X", "--installed", "kiosk", "--access-denied", "Tavro Kiosk"},
+       "the product kiosk is given twice: --installed kiosk and --access-denied Tavro Kiosk"},
+      {{"run", "X", "--installed", "server", "--installed", "SERVER"},
+       "the product server is given twice: --installed server and --installed SERVER"},
+      {{"run", "X", "--installed", "kioskk"}, "unknown product \"kioskk\" (one of workstation, kiosk, server, admin-tools)"},
+      {{"run", "X", "--language", "xx"},
+       "unknown language \"xx\" (a name such as de, de-AT or zh-TW, or a language id such as 0x0C07; kvhost list "
+       "languages shows the names)"},
+      {{"run", "X", "--windows", "vista2"},
+       "unknown Windows version \"vista2\" (one of 2000, xp, xp-x64, vista, 7, 8, 8.1, 10, 11 or major.minor[.build])"},
+      {{"run", "X", "--refuse", "IUnknown"}, "unknown interface \"IUnknown\" (HostApi or HostApiBasic)"},
+      {{"play", "a.json", "--color", "sometimes"}, "--color is auto, always or never, not \"sometimes\""},
+      {{"--real-computer", "run", "X", "--language", "de"},
+       "--language describes the simulated computer; --real-computer uses the machine instead"},
+      {{"play", "a.json", "--update", "--real-computer"},
+       "--update writes what the module does on the simulated computer; it does not take --real-computer"},
+      {{"play", "a.json", "--json", "--junit", "-"},
+       "--json and --junit - both want standard output: write the report to a file"},
+  };
+  for (const auto& row : cases) EXPECT_EQ(ErrorOf(row.args), row.error) << Joined(row.args);
+  // A value that is missing is CLI11's to say; it names the option and the help.
+  const std::string missing = ErrorOf({"run", "X", "--windows"});
+  EXPECT_NE(missing.find("--windows"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("(kvhost run --help shows its options)"), std::string::npos) << missing;
+}
+
+TEST(Console, ColoursOnlyATerminalAndNeverUnderNoColor) {
+  const struct {
+    ColourChoice choice;
+    bool terminal;
+    const char* noColour;
+    bool coloured;
+  } cases[] = {
+      {ColourChoice::kAuto, true, nullptr, true},     {ColourChoice::kAuto, true, "", true},
+      {ColourChoice::kAuto, true, "1", false},        {ColourChoice::kAuto, false, nullptr, false},
+      {ColourChoice::kAlways, false, "1", true},      {ColourChoice::kNever, true, nullptr, false},
+  };
+  for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    EXPECT_EQ(UseColour(cases[i].choice, cases[i].terminal, cases[i].noColour), cases[i].coloured) << "case " << i;
+  }
+}
+
+TEST(Console, ShowsProgressOnATerminalThatDoesNotShowTheTrace) {
+  const struct {
+    bool errorTerminal;
+    bool outputTerminal;
+    bool traceOnOutput;
+    bool shown;
+  } cases[] = {
+      {true, false, true, true},    // the trace goes to a file
+      {true, true, false, true},    // --quiet, --json or --junit - on the terminal
+      {true, true, true, false},    // the trace itself shows the progress
+      {false, false, false, false}, // standard error is a log
+  };
+  for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    EXPECT_EQ(ShowProgress(cases[i].errorTerminal, cases[i].outputTerminal, cases[i].traceOnOutput), cases[i].shown)
+        << "case " << i;
+  }
+}
+
+std::string Contents(std::FILE* stream) {
+  std::fflush(stream);
+  std::rewind(stream);
+  std::string text;
+  char buffer[256];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) text.append(buffer, n);
+  return text;
+}
+
+TEST(Console, ClearsItsProgressLineBeforeAnythingElseIsWritten) {
+  std::FILE* output = std::tmpfile();
+  std::FILE* error = std::tmpfile();
+  ASSERT_NE(output, nullptr);
+  ASSERT_NE(error, nullptr);
+  {
+    Console console(output, error, std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    console.Progress("not shown: progress is off");
+    console.EnableProgress(true);
+    console.Progress("kvhost: a.json: step 1 of 20");
+    console.Progress("kvhost: a.json: step 2");
+    console.Problem("b.json:1:1: \x1b[31mred\nline");
+    console.Out("trace\n");
+    console.Progress("kvhost: c.json");
+  }
+  EXPECT_EQ(Contents(error),
+            "\rkvhost: a.json: step 1 of 20"
+            "\rkvhost: a.json: step 2      "  // the longer line's end is covered
+            "\r                      \r"     // and the line cleared before the problem
+            "kvhost: b.json:1:1: \\u001b[31mred\\nline\n"
+            "\rkvhost: c.json\r              \r");  // cleared when the console goes
+  EXPECT_EQ(Contents(output), "trace\n");
+  std::fclose(output);
+  std::fclose(error);
+}
+
+TEST(Console, ShowsProgressSeldomAndWithinANarrowTerminal) {
+  std::FILE* output = std::tmpfile();
+  std::FILE* error = std::tmpfile();
+  ASSERT_NE(error, nullptr);
+  const std::string wide(100, 'w');
+  {
+    Console console(output, error, std::chrono::milliseconds(0), std::chrono::hours(1));
+    console.EnableProgress(true);
+    console.Progress(wide);
+    console.Progress("not shown: too soon after the last one");
+    console.EndProgress();
+    console.Progress("shown: the line was cleared");
+  }
+  EXPECT_EQ(Contents(error), "\r" + wide.substr(0, 79) + "\r" + std::string(79, ' ') + "\r" +
+                                 "\rshown: the line was cleared\r" + std::string(27, ' ') + "\r");
+  {
+    std::FILE* late = std::tmpfile();
+    Console console(output, late, std::chrono::hours(1), std::chrono::milliseconds(0));
+    console.EnableProgress(true);
+    console.Progress("not shown: the work has not taken long yet");
+    EXPECT_EQ(Contents(late), "");
+    std::fclose(late);
+  }
+  std::fclose(output);
+  std::fclose(error);
+}
+
+TEST(Console, RemembersTheFirstWriteThatFailed) {
+  const std::string path = (std::filesystem::temp_directory_path() / "kvhost-console-test.txt").u8string();
+  ASSERT_TRUE(WriteWholeFile(path, ""));
+  std::FILE* readOnly = std::fopen(path.c_str(), "rb");
+  std::FILE* error = std::tmpfile();
+  ASSERT_NE(readOnly, nullptr);
+  {
+    Console console(readOnly, error, std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    EXPECT_EQ(console.outputFailure(), "");
+    console.Out("lost");
+    const std::string failure = console.outputFailure();
+    EXPECT_NE(failure, "");
+    console.Out("lost again");
+    EXPECT_EQ(console.outputFailure(), failure);
+  }
+  std::fclose(readOnly);
+  std::fclose(error);
+  std::filesystem::remove(std::filesystem::u8path(path));
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// Reading scenarios: every error names the file, the line and column, the
+// step as the trace counts it and the place in the document, each once; and
+// the JSON helpers behind that: the places of a document and the layout of
+// the files kvhost writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Files.h"
+#include "JsonText.h"
+#include "Scenario.h"
+
+namespace {
+
+// A scenario file of its own for each case, removed afterwards.
+class ScenarioFile {
+ public:
+  explicit ScenarioFile(const std::string& text) {
+    static int count = 0;
+    path_ = (std::filesystem::temp_directory_path() /
+             ("kvhost-scenario-test-" + std::to_string(++count) + ".json")).u8string();
+    EXPECT_TRUE(WriteWholeFile(path_, text));
+  }
+  ~ScenarioFile() { std::filesystem::remove(std::filesystem::u8path(path_)); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string ErrorOf(const std::string& text, std::string* path) {
+  const ScenarioFile file(text);
+  *path = file.path();
+  try {
+    LoadScenario(file.path());
+  } catch (const InputError& error) {
+    return error.what();
+  }
+  return "(no error)";
+}
+
+TEST(ScenarioErrors, NameTheirPlaceOnce) {
+  const struct {
+    const char* text;
+    const char* error;  // after the file's name
+  } cases[] = {
+      // A bare action's name is a step like any other.
+      {R"({"steps": ["InitSummary", "Nope"]})",
+       R"(:1:27: step 2: steps[1]: unknown action "Nope" (kvhost list shows the module's actions))"},
+      // Steps are counted as the trace counts them: a page's set-up and clicks come first.
+      {"{\"steps\": [\n"
+       "  {\"page\": \"Client\", \"setup\": \"InitClientFeatures\",\n"
+       "   \"clicks\": [{\"click\": {\"TAVROWS\": \"true\"}}, {\"action\": \"Nope\"}]}\n"
+       "]}",
+       R"(:3:48: step 3: steps[0].clicks[1].action: unknown action "Nope" (kvhost list shows the module's actions))"},
+      {"{\"steps\": [\n"
+       "  {\"page\": \"Client\", \"setup\": \"InitClientFeatures\", \"expect\": {\"properties\": {}}},\n"
+       "  {\"page\": \"Admin\", \"validate\": [\"ValidateAdminFeatures\", {\"action\": \"ValidateTavroAdminTool\", \"host\": {\"refuse\": [\"IHost\"]}}]}\n"
+       "]}",
+       R"(:3:116: step 4: steps[1].validate[1].host.refuse[0]: unknown interface "IHost" (HostApi or HostApiBasic))"},
+      // A value of the wrong type is said once, at the value's own place.
+      {R"({"steps": [{"action": 3}]})", R"(:1:13: step 1: steps[0].action: must be a string)"},
+      {R"({"computer": {"windows": 3}, "steps": ["InitSummary"]})", R"(:1:15: computer.windows: must be a string)"},
+      {R"({"computer": {"language": "tlh"}, "steps": ["InitSummary"]})",
+       R"(:1:15: computer.language: unknown language "tlh" (a name such as de, de-AT or zh-TW, or a language id such as 0x0C07; kvhost list languages shows the names))"},
+      {R"({"steps": [{"action": "InitSummary", "expects": {}}]})",
+       R"(:1:38: step 1: steps[0]: unknown key "expects" (known: name, computer, set, click, action, host, expect))"},
+      {R"({"steps": [{"set": {"FEATURE[X].actionState": 1}}]})",
+       R"(:1:21: step 1: steps[0].set["FEATURE[X].actionState"]: must be a string)"},
+      {R"({"steps": [{"action": "InitSummary", "expect": {"verdict": true}}]})",
+       R"(:1:49: step 1: steps[0].expect.verdict: InitSummary gives no verdict)"},
+      {R"({"description": ["not", "a", "string"], "steps": ["InitSummary"]})", R"(:1:2: description: must be a string)"},
+      {R"({"name": "no steps"})", R"(:1:1: steps: the scenario needs a list of steps)"},
+      {R"({"steps": [{"page": "P"}]})",
+       R"(:1:12: step 1: steps[0]: the page has no step: give a set-up, clicks, validation or expectations)"},
+      {R"({"steps": [{"page": "P", "setup": "InitClientFeatures", "name": "checked"}]})",
+       R"(:1:57: step 2: steps[0].name: names the page's check after its validation, but the page has no "expect")"},
+      // Keys given twice: the parser would keep the last one.
+      {R"({"name": "a", "name": "b", "steps": ["InitSummary"]})",
+       R"(:1:15: the key "name" is given twice (first at 1:2))"},
+      {"{\"steps\": [{\"set\": {\n  \"TAVROWS\": \"true\",\n  \"TAVROWS\": \"\"}}]}",
+       R"(:3:3: steps[0].set: the key "TAVROWS" is given twice (first at 2:3))"},
+      // A product named twice, by two of its names.
+      {R"({"computer": {"products": {"kiosk": "installed", "Tavro Kiosk": "absent"}}, "steps": ["InitSummary"]})",
+       R"(:1:50: computer.products["Tavro Kiosk"]: names the product kiosk a second time (first as "kiosk"))"},
+  };
+  for (const auto& row : cases) {
+    std::string path;
+    const std::string error = ErrorOf(row.text, &path);
+    EXPECT_EQ(error, path + row.error) << row.text;
+  }
+}
+
+// At the last character the parser read: the end of the token it did not expect.
+TEST(ScenarioErrors, MalformedJsonIsPlacedByTheParser) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"{\"steps\": [\n  \"InitSummary\"\n  \"InitMaintSummary\"\n]}",
+       ":3:20: syntax error while parsing array - unexpected string literal; expected ']'"},
+      // Columns are characters, not bytes.
+      {"{\"name\": \"\xC3\xA9t\xC3\xA9\" \"steps\": []}",
+       ":1:22: syntax error while parsing object - unexpected string literal; expected '}'"},
+      {"", ":1:1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+  };
+  for (const auto& row : cases) {
+    std::string path;
+    const std::string error = ErrorOf(row.text, &path);
+    EXPECT_EQ(error, path + row.error) << row.text;
+  }
+}
+
+TEST(Scenarios, NumberAndLabelTheirStepsAsTheTraceShowsThem) {
+  const std::string longValue(300, 'y');
+  const ScenarioFile file("{\n"
+                          "  \"name\": \"labels\", \"description\": \"what each step is called\",\n"
+                          "  \"steps\": [\n"
+                          "    {\"page\": \"Client\", \"name\": \"all ticked\", \"setup\": \"InitClientFeatures\",\n"
+                          "     \"clicks\": [{\"click\": {\"TAVROWS\": \"true\"}}], \"validate\": [\"ValidateTavroWS\"],\n"
+                          "     \"expect\": {\"properties\": {\"TAVROWS\": \"true\"}}},\n"
+                          "    {\"set\": {\"Param1\": \"" + longValue + "\"}, \"action\": \"KVSuiteExt_Validate\"},\n"
+                          "    {\"name\": \"mine\", \"action\": \"InitSummary\"},\n"
+                          "    {\"computer\": {\"language\": \"de-AT\"}}\n"
+                          "  ]\n"
+                          "}\n");
+  const Scenario scenario = LoadScenario(file.path());
+  const struct {
+    const char* label;
+    const char* path;
+    const char* pointer;
+    bool pageCheck;
+  } expected[] = {
+      {"Client, set-up: InitClientFeatures", "steps[0].setup", "/steps/0/setup", false},
+      {"Client, click TAVROWS = \"true\" (Clicked_TavroWS)", "steps[0].clicks[0]", "/steps/0/clicks/0", false},
+      {"Client, validation: ValidateTavroWS", "steps[0].validate[0]", "/steps/0/validate/0", false},
+      {"Client, all ticked", "steps[0]", "/steps/0", true},
+      {"set Param1 = \"yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\"... (300 characters), then KVSuiteExt_Validate",
+       "steps[1]", "/steps/1", false},
+      {"mine", "steps[2]", "/steps/2", false},
+      {"change the computer", "steps[3]", "/steps/3", false},
+  };
+  ASSERT_EQ(scenario.steps.size(), sizeof expected / sizeof expected[0]);
+  for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
+    EXPECT_EQ(scenario.steps[i].label, expected[i].label) << "step " << i + 1;
+    EXPECT_EQ(scenario.steps[i].path, expected[i].path) << "step " << i + 1;
+    EXPECT_EQ(scenario.steps[i].pointer, expected[i].pointer) << "step " << i + 1;
+    EXPECT_EQ(scenario.steps[i].pageCheck, expected[i].pageCheck) << "step " << i + 1;
+  }
+  EXPECT_EQ(scenario.steps[1].set.size(), 1u);
+  EXPECT_EQ(scenario.steps[4].set[0].second->size(), 300u) << "the value itself is whole";
+  EXPECT_EQ(scenario.steps[6].computer->language, std::optional<WORD>(0x0C07));
+  EXPECT_EQ(PlaceText(scenario, "steps[2].action"), file.path() + ":8:22");
+}
+
+TEST(JsonPlaces, FindsEachMemberAtItsKeyAndEachElementAtItsValue) {
+  const std::string text = "{\"a\": [1, {\"\xC3\xA9\": \"x\",\n \"b c\": [true, null]}],\n\"d\":{}}";
+  const JsonPlaces places(text);
+  const struct {
+    const char* path;
+    std::size_t line;
+    std::size_t column;
+  } cases[] = {
+      {"", 1, 1},           {"a", 1, 2},           {"a[0]", 1, 8},        {"a[1]", 1, 11},
+      {"a[1][\"\xC3\xA9\"]", 1, 12}, {"a[1][\"b c\"]", 2, 2}, {"a[1][\"b c\"][1]", 2, 16}, {"d", 3, 1},
+      {"nowhere", 1, 1},
+  };
+  for (const auto& row : cases) {
+    const TextPosition position = places.Find(row.path);
+    EXPECT_EQ(position.line, row.line) << row.path;
+    EXPECT_EQ(position.column, row.column) << row.path;
+  }
+  EXPECT_FALSE(places.duplicate());
+  EXPECT_EQ(Member("", "steps"), "steps");
+  EXPECT_EQ(Member("steps[0]", "expect"), "steps[0].expect");
+  EXPECT_EQ(Member("set", "FEATURE[X].actionState"), "set[\"FEATURE[X].actionState\"]");
+  EXPECT_EQ(Member("set", "1st"), "set[\"1st\"]");
+}
+
+TEST(JsonPlaces, FindsTheFirstKeyGivenTwice) {
+  const JsonPlaces places("[{\"a\": 1, \"b\": {\"c\": 1, \"c\": 2}, \"a\": 3}]");
+  ASSERT_TRUE(places.duplicate());
+  EXPECT_EQ(places.duplicate()->object, "[0].b");
+  EXPECT_EQ(places.duplicate()->key, "c");
+  EXPECT_EQ(PositionText(places.duplicate()->first), "1:17");
+  EXPECT_EQ(PositionText(places.duplicate()->second), "1:25");
+  // Keys that differ by escapes only are the same key.
+  EXPECT_TRUE(JsonPlaces("{\"A\": 1, \"\\u0041\": 2}").duplicate());
+  EXPECT_FALSE(JsonPlaces("{\"a\": {\"x\": 1}, \"b\": {\"x\": 1}}").duplicate()) << "one key in two objects";
+}
+
+TEST(Layout, KeepsShortValuesOnALineAndIsStable) {
+  const struct {
+    const char* json;
+    const char* laid;
+  } cases[] = {
+      {R"({"a":1,"b":[true,null,"x"]})", "{\"a\": 1, \"b\": [true, null, \"x\"]}\n"},
+      {R"([])", "[]\n"},
+      // A line of 100 characters stays whole; the expect object here would need 113.
+      {R"({"steps":[{"action":"InitSummary","expect":{"log":[],"properties":{"KVInstallSummary":"Tavro Halvane Workstation\n\nFelica Driver\n\n"}}}]})",
+       "{\n"
+       "  \"steps\": [\n"
+       "    {\n"
+       "      \"action\": \"InitSummary\",\n"
+       "      \"expect\": {\n"
+       "        \"log\": [],\n"
+       "        \"properties\": {\"KVInstallSummary\": \"Tavro Halvane Workstation\\n\\nFelica Driver\\n\\n\"}\n"
+       "      }\n"
+       "    }\n"
+       "  ]\n"
+       "}\n"},
+      {R"({"a": "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"})",
+       "{\"a\": \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"}\n"},
+      {R"({"a": "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"})",
+       "{\n  \"a\": \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"\n}\n"},
+  };
+  for (const auto& row : cases) {
+    const std::string laid = Layout(Json::parse(row.json));
+    EXPECT_EQ(laid, row.laid) << row.json;
+    EXPECT_EQ(Layout(Json::parse(laid)), laid) << "laid out again, the same bytes";
+  }
+}
+
+}  // namespace
