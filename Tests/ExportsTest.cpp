@@ -18,7 +18,7 @@ constexpr const char* kPlacesToTouch =
     "\nThe actions are listed in: Source/Install/KVSuiteExt/KVSuiteExt.def (the exports), README.md (the "
     "actions' table), Tests/Support/Module.cpp (the tests' list), Source/SetupHostSim/Actions.cpp (the "
     "simulator's list: kvhost, the fuzzer, the benchmarks and the allocation sweep read it), "
-    "Tools/kvhost/tests/Tests.cmake (kvhost's list test), Tests/Fuzz/ActionFuzzer.cpp (the fuzzer's rules) and "
+    "Tests/kvhost/CMakeLists.txt (kvhost's list test), Tests/Fuzz/ActionFuzzer.cpp (the fuzzer's rules) and "
     "Tests/AllocationSweepTest.cpp (the sweep's setups). Source/SetupHostSim/README.md: \"Adding an action\".";
 
 TEST(Exports, AreExactlyTheActionsTheTestsList) {
