@@ -18,6 +18,7 @@
 #include "setuphostsim/Actions.h"
 #include "setuphostsim/Host.h"
 #include "setuphostsim/Module.h"
+#include "setuphostsim/Products.h"
 
 namespace {
 
@@ -234,8 +235,8 @@ Entry Load(const char* name) {
 
 const char16_t* const kFeatures[] = {u"TavroWS", u"TavroKiosk", u"CardReaders", u"CardReadersXP",
                                      u"ValidityNonSecure", u"ValiditySecure", u"ValiditySecure2", u"Felica"};
-const Text kWorkstationKey = u"Software\\Kelvorin\\Products\\Tavro for AD Workstation";
-const Text kKioskKey = u"Software\\Kelvorin\\Products\\Tavro Kiosk";
+const Text kWorkstationKey = sim::kWorkstation.subKey;
+const Text kKioskKey = sim::kKiosk.subKey;
 
 void SetAll(BenchHost& host, const char16_t* property, const Text& value) {
   for (const char16_t* id : kFeatures) host.properties[Text(u"FEATURE[") + id + u"]." + property] = value;

@@ -19,6 +19,7 @@
 #include "setuphostsim/Actions.h"
 #include "setuphostsim/FeatureNames.h"
 #include "setuphostsim/Module.h"
+#include "setuphostsim/Products.h"
 #include "setuphostsim/Text.h"
 
 namespace {
@@ -26,10 +27,10 @@ namespace {
 const std::vector<Text> kRequests = {u"install", u"remove", u""};
 const std::vector<Text> kCleared = {u""};
 const std::vector<Text> kTicked = {u"true"};
-const Text kWorkstationFound = u"Tavro WS is installed";
-const Text kKioskFound = u"Tavro Kiosk is installed";
-const Text kServerFound = u"Tavro Server is installed";
-const Text kAdminToolsFound = u"Tavro Administration Tools is installed";
+const Text kWorkstationFound = sim::kWorkstation.foundSentence;
+const Text kKioskFound = sim::kKiosk.foundSentence;
+const Text kServerFound = sim::kServer.foundSentence;
+const Text kAdminToolsFound = sim::kAdminTools.foundSentence;
 const Text kConditionTrue = u"KVSuiteExt_Evaluate: condition is true";
 const Text kConditionFalse = u"KVSuiteExt_Evaluate: condition is false";
 
@@ -252,16 +253,6 @@ const Version kVersions[] = {{2, 5, 1, false}, {2, 5, 0, false}, {2, 5, 2, false
 // English, German, Japanese, Chinese (PRC), Portuguese (Brazil) and one the table lacks.
 const WORD kLanguages[] = {0x0409, 0x0007, 0x0011, 0x0804, 0x0416, 0x0419};
 
-struct ProductKey {
-  const char16_t* subKey;
-  const Text& sentence;
-};
-const ProductKey kProducts[] = {
-    {u"Software\\Kelvorin\\Products\\Tavro for AD Workstation", kWorkstationFound},
-    {u"Software\\Kelvorin\\Products\\Tavro Kiosk", kKioskFound},
-    {u"Software\\Kelvorin\\Products\\Tavro for Active Directory Server", kServerFound},
-    {u"Software\\Kelvorin\\Products\\Tavro Administration Tools", kAdminToolsFound},
-};
 
 const HRESULT kOperationResults[] = {S_OK, S_FALSE, E_FAIL, E_OUTOFMEMORY};
 constexpr VARIANT_BOOL kUntouched = 0x1234;
@@ -360,10 +351,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kvplatform::ClearRegistry();
   kvplatform::ClearOpenLog();
   host->probeFound.clear();
-  for (const ProductKey& product : kProducts) {
+  for (const sim::ProductRow& product : sim::kProducts) {
     const auto state = static_cast<kvplatform::KeyState>(in.ConsumeIntegralInRange(0, 2));
     kvplatform::SetKey(product.subKey, state);
-    host->probeFound[product.sentence] = state == kvplatform::KeyState::kPresent;
+    host->probeFound[product.foundSentence] = state == kvplatform::KeyState::kPresent;
   }
 
   const std::vector<Text>& properties = KnownProperties();

@@ -9,14 +9,6 @@
 
 namespace {
 
-constexpr ProductRow kProducts[] = {
-    {"workstation", u"Software\\Kelvorin\\Products\\Tavro for AD Workstation", "Tavro for AD Workstation"},
-    {"kiosk", u"Software\\Kelvorin\\Products\\Tavro Kiosk", "Tavro Kiosk"},
-    {"server", u"Software\\Kelvorin\\Products\\Tavro for Active Directory Server",
-     "Tavro for Active Directory Server"},
-    {"admin-tools", u"Software\\Kelvorin\\Products\\Tavro Administration Tools", "Tavro Administration Tools"},
-};
-
 // The first ten are the languages of the module's string table; the rest
 // are names that people type for their Windows' language.
 constexpr LanguageRow kLanguages[] = {
@@ -205,7 +197,7 @@ std::string Choices(Table<Row> table, Name name) {
 
 }  // namespace
 
-Table<ProductRow> Products() { return TableOf(kProducts); }
+Table<ProductRow> Products() { return TableOf(sim::kProducts); }
 Table<FeatureRow> Features() { return TableOf(kFeatures); }
 Table<LanguageRow> TableLanguages() { return {kLanguages, kTableLanguageCount}; }
 Table<LanguageRow> KnownLanguages() { return TableOf(kLanguages); }
@@ -213,8 +205,8 @@ Table<VersionRow> WindowsVersions() { return TableOf(kVersions); }
 
 int FindProduct(const std::string& name) {
   const std::string wanted = Lower(name);
-  for (std::size_t i = 0; i < sizeof kProducts / sizeof kProducts[0]; ++i) {
-    if (wanted == kProducts[i].id || wanted == Lower(kProducts[i].label)) return static_cast<int>(i);
+  for (std::size_t i = 0; i < sim::kProductCount; ++i) {
+    if (wanted == sim::kProducts[i].id || wanted == Lower(sim::kProducts[i].label)) return static_cast<int>(i);
   }
   return -1;
 }

@@ -1,5 +1,6 @@
 // What kvhost knows about the computer around the module, as tables: the
-// four products whose registry keys the module probes, the ten features it
+// four products whose registry keys the module probes (the simulator's
+// list, setuphostsim/Products.h), the ten features it
 // knows, the languages (those of its string table and the names people type)
 // and the Windows versions. The module's actions are the simulator's list
 // (setuphostsim/Actions.h).
@@ -11,12 +12,9 @@
 
 #include "Frame/Platform.h"
 #include "setuphostsim/Actions.h"
+#include "setuphostsim/Products.h"
 
-struct ProductRow {
-  const char* id;  // what users type: workstation, kiosk, server, admin-tools
-  const char16_t* subKey;  // below HKEY_LOCAL_MACHINE
-  const char* label;
-};
+using sim::ProductRow;
 
 struct FeatureRow {
   const char* id;    // the name in the host's feature table

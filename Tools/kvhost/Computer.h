@@ -12,7 +12,7 @@
 #include "setuphostsim/Module.h"
 
 enum class ProductState { kAbsent, kInstalled, kAccessDenied };
-constexpr std::size_t kProductCount = 4;
+using sim::kProductCount;
 
 struct Computer {
   std::array<ProductState, kProductCount> products{};  // in the order of Products()
