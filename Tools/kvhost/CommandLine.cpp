@@ -57,6 +57,7 @@ constexpr OptionRow kOptions[] = {
     {"--junit", "FILE", false, false, "play", "also write a JUnit report; - writes it to standard output instead"},
     {"--quiet", nullptr, false, false, "play", "print only the failures and the closing count"},
     {"--update", nullptr, false, false, "play", "rewrite each scenario's expectations from what the module does"},
+    {"--html", "FILE", false, false, "play", "also write the run as one self-contained HTML page"},
 };
 
 constexpr const char* kFooter =
@@ -144,6 +145,7 @@ void Apply(const Given& given, const std::string& command, Options* options) {
   options->update = given.flags.at("--update");
   options->host.nullHost = given.flags.at("--null-host");
   options->junit = Single(given, "--junit", command);
+  options->html = Single(given, "--html", command);
   const std::string colour = Single(given, "--color", command);
   if (colour == "always") {
     options->colour = ColourChoice::kAlways;

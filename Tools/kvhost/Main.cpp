@@ -2,7 +2,7 @@
 // simulated computer, and shows what the module did.
 //   kvhost list [SECTION]...
 //   kvhost run ACTION [NAME=VALUE]... [computer and host options]
-//   kvhost play SCENARIO... [--json] [--junit FILE] [--quiet] [--update]
+//   kvhost play SCENARIO... [--json] [--junit FILE] [--html FILE] [--quiet] [--update]
 // Exit status: 0 done, 1 an unmet expectation (or a missing action), 2 bad
 // input, a module that cannot be loaded or output that cannot be written.
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include "CommandLine.h"
 #include "Console.h"
 #include "Files.h"
+#include "HtmlReport.h"
 #include "JsonText.h"
 #include "Listing.h"
 #include "Play.h"
@@ -186,6 +187,10 @@ int PlayAll(const Options& options, Console& console) {
     console.Out(JunitReport(results));
   } else if (!options.junit.empty() && !WriteWholeFile(options.junit, JunitReport(results))) {
     console.Problem("cannot write the JUnit report " + options.junit);
+    errored = true;
+  }
+  if (!options.html.empty() && !WriteWholeFile(options.html, HtmlReport(results))) {
+    console.Problem("cannot write the HTML report " + options.html);
     errored = true;
   }
   if (options.json) console.Out(EscapeC1(ResultsJson(results).dump(2)) + "\n");

@@ -1,0 +1,22 @@
+// The run as one HTML page for the people who review it: each scenario's
+// computer, its steps as a timeline, each page's features before and after
+// every step, the message boxes and dialogs drawn as the user meets them, the
+// summary text as it is displayed, and each unmet expectation beside what
+// happened. Drawn from what the play recorded; nothing is played again.
+//
+// The page stands alone: inline CSS, no script (its policy forbids any), no
+// external resource; the system's fonts serve every language.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Play.h"
+
+std::string HtmlReport(const std::vector<ScenarioResult>& results);
+
+// Text fit for HTML content and attribute values: & < > " ' as references,
+// ill-formed UTF-8 as U+FFFD, and every control character written as an
+// escape (\u001b, \t), as the trace writes it. With `lineFeeds` the line
+// feeds stay, for text shown as the user reads it; else they are "\n" too.
+std::string HtmlEscape(const std::string& utf8, bool lineFeeds);
