@@ -12,6 +12,8 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
   zip osslsigncode openssl python3
+  # kvhost's HTML report, checked in headless Chromium; a small CJK font for its Japanese, Chinese and Korean
+  chromium chromium-driver python3-selenium fonts-wqy-microhei
 )
 
 need_install=0

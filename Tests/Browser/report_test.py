@@ -1,0 +1,284 @@
+#!/usr/bin/python3
+"""kvhost's HTML report as a user sees it, in headless Chromium.
+
+Plays each shipped scenario, and a few made to fail or to carry markup, with
+`kvhost play --html` and `--json`, opens every report in one browser session
+and checks what is shown against what the run recorded: each message box in
+a dialog element, in the computer's language, with its icon; each dialog that
+opened; each summary as displayed; the boxes ticked after every step; each
+unmet expectation marked. No report may log a console error, run a script,
+or overflow a phone-width screen. Screenshots go to the output directory.
+
+    report_test.py --kvhost PROGRAM --out DIR [--chromium PATH] [--driver PATH]
+                   [--readme-images DIR]
+"""
+import argparse
+import glob
+import json
+import os
+import subprocess
+import sys
+
+from selenium import webdriver
+from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PHONE = 375
+DESKTOP = 1000
+
+# Reports beyond the shipped scenarios: file, exit status of the play.
+EXTRA = [
+    ("Tests/kvhost/unmet-expectation.json", 1),
+    ("Tests/Browser/injected-markup.json", 1),
+    ("Tests/kvhost/long-value.json", 0),
+]
+
+# What a user must see in a report, beyond what the run's JSON lists: a few
+# facts per scenario, so that a report that shows nothing cannot pass.
+# (scenario stem, check, argument)
+SEEN = [
+    ("first-installation", "ticked_at_end", ["TavroWS", "CardReaders"]),
+    ("first-installation", "summary", "Tavro Halvane Workstation\n\nContactless/Proximity Cards Driver"),
+    ("first-installation", "dialog", "KVDrivers"),
+    ("kiosk-beside-workstation", "message", ("fr", "Tavro Halvane Workstation est déjà installé.")),
+    ("kiosk-refused-japanese", "message", ("ja", "Tavro Halvane Workstationが既にインストールされています。")),
+    ("kiosk-refused-japanese", "ticked_at_end", ["TavroWS"]),
+    ("maintenance", "summary", "Tavro Halvane Kiosk (Entfernen)\n\nValidity VFS451, VFS471 Driver (Installieren)"),
+    ("admin-tools", "message", ("en-US", "Tavro Halvane Workstation or Tavro Halvane Server must be installed.")),
+    ("unmet-expectation", "unmet", ('"remove"', '"install"')),
+    ("injected-markup", "text", "Markup <script>document.title='injected'</script> & \"quotes\" 'too' stays text"),
+    ("injected-markup", "text", "Page <b onmouseover=\"document.body.dataset.injected='1'\">bold</b>"),
+    ("injected-markup", "unmet", ("</textarea><script>", "<iframe srcdoc=")),
+]
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+        self.count = 0
+
+    def that(self, condition, where, what):
+        self.count += 1
+        if not condition:
+            self.failures.append(f"{where}: {what}")
+
+
+def play(kvhost, scenario, status, out):
+    stem = os.path.splitext(os.path.basename(scenario))[0]
+    html = os.path.join(out, stem + ".html")
+    run = subprocess.run([kvhost, "play", "--quiet", "--json", "--html", html, scenario],
+                         capture_output=True, text=True)
+    if run.returncode != status:
+        raise SystemExit(f"{scenario}: kvhost exited {run.returncode}, expected {status}:\n{run.stderr}")
+    return stem, html, json.loads(run.stdout)["scenarios"][0]
+
+
+def texts_language(computer):
+    return computer["language"]["texts"]
+
+
+def stores(scenario_file, played):
+    """The property store after each played step, rebuilt from the run's events."""
+    with open(scenario_file, encoding="utf-8") as f:
+        store = {k: v for k, v in json.load(f).get("properties", {}).items() if v is not None}
+    after = []
+    for step in played["steps"]:
+        for event in step.get("events", []):
+            if event["type"] in ("user", "write"):
+                if event["value"] is None:
+                    store.pop(event["name"], None)
+                else:
+                    store[event["name"]] = event["value"]
+        after.append(dict(store))
+    return after
+
+
+# What the page shows, read in one call: each step's section as the user sees it.
+SNAPSHOT = """
+const seen = el => el.checkVisibility() && el.getBoundingClientRect().height > 0;
+const text = (root, css) => { const el = root.querySelector(css); return el ? el.innerText : null; };
+return {
+  body: document.body.innerText,
+  failed: document.querySelectorAll('.scenario.failed').length,
+  steps: Array.from(document.querySelectorAll('section.step')).map(step => ({
+    id: step.id,
+    classes: step.className.split(' '),
+    messages: Array.from(step.querySelectorAll('dialog.message')).map(box => ({
+      visible: seen(box) && box.getBoundingClientRect().height > 40,
+      lang: box.lang,
+      caption: text(box, '.caption'),
+      text: text(box, '.text'),
+      warningIcons: Array.from(box.querySelectorAll('svg.icon[aria-label=warning]')).filter(seen).length,
+    })),
+    dialogs: Array.from(step.querySelectorAll('dialog.named')).map(d => text(d, '.caption')),
+    summaries: Array.from(step.querySelectorAll('figure.summary .text')).map(f => f.innerText),
+    ticked: Array.from(step.querySelectorAll('table.features tbody tr')).map(
+        row => [row.dataset.feature, row.querySelector('input.after').checked]),
+    unmet: Array.from(step.querySelectorAll('.unmet-box[role=alert]')).map(
+        box => [text(box, '.expected'), text(box, '.actual')]),
+  })),
+};
+"""
+
+
+def check_recorded(page, checks, stem, scenario_file, played):
+    """Everything the run recorded that a user should see, step by step."""
+    computer = played["computer"]
+    after = stores(scenario_file, played)
+    sections = {step["id"]: step for step in page["steps"]}
+    for step in played["steps"]:
+        where = f"{stem} step {step['index']}"
+        section = sections.get(f"s1-{step['index']}")
+        checks.that(section is not None, where, "the step has its section")
+        if section is None:
+            continue
+        if not step["played"]:
+            checks.that("skipped" in section["classes"], where, "a step not reached is marked so")
+            continue
+        computer = step.get("computer") or computer
+        events = step["events"]
+        messages = [e for e in events if e["type"] == "message"]
+        drawn = section["messages"]
+        checks.that(len(drawn) == len(messages), where, f"{len(messages)} message boxes drawn, found {len(drawn)}")
+        for message, box in zip(messages, drawn):
+            checks.that(box["visible"], where, "the message box is visible")
+            checks.that(box["lang"] == texts_language(computer), where,
+                        f"message box in {texts_language(computer)}, found {box['lang']}")
+            checks.that(box["caption"] == message["caption"], where,
+                        f"caption {message['caption']!r}, found {box['caption']!r}")
+            checks.that(box["text"] == message["text"], where, f"text {message['text']!r}, found {box['text']!r}")
+            if message["style"] & 0xF0 == 0x30:
+                checks.that(box["warningIcons"] == 1, where, "style 48 shows the warning icon")
+        dialogs = [e["name"] for e in events if e["type"] == "dialog"]
+        checks.that(section["dialogs"] == dialogs, where, f"dialogs {dialogs}, found {section['dialogs']}")
+        summaries = [e["value"] for e in events if e["type"] == "write" and e["name"] == "KVInstallSummary"]
+        shown = section["summaries"]
+        checks.that(len(shown) == (1 if summaries else 0), where, "the summary page is shown where it was written")
+        if summaries and shown:
+            expected = summaries[-1].rstrip("\n") or "(empty: nothing to list)"
+            checks.that(shown[0].rstrip("\n") == expected, where, f"summary {expected!r}, found {shown[0]!r}")
+        for feature, ticked in section["ticked"]:
+            checks.that(ticked == (after[step["index"] - 1].get(feature.upper()) == "true"), where,
+                        f"the box of {feature} is {'ticked' if ticked else 'clear'}, the store says otherwise")
+        checks.that(len(section["unmet"]) == (1 if step["unmet"] else 0), where,
+                    "an unmet expectation is marked, and only that")
+        checks.that(("unmet" in section["classes"]) == bool(step["unmet"]), where, "the failed step is marked")
+
+
+def check_seen(page, checks, stem, check, argument):
+    where = f"{stem} ({check})"
+    steps = page["steps"]
+    if check == "ticked_at_end":
+        tables = [s["ticked"] for s in steps if s["ticked"]]
+        ticked = [feature for feature, on in tables[-1] if on] if tables else []
+        checks.that(ticked == argument, where, f"ticked at the end {argument}, found {ticked}")
+    elif check == "summary":
+        shown = [text.rstrip("\n") for s in steps for text in s["summaries"]]
+        checks.that(argument in shown, where, f"summary {argument!r} among {shown}")
+    elif check == "dialog":
+        shown = [name for s in steps for name in s["dialogs"]]
+        checks.that(argument in shown, where, f"dialog {argument} among {shown}")
+    elif check == "message":
+        language, text = argument
+        found = [b for s in steps for b in s["messages"] if b["lang"] == language and text in b["text"]]
+        checks.that(bool(found), where, f"a message box in {language} saying {text!r}")
+    elif check == "unmet":
+        expected, actual = argument
+        pairs = [pair for s in steps for pair in s["unmet"]]
+        checks.that(any(expected in e and actual in a for e, a in pairs), where,
+                    f"expected {expected!r} beside actual {actual!r}, found {pairs}")
+        checks.that(page["failed"] > 0, where, "the scenario is marked failed")
+    elif check == "text":
+        checks.that(argument in page["body"], where, f"{argument!r} shown as text")
+    else:
+        raise SystemExit(f"unknown check {check}")
+
+
+def check_page(driver, checks, stem):
+    """What holds for every report: no script, no console error, no overflow."""
+    checks.that(driver.execute_script("return document.scripts.length") == 0, stem, "the page holds no script")
+    checks.that(driver.execute_script("return document.body.dataset.injected") is None, stem, "no injected code ran")
+    checks.that(not driver.find_elements(By.CSS_SELECTOR, "img, iframe, object, embed"), stem,
+                "the page holds no injected element")
+    errors = [entry["message"] for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+    checks.that(not errors, stem, f"console errors: {errors}")
+
+
+def full_page_screenshot(driver, path, width):
+    driver.set_window_size(width, 800)
+    height = driver.execute_script("return document.documentElement.scrollHeight")
+    driver.set_window_size(width, min(height + 100, 6000))
+    driver.save_screenshot(path)
+
+
+def readme_images(driver, out, directory):
+    """The two pictures the README shows, cut from the reports."""
+    os.makedirs(directory, exist_ok=True)
+    driver.set_window_size(760, 1400)
+    driver.get("file://" + os.path.join(out, "first-installation.html"))
+    driver.find_element(By.ID, "s1-4").screenshot(os.path.join(directory, "first-installation.png"))
+    driver.get("file://" + os.path.join(out, "kiosk-refused-japanese.html"))
+    driver.find_element(By.ID, "s1-2").screenshot(os.path.join(directory, "kiosk-refused-japanese.png"))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--kvhost", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--chromium", default="/usr/bin/chromium")
+    parser.add_argument("--driver", default="/usr/bin/chromedriver")
+    parser.add_argument("--readme-images")
+    args = parser.parse_args()
+    for program in (args.chromium, args.driver):
+        if not os.access(program, os.X_OK):
+            raise SystemExit(f"{program} not found: bash scripts/setup-machine.sh installs chromium and chromium-driver")
+    out = os.path.abspath(args.out)
+    os.makedirs(os.path.join(out, "screenshots"), exist_ok=True)
+
+    runs = [(f, 0) for f in sorted(glob.glob("examples/*.json"))] + EXTRA
+    reports = [(f,) + play(args.kvhost, f, status, out) for f, status in runs]
+
+    options = webdriver.ChromeOptions()
+    for flag in ("--headless=new", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--lang=en-US"):
+        options.add_argument(flag)
+    options.binary_location = args.chromium
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    checks = Checks()
+    try:
+        driver = webdriver.Chrome(service=Service(args.driver), options=options)
+    except WebDriverException as error:
+        raise SystemExit(f"cannot start {args.chromium} through {args.driver}: {error.msg}")
+    try:
+        stems = {stem for _, stem, _, _ in reports}
+        for stem, _, _ in SEEN:
+            checks.that(stem in stems, stem, "the scenario is among those played")
+        for scenario_file, stem, html, played in reports:
+            driver.set_window_size(DESKTOP, 900)
+            driver.get("file://" + html)
+            page = driver.execute_script(SNAPSHOT)
+            check_recorded(page, checks, stem, scenario_file, played)
+            for seen_stem, check, argument in SEEN:
+                if seen_stem == stem:
+                    check_seen(page, checks, stem, check, argument)
+            check_page(driver, checks, stem)
+            full_page_screenshot(driver, os.path.join(out, "screenshots", stem + ".png"), DESKTOP)
+            driver.set_window_size(PHONE, 800)
+            widths = driver.execute_script("return [document.documentElement.scrollWidth, window.innerWidth]")
+            checks.that(widths[0] <= widths[1], stem, f"at {PHONE} px the page is {widths[0]} px wide")
+            driver.save_screenshot(os.path.join(out, "screenshots", stem + "-phone.png"))
+        if args.readme_images:
+            readme_images(driver, out, args.readme_images)
+    finally:
+        driver.quit()
+
+    for failure in checks.failures:
+        print("FAILED", failure)
+    print(f"{len(reports)} reports, {checks.count} checks, {len(checks.failures)} failed; screenshots in "
+          f"{os.path.join(out, 'screenshots')}")
+    return 1 if checks.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
