@@ -62,7 +62,8 @@ a { color: #0b5cad; }
 .features th:nth-child(3) { width: 26%; }
 .features th:nth-child(4) { width: 30%; }
 .features tr.changed td { background: #fff7d6; }
-.features input { margin: 0; width: 1rem; height: 1rem; vertical-align: middle; }
+.features input { margin: 0; width: 1rem; height: 1rem; vertical-align: middle; pointer-events: none;
+                  accent-color: #0067c0; }
 .features .arrow { padding: 0 .15rem; color: #555; }
 .request.install { color: var(--ok); font-weight: 600; }
 .request.remove { color: var(--bad); font-weight: 600; }
@@ -218,7 +219,9 @@ std::vector<const FeatureRow*> FeaturesShown(const ScenarioResult& result, const
 
 std::string Checkbox(const std::optional<std::u16string>& value, const std::string& name, const char* when) {
   const bool ticked = value && *value == u"true";
-  std::string box = std::string("<input type=\"checkbox\" disabled class=\"") + when + "\"" + (ticked ? " checked" : "") +
+  // Not disabled, which would grey it out: the page only shows it, and takes no click.
+  std::string box = std::string("<input type=\"checkbox\" tabindex=\"-1\" class=\"") + when + "\"" +
+                    (ticked ? " checked" : "") +
                     Attribute("aria-label", name + (ticked ? " ticked " : " not ticked ") + when) + ">";
   // A value other than the two the module writes is not ticked: say what it holds.
   if (value && !value->empty() && *value != u"true") box += " <small>" + Value(value) + "</small>";

@@ -1,0 +1,111 @@
+// The HTML report as text: what it escapes, and what it draws from a run,
+// without a module or a browser (the browser tests open the real reports).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "Files.h"
+#include "HtmlReport.h"
+#include "Play.h"
+#include "Scenario.h"
+
+namespace {
+
+TEST(HtmlReport, EscapesMarkupAndWritesControlCharactersAsTheTraceDoes) {
+  const struct {
+    const char* text;
+    bool lineFeeds;
+    const char* escaped;
+  } cases[] = {
+      {"<script>alert('x') & \"y\"</script>", false,
+       "&lt;script&gt;alert(&#39;x&#39;) &amp; &quot;y&quot;&lt;/script&gt;"},
+      {"&lt; stays what it says", false, "&amp;lt; stays what it says"},
+      {"one\n\ntwo\n", true, "one\n\ntwo\n"},
+      {"one\ntwo", false, "one\\ntwo"},
+      {"tab\tand\r", true, "tab\\tand\\r"},
+      {"\x1b[2J\x07", true, "\\u001b[2J\\u0007"},
+      {"C1 \xC2\x9B and DEL \x7F", false, "C1 \\u009b and DEL \\u007f"},
+      {"cut \xFF short", false, "cut \xEF\xBF\xBD short"},
+      {"据え付ける 장치하다 Entfernen", true, "据え付ける 장치하다 Entfernen"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HtmlEscape(c.text, c.lineFeeds), c.escaped) << c.text;
+}
+
+// A scenario file for the report to name, removed afterwards.
+class ScenarioFile {
+ public:
+  explicit ScenarioFile(const std::string& text)
+      : path_((std::filesystem::temp_directory_path() / "kvhost-html-report-test.json").u8string()) {
+    EXPECT_TRUE(WriteWholeFile(path_, text));
+  }
+  ~ScenarioFile() { std::filesystem::remove(std::filesystem::u8path(path_)); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// What the module might say, as a run recorded it: markup in every text that
+// the page draws as the user would see it.
+TEST(HtmlReport, DrawsWhatTheRunRecordedAndEscapesEveryText) {
+  const ScenarioFile file(
+      "{\"name\": \"<b>bold</b> name\", \"computer\": {\"language\": \"ja\"},\n"
+      " \"properties\": {\"FEATURE[TavroWS].installState\": \"0\"},\n"
+      " \"steps\": [{\"page\": \"<i>page</i>\", \"clicks\": [{\"action\": \"ShowMessageBox\",\n"
+      "   \"expect\": {\"properties\": {\"TAVROWS\": \"<u>expected</u>\"}}}]}, \"InitSummary\"]}\n");
+  const Scenario scenario = LoadScenario(file.path());
+  ScenarioResult result;
+  result.file = scenario.file;
+  result.scenario = &scenario;
+  result.before = {{u"FEATURE[TavroWS].installState", u"0"}};
+  StepResult step;
+  step.result = S_OK;
+  step.events = {Event::Message(u"<caption>", u"first line\n<script>alert(1)</script>", 48),
+                 Event::Dialog(u"<KVDrivers>"),
+                 Event::Property(Event::Kind::kWrite, u"KVInstallSummary", u"A\n\n<img src=x>\n\n"),
+                 Event::Property(Event::Kind::kWrite, u"TAVROWS", u"true")};
+  step.after = {{u"FEATURE[TavroWS].installState", u"0"}, {u"KVInstallSummary", u"A\n\n<img src=x>\n\n"},
+                {u"TAVROWS", u"true"}};
+  step.unmet = Unmet{"property TAVROWS", "steps[0].clicks[0].expect.properties.TAVROWS", "<u>expected</u>", "true"};
+  result.steps.push_back(step);
+  result.after = step.after;
+
+  const std::string html = HtmlReport({result});
+  for (const char* markup : {"<b>", "<i>", "<u>", "<caption>", "<KVDrivers>", "<script", "<img"}) {
+    EXPECT_EQ(html.find(markup), std::string::npos) << markup << " reached the page as markup";
+  }
+  const struct {
+    const char* part;
+    std::size_t times;
+  } drawn[] = {
+      {"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; ", 1},
+      {"<dialog open class=\"window message\" lang=\"ja\" aria-label=\"&lt;caption&gt;\">", 1},
+      {"<p class=\"text\">first line\n&lt;script&gt;alert(1)&lt;/script&gt;</p>", 1},
+      {"<svg class=\"icon\" role=\"img\" aria-label=\"warning\"", 1},
+      {"<dialog open class=\"window named\" aria-label=\"&lt;KVDrivers&gt;\">", 1},
+      {"<div class=\"text\">A\n\n&lt;img src=x&gt;\n\n</div>", 1},
+      {"<h3>Page: &lt;i&gt;page&lt;/i&gt;</h3>", 1},
+      {"<tr data-feature=\"TavroWS\" class=\"changed\"><td><input type=\"checkbox\" tabindex=\"-1\" class=\"before\"", 1},
+      {"class=\"after\" checked aria-label=\"TAVROWS ticked after\">", 1},
+      {"<section class=\"step unmet\" id=\"s1-1\">", 1},
+      {"<div class=\"unmet-box\" role=\"alert\"><h5>Expectation not met: property TAVROWS</h5>", 1},
+      {"<pre>&quot;&lt;u&gt;expected&lt;/u&gt;&quot;</pre>", 1},
+      {"<section class=\"step skipped\" id=\"s1-2\"><h4><span class=\"n\">2.</span> InitSummary "
+       "<span class=\"badge\">not reached</span>",
+       1},
+      {"<span class=\"badge failed\">failed at step 1</span>", 2},
+      {"<span class=\"badge failed\">0 passed, 1 failed</span>", 1},
+  };
+  for (const auto& part : drawn) EXPECT_EQ(Occurrences(html, part.part), part.times) << part.part;
+  EXPECT_EQ(html.find("http:"), std::string::npos) << "the page needs no network";
+  EXPECT_EQ(html.find("https:"), std::string::npos) << "the page needs no network";
+}
+
+}  // namespace
