@@ -146,6 +146,11 @@ std::string Attribute(const char* name, const std::string& value) {
   return std::string(" ") + name + "=\"" + Escape(value) + "\"";
 }
 
+// The language of a text, where kvhost knows it (not on the real computer).
+std::string Language(const std::string& language) {
+  return language.empty() ? std::string() : Attribute("lang", language);
+}
+
 std::optional<std::u16string> Lookup(const Properties& store, const std::string& name) {
   const auto found = store.find(Utf16(name));
   if (found == store.end()) return std::nullopt;
@@ -296,7 +301,7 @@ std::string MessageBox(const Event& message, const std::string& language) {
   }
   const std::string icons =
       icon < sizeof kIcons / sizeof kIcons[0] ? kIcons[icon] : "<span class=\"icon\">(unknown icon)</span>";
-  return "<dialog open class=\"window message\"" + Attribute("lang", language) +
+  return "<dialog open class=\"window message\"" + Language(language) +
          Attribute("aria-label", Utf8(message.name)) + ">" + TitleBar(message.name) + "<div class=\"content\">" +
          icons + "<p class=\"text\">" + Shown(message.value.value_or(u"")) + "</p></div><div class=\"buttons\">" +
          drawn + "</div></dialog><p class=\"answer\">Message box, style " + Escape(StyleText(message.number)) +
@@ -313,7 +318,7 @@ std::string DialogWindow(const Event& dialog) {
 std::string Summary(const std::u16string& text, const std::string& language) {
   const std::string shown = text.empty() ? "<div class=\"text empty\">(empty: nothing to list)</div>"
                                          : "<div class=\"text\">" + Shown(text) + "</div>";
-  return "<figure class=\"summary\"" + Attribute("lang", language) + "><figcaption>The summary page: <code>" +
+  return "<figure class=\"summary\"" + Language(language) + "><figcaption>The summary page: <code>" +
          kSummaryProperty + "</code> as displayed</figcaption>" + shown + "</figure>";
 }
 
