@@ -45,6 +45,8 @@ SEEN = [
     ("kiosk-beside-workstation", "message", ("fr", "Tavro Halvane Workstation est déjà installé.")),
     ("kiosk-refused-japanese", "message", ("ja", "Tavro Halvane Workstationが既にインストールされています。")),
     ("kiosk-refused-japanese", "ticked_at_end", ["TavroWS"]),
+    ("kiosk-refused-ten-languages", "message", ("ko", "Tavro Halvane Workstation이 이미 설치되어 있습니다.")),
+    ("kiosk-refused-ten-languages", "message", ("zh-TW", "Tavro Halvane Workstation已經安裝。")),
     ("maintenance", "summary", "Tavro Halvane Kiosk (Entfernen)\n\nValidity VFS451, VFS471 Driver (Installieren)"),
     ("admin-tools", "message", ("en-US", "Tavro Halvane Workstation or Tavro Halvane Server must be installed.")),
     ("unmet-expectation", "unmet", ('"remove"', '"install"')),

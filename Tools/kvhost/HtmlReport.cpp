@@ -391,16 +391,27 @@ std::string StepCard(const StepView& view) {
     body += "<p class=\"meta\">Action <code>" + Escape(step.action->name) + "</code>, result <code>" +
             Escape(played.result ? ResultName(*played.result) : std::string("none")) + "</code></p>";
   }
+  // A step that changes the computer says so first, as its trace does.
+  auto event = played.events.begin();
+  if (played.computer) {
+    body += "<p class=\"note\">From this step on, the computer is " +
+            Escape(result.realComputer ? std::string("the real one kvhost runs on: unchanged")
+                                       : Describe(*played.computer)) +
+            ".</p>";
+    ++event;
+  }
   std::string drawn;
   std::optional<std::u16string> summary;
-  for (const Event& event : played.events) {
-    switch (event.kind) {
-      case Event::Kind::kNote: body += "<p class=\"note\">" + Escape(Plain(event.detail)) + "</p>"; break;
-      case Event::Kind::kUserSet: body += UserLine(event); break;
-      case Event::Kind::kMessage: drawn += MessageBox(event, language); break;
-      case Event::Kind::kDialog: drawn += DialogWindow(event); break;
+  for (; event != played.events.end(); ++event) {
+    switch (event->kind) {
+      case Event::Kind::kNote:
+        body += "<p class=\"note\">kvhost notes: " + Escape(Plain(event->detail)) + "</p>";
+        break;
+      case Event::Kind::kUserSet: body += UserLine(*event); break;
+      case Event::Kind::kMessage: drawn += MessageBox(*event, language); break;
+      case Event::Kind::kDialog: drawn += DialogWindow(*event); break;
       case Event::Kind::kWrite:
-        if (event.name == Utf16(kSummaryProperty)) summary = event.value.value_or(u"");
+        if (event->name == Utf16(kSummaryProperty)) summary = event->value.value_or(u"");
         break;
       default: break;
     }
