@@ -6,8 +6,9 @@ Plays each shipped scenario, and a few made to fail or to carry markup, with
 and checks what is shown against what the run recorded: each message box in
 a dialog element, in the computer's language, with its icon; each dialog that
 opened; each summary as displayed; the boxes ticked after every step; each
-unmet expectation marked. No report may log a console error, run a script,
-or overflow a phone-width screen. Screenshots go to the output directory.
+unmet expectation marked. One more report holds several files, a malformed
+one among them. No report may log a console error, run a script, or
+overflow a phone-width screen. Screenshots go to the output directory.
 
     report_test.py --kvhost PROGRAM --out DIR [--chromium PATH] [--driver PATH]
                    [--readme-images DIR]
@@ -67,14 +68,53 @@ class Checks:
             self.failures.append(f"{where}: {what}")
 
 
+# One report of several files, one of them malformed: (file, played or not).
+MANY = [
+    ("examples/first-installation.json", True),
+    ("Tests/kvhost/malformed.json", False),
+    ("Tests/kvhost/unmet-expectation.json", True),
+]
+
+
+def play_files(kvhost, files, status, html):
+    run = subprocess.run([kvhost, "play", "--quiet", "--json", "--html", html] + files, capture_output=True, text=True)
+    if run.returncode != status:
+        raise SystemExit(f"{files}: kvhost exited {run.returncode}, expected {status}:\n{run.stderr}")
+    return json.loads(run.stdout)["scenarios"]
+
+
 def play(kvhost, scenario, status, out):
     stem = os.path.splitext(os.path.basename(scenario))[0]
     html = os.path.join(out, stem + ".html")
-    run = subprocess.run([kvhost, "play", "--quiet", "--json", "--html", html, scenario],
-                         capture_output=True, text=True)
-    if run.returncode != status:
-        raise SystemExit(f"{scenario}: kvhost exited {run.returncode}, expected {status}:\n{run.stderr}")
-    return stem, html, json.loads(run.stdout)["scenarios"][0]
+    return stem, html, play_files(kvhost, [scenario], status, html)[0]
+
+
+# The report of several files: an entry for each in the index, leading to
+# its article, and a file that could not be played shown with its error.
+MANY_SNAPSHOT = """
+return {
+  index: Array.from(document.querySelectorAll('header ol.runs a')).map(a => a.getAttribute('href')),
+  articles: Array.from(document.querySelectorAll('article.scenario')).map(a => ({
+    id: a.id, classes: a.className.split(' '), text: a.innerText,
+    steps: a.querySelectorAll('section.step').length,
+  })),
+};
+"""
+
+
+def check_many(page, checks, scenarios):
+    where = "several files"
+    articles = page["articles"]
+    checks.that(len(articles) == len(MANY), where, f"{len(MANY)} articles, found {len(articles)}")
+    checks.that(page["index"] == ["#" + a["id"] for a in articles], where, "the index leads to each article in turn")
+    for (file, played), article, scenario in zip(MANY, articles, scenarios):
+        good = played and scenario["passed"]
+        checks.that(("passed" in article["classes"]) == good, f"{where}, {file}", "marked passed or failed")
+        if played:
+            checks.that(article["steps"] == len(scenario["steps"]), f"{where}, {file}", "a section for each step")
+        else:
+            checks.that("could not be played" in article["text"] and scenario["error"] in article["text"],
+                        f"{where}, {file}", f"the error {scenario['error']!r} is shown")
 
 
 def texts_language(computer):
@@ -270,6 +310,12 @@ def main():
             widths = driver.execute_script("return [document.documentElement.scrollWidth, window.innerWidth]")
             checks.that(widths[0] <= widths[1], stem, f"at {PHONE} px the page is {widths[0]} px wide")
             driver.save_screenshot(os.path.join(out, "screenshots", stem + "-phone.png"))
+        many = os.path.join(out, "several-files.html")
+        scenarios = play_files(args.kvhost, [f for f, _ in MANY], 2, many)
+        driver.set_window_size(DESKTOP, 900)
+        driver.get("file://" + many)
+        check_many(driver.execute_script(MANY_SNAPSHOT), checks, scenarios)
+        check_page(driver, checks, "several files")
         if args.readme_images:
             readme_images(driver, out, args.readme_images)
     finally:
@@ -277,7 +323,7 @@ def main():
 
     for failure in checks.failures:
         print("FAILED", failure)
-    print(f"{len(reports)} reports, {checks.count} checks, {len(checks.failures)} failed; screenshots in "
+    print(f"{len(reports) + 1} reports, {checks.count} checks, {len(checks.failures)} failed; screenshots in "
           f"{os.path.join(out, 'screenshots')}")
     return 1 if checks.failures else 0
 
