@@ -14,6 +14,7 @@ overflow a phone-width screen. Screenshots go to the output directory.
                    [--readme-images DIR]
 """
 import argparse
+import concurrent.futures
 import glob
 import json
 import os
@@ -280,10 +281,13 @@ def main():
     os.makedirs(os.path.join(out, "screenshots"), exist_ok=True)
 
     runs = [(f, 0) for f in sorted(glob.glob("examples/*.json"))] + EXTRA
-    reports = [(f,) + play(args.kvhost, f, status, out) for f, status in runs]
+    with concurrent.futures.ThreadPoolExecutor() as pool:
+        reports = list(pool.map(lambda run: (run[0],) + play(args.kvhost, run[0], run[1], out), runs))
 
     options = webdriver.ChromeOptions()
-    for flag in ("--headless=new", "--no-sandbox", "--disable-gpu", "--hide-scrollbars", "--lang=en-US"):
+    # As root in a container: no sandbox, and no reliance on a small /dev/shm.
+    for flag in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu", "--hide-scrollbars",
+                 "--lang=en-US"):
         options.add_argument(flag)
     options.binary_location = args.chromium
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
