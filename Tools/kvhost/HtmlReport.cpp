@@ -171,11 +171,12 @@ std::size_t TopLevel(const Step& step) {
 
 // The page's name, when that entry is a page.
 std::optional<std::string> PageName(const Scenario& scenario, std::size_t entry) {
-  const Json& steps = scenario.document["steps"];
+  if (!scenario.document.is_object() || !scenario.document.contains("steps")) return std::nullopt;
+  const Json& steps = scenario.document.at("steps");
   if (!steps.is_array() || entry >= steps.size()) return std::nullopt;
-  const Json& value = steps[entry];
-  if (!value.is_object() || !value.contains("page") || !value["page"].is_string()) return std::nullopt;
-  return value["page"].get<std::string>();
+  const Json& value = steps.at(entry);
+  if (!value.is_object() || !value.contains("page") || !value.at("page").is_string()) return std::nullopt;
+  return value.at("page").get<std::string>();
 }
 
 // The steps of one top-level entry: a page's, or a single step's.
@@ -458,8 +459,8 @@ std::string PlayedScenario(const ScenarioResult& result, std::size_t k) {
   const Scenario& scenario = *result.scenario;
   std::string body = "<h2>" + Escape(Plain(scenario.name)) + " " + Verdict(result) + "</h2><p class=\"file\"><code>" +
                      Escape(Plain(ReportPath(scenario.file))) + "</code></p>";
-  if (scenario.document.contains("description") && scenario.document["description"].is_string()) {
-    body += "<p class=\"description\">" + HtmlEscape(scenario.document["description"].get<std::string>(), true) +
+  if (scenario.document.contains("description") && scenario.document.at("description").is_string()) {
+    body += "<p class=\"description\">" + HtmlEscape(scenario.document.at("description").get<std::string>(), true) +
             "</p>";
   }
   body += "<h3>The computer</h3>";
