@@ -76,6 +76,7 @@ dialog.window .close { padding: 0 .9rem; font-size: 1rem; color: #333; }
 dialog.window .content { display: flex; gap: .9rem; align-items: flex-start; padding: 1.25rem 1rem 1.5rem; }
 dialog.window .icon { flex: none; }
 dialog.window .text { margin: 0; white-space: pre-wrap; }
+:lang(ko) { word-break: keep-all; }
 dialog.window .buttons { display: flex; justify-content: flex-end; flex-wrap: wrap; gap: .5rem; padding: .7rem 1rem;
                          background: #f0f0f0; }
 dialog.window .button { min-width: 5.5rem; padding: .2rem .75rem; text-align: center; border: 1px solid #adadad;
