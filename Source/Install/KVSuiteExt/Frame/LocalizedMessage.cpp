@@ -3,14 +3,10 @@
 #include "Frame/Module.h"
 
 void LoadText(UINT id, LoadedText* loaded) {
+  // The loader terminates what it copies; a missing entry copies nothing.
   loaded->text[0] = 0;
-  const int copied = LoadStringW(ModuleInstance(), id, loaded->text, LoadedText::kLoadLimit);
-  const UINT limit = copied > 0 ? static_cast<UINT>(copied) : 0;
-  // What the loader copied, up to a NUL it may hold.
-  UINT length = 0;
-  while (length < limit && loaded->text[length] != 0) ++length;
-  loaded->text[length] = 0;
-  loaded->length = length;
+  LoadStringW(ModuleInstance(), id, loaded->text, LoadedText::kLoadLimit);
+  loaded->length = ViewOf(loaded->text).length;
 }
 
 HRESULT ShowLocalizedWarning(Host& host, UINT caption, UINT message) {
