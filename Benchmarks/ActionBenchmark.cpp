@@ -654,21 +654,24 @@ int Report(int argc, char** argv) {
     if (!ReadDump(argv[i], &runs.back(), &order)) Stop(std::string("cannot read ") + argv[i]);
   }
   if (order.empty()) Stop("no measurements among the dumps");
-  const bool both = runs.size() == 2;
-  if (both) std::printf("%-40s %27s   %s\n", "", "before", "after");
-  std::printf("%-40s", "action / setup");
-  for (std::size_t r = 0; r < runs.size(); ++r) std::printf(" %9s %8s %6s %7s", "module", "floor", "ratio", "allocs");
+  // Instructions per call: the module's, the floor's, what the module adds,
+  // their ratio, and the host strings each allocates.
+  const char* const columns = " %8s %8s %6s %6s %7s";
+  if (runs.size() == 2) std::printf("%-38s %-38s  %s\n", "", " before", " after");
+  std::printf("%-38s", "action / setup");
+  for (std::size_t r = 0; r < runs.size(); ++r) std::printf(columns, "module", "floor", "added", "ratio", "allocs");
   std::printf("\n");
   for (const std::string& name : order) {
-    std::printf("%-40s", name.c_str());
+    std::printf("%-38s", name.c_str());
     for (const auto& run : runs) {
       auto found = run.find(name);
       if (found == run.end() || found->second.floor == 0) {
-        std::printf(" %9s %8s %6s %7s", "-", "-", "-", "-");
+        std::printf(columns, "-", "-", "-", "-", "-");
         continue;
       }
       const Count& c = found->second;
-      std::printf(" %9" PRIu64 " %8" PRIu64 " %5.2fx %3u/%-3u", c.module, c.floor,
+      std::printf(" %8" PRIu64 " %8" PRIu64 " %6" PRId64 " %5.2fx %3u/%-3u", c.module, c.floor,
+                  static_cast<std::int64_t>(c.module - c.floor),
                   static_cast<double>(c.module) / static_cast<double>(c.floor), c.moduleAllocations,
                   c.floorAllocations);
     }
