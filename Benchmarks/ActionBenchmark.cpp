@@ -570,8 +570,12 @@ void CheckFloor(const char* name, const Trace& module, const Trace& floor) {
 // Each measured stretch repeats this many times; the dump is divided by it.
 constexpr int kIterations = 100;
 
+// The stretch runs once unmeasured first, so that both module and floor find
+// the host's store and the registry's log of opens grown to their size.
 template <typename Iteration>
 void Measure(const std::string& name, Iteration iteration) {
+  for (int i = 0; i < kIterations; ++i) iteration();
+  kvplatform::ClearOpenLog();
   CALLGRIND_ZERO_STATS;
   CALLGRIND_TOGGLE_COLLECT;
   for (int i = 0; i < kIterations; ++i) iteration();
