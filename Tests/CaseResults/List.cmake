@@ -1,6 +1,6 @@
 # Lists the cases of a built test program and writes, for CTest, one test per
 # case that reads the case's result file, and needs the program's run first.
-#   cmake -DEMULATOR=a|b -DPROGRAM=exe -DRESULTS=folder -DRUN=name -DOUT=file -P List.cmake
+#   cmake -DEMULATOR=a|b -DPROGRAM=exe -DRESULTS=folder -DRUN=name -DOUT=file [-DPREFIX=p] -P List.cmake
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 execute_process(COMMAND ${emulator} ${PROGRAM} --gtest_list_tests
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status TIMEOUT 120)
@@ -17,8 +17,9 @@ set(suite "")
 set(count 0)
 foreach(line IN LISTS lines)
   if(line MATCHES "^  ([^ ]+)")
-    set(name "${suite}${CMAKE_MATCH_1}")
-    string(REPLACE "/" "-" file "${name}")
+    set(case "${suite}${CMAKE_MATCH_1}")
+    set(name "${PREFIX}${case}")
+    string(REPLACE "/" "-" file "${case}")
     string(APPEND script "add_test([==[${name}]==] \"${CMAKE_COMMAND}\" -E cat [==[${RESULTS}/${file}]==])\n"
            "set_tests_properties([==[${name}]==] PROPERTIES FIXTURES_REQUIRED ${RUN} "
            "PASS_REGULAR_EXPRESSION \"^passed\" SKIP_REGULAR_EXPRESSION \"^skipped\"")
