@@ -551,7 +551,9 @@ Trace TraceOf(BenchHost& host, Iteration iteration) {
 std::string Narrow(const Text& text) { return std::string(text.begin(), text.end()); }
 
 std::string Describe(const Call& call) {
-  std::string line = std::to_string(call.operation) + (call.basic ? " basic" : "");
+  static const char* const kNames[] = {"QueryInterface", "AddRef",     "Release",     "GetProperty", "GetValue",
+                                       "SetProperty",    "WriteLog",   "ShowDialog",  "ShowMessage", "RegOpenKeyExW"};
+  std::string line = std::string(kNames[call.operation]) + (call.basic ? " (HostApiBasic)" : "");
   for (const Text& text : call.texts) line += " \"" + Narrow(text) + "\"";
   return line;
 }
