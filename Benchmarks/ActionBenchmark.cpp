@@ -1,15 +1,24 @@
-// The time of one call of an action through a fake host, next to its floor:
-// a do-nothing action that makes the same host calls with the same host
-// strings, taken from a recording of the real call. The ratio of the two is
-// what the module adds: its comparisons, its log lines and summaries, its
-// probes and string loads.
-#include <benchmark/benchmark.h>
+// The instructions one call of an action costs through a small host, next to
+// its floor: a routine written by hand for the same setup that makes the same
+// host calls with the same host strings, allocates the constant of each
+// comparison as a host string and compares with the platform's equality, asks
+// for the Windows version and opens the same registry keys, and does nothing
+// else. The ratio of the two is what the module adds.
+//
+// Under callgrind (scripts/bench.sh) each measured stretch is collected alone
+// and dumped under its name; `--report FILE...` reads the dumps and prints the
+// table. Run directly, the program checks each floor against its action, call
+// by call, and exits.
+#include <valgrind/callgrind.h>
 
+#include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,19 +33,23 @@ namespace {
 
 using Text = std::u16string;
 using TextView = std::u16string_view;
+using namespace std::literals;
 
 TextView View(BSTR text) { return text == nullptr ? TextView() : TextView(text, SysStringLen(text)); }
 
-// One host call as the module made it.
+// One host call, or one of the platform's queries that the rules need.
 struct Call {
   enum Operation {
     kQuery, kAddRef, kRelease, kGetProperty, kGetValue, kSetProperty, kWriteLog, kShowDialog, kShowMessage,
-    kOpenKey,  // not a host call: a probe's registry open
+    kOpenKey,
   };
   Operation operation;
   bool basic;               // on HostApiBasic
   std::vector<Text> texts;  // its string arguments
   LONG style;
+  bool operator==(const Call& other) const {
+    return operation == other.operation && basic == other.basic && texts == other.texts && style == other.style;
+  }
 };
 using Script = std::vector<Call>;
 
@@ -46,7 +59,6 @@ class BenchHost : public sim::Host {
   std::map<Text, Text, std::less<>> properties;
   std::map<Text, Text, std::less<>> values;
   Script* recording = nullptr;
-  std::size_t logged = 0;
 
  private:
   // Takes down a call while recording; the arguments are copied only then.
@@ -78,7 +90,6 @@ class BenchHost : public sim::Host {
   }
   HRESULT WriteLog(sim::Interface through, BSTR text) override {
     Record(Call::kWriteLog, through == sim::Interface::kHostApiBasic, 0, text);
-    logged += SysStringLen(text);
     return S_OK;
   }
   HRESULT GetProperty(BSTR name, BSTR* value) override {
@@ -113,98 +124,287 @@ class BenchHost : public sim::Host {
   }
 };
 
-// A host string made for one call and freed right after it.
-class HostText {
+// The floor's means: every host string made with its known length, freed
+// right after the call; nothing kept, nothing scanned.
+class Floor {
  public:
-  explicit HostText(const Text& text) : value_(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-  ~HostText() { SysFreeString(value_); }
-  HostText(const HostText&) = delete;
-  HostText& operator=(const HostText&) = delete;
-  BSTR get() const { return value_; }
+  explicit Floor(HostObject* object) : object_(object) {}
+
+  void QueryApi() { object_->vtbl->QueryInterface(object_, &kHostApiId, reinterpret_cast<void**>(&api_)); }
+  void QueryBasic() { object_->vtbl->QueryInterface(object_, &kHostApiBasicId, reinterpret_cast<void**>(&basic_)); }
+  void AddRef() { api_->vtbl->AddRef(api_); }
+  void Release() { api_->vtbl->Release(api_); }
+  void ReleaseBasic() { basic_->vtbl->Release(basic_); }
+
+  // The value received; the caller frees it.
+  BSTR Get(TextView name) {
+    BSTR hostName = Make(name);
+    BSTR value = nullptr;
+    api_->vtbl->GetProperty(api_, hostName, &value);
+    SysFreeString(hostName);
+    return value;
+  }
+  BSTR GetValue(TextView name) {
+    BSTR hostName = Make(name);
+    BSTR value = nullptr;
+    basic_->vtbl->GetValue(basic_, hostName, &value);
+    SysFreeString(hostName);
+    return value;
+  }
+  void Set(TextView name, TextView value) {
+    BSTR hostName = Make(name);
+    BSTR hostValue = Make(value);
+    api_->vtbl->SetProperty(api_, hostName, hostValue);
+    SysFreeString(hostValue);
+    SysFreeString(hostName);
+  }
+  void Log(TextView text) {
+    BSTR line = Make(text);
+    api_->vtbl->WriteLog(api_, line);
+    SysFreeString(line);
+  }
+  void LogBasic(TextView text) {
+    BSTR line = Make(text);
+    basic_->vtbl->WriteLog(basic_, line);
+    SysFreeString(line);
+  }
+  // "<name> = '<value>'", built in the host string itself.
+  void LogRead(TextView name, BSTR value) {
+    const TextView got = View(value);
+    BSTR line = SysAllocStringLen(nullptr, static_cast<UINT>(name.size() + 5 + got.size()));
+    WCHAR* out = Copy(line, name);
+    out = Copy(out, u" = '"sv);
+    out = Copy(out, got);
+    Copy(out, u"'"sv);
+    api_->vtbl->WriteLog(api_, line);
+    SysFreeString(line);
+  }
+  // The equality rule: the constant as a host string, the platform's comparison.
+  bool Is(BSTR value, TextView constant) {
+    BSTR right = Make(constant);
+    const bool equal = VarBstrCmp(value, right, LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
+    SysFreeString(right);
+    return equal;
+  }
+  // Reads, compares and frees.
+  bool GetIs(TextView name, TextView constant) {
+    BSTR value = Get(name);
+    const bool equal = Is(value, constant);
+    SysFreeString(value);
+    return equal;
+  }
+  static bool Opens(const WCHAR* subKey) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+  }
+  static bool IsXp() {
+    OSVERSIONINFOEXW version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version));
+    return version.dwMajorVersion == 5 && version.dwMinorVersion == 1;
+  }
 
  private:
-  BSTR value_;
+  static BSTR Make(TextView text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
+  static WCHAR* Copy(WCHAR* out, TextView text) {
+    std::memcpy(out, text.data(), text.size() * sizeof(WCHAR));
+    return out + text.size();
+  }
+
+  HostObject* object_;
+  HostApi* api_ = nullptr;
+  HostApiBasic* basic_ = nullptr;
 };
 
-// The floor: the recorded calls again, each with its host strings, and
-// nothing else; with `registry`, the probes' registry opens too.
-void Replay(BenchHost& host, const Script& script, bool registry) {
-  HostObject* object = host.object();
-  HostApi* api = nullptr;
-  HostApiBasic* basic = nullptr;
-  for (const Call& call : script) {
-    switch (call.operation) {
-      case Call::kQuery: {
-        void* pointer = nullptr;
-        object->vtbl->QueryInterface(object, call.basic ? &kHostApiBasicId : &kHostApiId, &pointer);
-        if (call.basic) {
-          basic = static_cast<HostApiBasic*>(pointer);
-        } else {
-          api = static_cast<HostApi*>(pointer);
-        }
-        break;
-      }
-      case Call::kAddRef:
-        api->vtbl->AddRef(api);
-        break;
-      case Call::kRelease:
-        if (call.basic) {
-          basic->vtbl->Release(basic);
-        } else {
-          api->vtbl->Release(api);
-        }
-        break;
-      case Call::kGetProperty: {
-        HostText name(call.texts[0]);
-        BSTR value = nullptr;
-        api->vtbl->GetProperty(api, name.get(), &value);
-        SysFreeString(value);
-        break;
-      }
-      case Call::kGetValue: {
-        HostText name(call.texts[0]);
-        BSTR value = nullptr;
-        basic->vtbl->GetValue(basic, name.get(), &value);
-        SysFreeString(value);
-        break;
-      }
-      case Call::kSetProperty: {
-        HostText name(call.texts[0]);
-        HostText value(call.texts[1]);
-        api->vtbl->SetProperty(api, name.get(), value.get());
-        break;
-      }
-      case Call::kWriteLog: {
-        HostText text(call.texts[0]);
-        if (call.basic) {
-          basic->vtbl->WriteLog(basic, text.get());
-        } else {
-          api->vtbl->WriteLog(api, text.get());
-        }
-        break;
-      }
-      case Call::kShowDialog: {
-        HostText name(call.texts[0]);
-        LONG result = 0;
-        api->vtbl->ShowDialog(api, name.get(), &result);
-        break;
-      }
-      case Call::kShowMessage: {
-        HostText text(call.texts[0]);
-        HostText caption(call.texts[1]);
-        LONG answer = 0;
-        api->vtbl->ShowMessage(api, text.get(), caption.get(), call.style, &answer);
-        break;
-      }
-      case Call::kOpenKey: {
-        HKEY key = nullptr;
-        if (registry && RegOpenKeyExW(HKEY_LOCAL_MACHINE, call.texts[0].c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
-          RegCloseKey(key);
-        }
-        break;
-      }
-    }
+// The client features in the feature table's order, and in the summaries'.
+struct FeatureNames {
+  TextView actionState, installState, checkbox, label;
+};
+#define KV_BENCH_FEATURE(id, checkbox, label) \
+  {u"FEATURE[" #id "].actionState"sv, u"FEATURE[" #id "].installState"sv, u##checkbox##sv, u##label##sv}
+const FeatureNames kTavroWS = KV_BENCH_FEATURE(TavroWS, "TAVROWS", "Tavro Halvane Workstation");
+const FeatureNames kTavroKiosk = KV_BENCH_FEATURE(TavroKiosk, "TAVROKIOSK", "Tavro Halvane Kiosk");
+const FeatureNames kCardReaders =
+    KV_BENCH_FEATURE(CardReaders, "CARDREADERS", "Contactless/Proximity Cards Driver");
+const FeatureNames kCardReadersXP =
+    KV_BENCH_FEATURE(CardReadersXP, "CARDREADERSXP", "Contactless/Proximity Cards Driver (XP only)");
+const FeatureNames kValidityNonSecure =
+    KV_BENCH_FEATURE(ValidityNonSecure, "VALIDITYNONSECURE", "Validity FingerPro FDG-100, VFS201 Driver");
+const FeatureNames kValiditySecure =
+    KV_BENCH_FEATURE(ValiditySecure, "VALIDITYSECURE", "Validity VFS451, VFS471 Driver");
+const FeatureNames kValiditySecure2 = KV_BENCH_FEATURE(ValiditySecure2, "VALIDITYSECURE2", "Validity VFS491 Driver");
+const FeatureNames kFelica = KV_BENCH_FEATURE(Felica, "FELICA", "Felica Driver");
+const FeatureNames kAdminTool = KV_BENCH_FEATURE(TavroAdminTool, "TAVROADMINTOOL", "");
+#undef KV_BENCH_FEATURE
+const FeatureNames* const kClientOrder[] = {&kTavroWS,        &kTavroKiosk,     &kCardReaders,     &kCardReadersXP,
+                                            &kValidityNonSecure, &kValiditySecure, &kValiditySecure2, &kFelica};
+const FeatureNames* const kSummaryOrder[] = {&kTavroWS,        &kTavroKiosk, &kValidityNonSecure, &kValiditySecure,
+                                             &kValiditySecure2, &kCardReaders, &kCardReadersXP,    &kFelica};
+
+// The floors, one per action and setup: the same calls as the module's for
+// that setup, in a straight line.
+void FloorValidateClientFeaturesXpInstalled(Floor& f) {
+  f.QueryApi();
+  if (Floor::IsXp()) f.Set(u"XP"sv, u"1"sv);
+  for (const FeatureNames* feature : kClientOrder) {
+    BSTR state = f.Get(feature->installState);
+    f.LogRead(feature->installState, state);
+    f.Is(state, u"0"sv);
+    SysFreeString(state);
+    f.Set(feature->checkbox, u"true"sv);
   }
+  f.Release();
+}
+
+void FloorValidateClientFeaturesNothingInstalled(Floor& f) {
+  f.QueryApi();
+  Floor::IsXp();
+  for (const FeatureNames* feature : kClientOrder) {
+    BSTR state = f.Get(feature->installState);
+    f.LogRead(feature->installState, state);
+    f.Is(state, u"0"sv);
+    SysFreeString(state);
+  }
+  f.Release();
+}
+
+// A driver's or an edition's click read: the box, logged, and the install state.
+void ReadClick(Floor& f, const FeatureNames& feature) {
+  BSTR box = f.Get(feature.checkbox);
+  f.LogRead(feature.checkbox, box);
+  BSTR state = f.Get(feature.installState);
+  f.Is(box, u"true"sv);
+  f.Is(state, u"0"sv);
+  SysFreeString(state);
+  SysFreeString(box);
+}
+
+void FloorClickedCardReaders(Floor& f) {
+  f.QueryApi();
+  ReadClick(f, kCardReaders);
+  f.Set(kCardReaders.actionState, u"install"sv);
+  f.Release();
+}
+
+void FloorClickedTavroWSPasses(Floor& f) {
+  f.QueryApi();
+  ReadClick(f, kTavroWS);
+  f.GetIs(kTavroKiosk.checkbox, u"true"sv);
+  f.AddRef();
+  Floor::Opens(sim::kKiosk.subKey);
+  f.Release();
+  f.Set(kTavroWS.actionState, u"install"sv);
+  f.Release();
+}
+
+void FloorInitAdminFeaturesWorkstation(Floor& f) {
+  f.QueryApi();
+  f.AddRef();
+  Floor::Opens(sim::kAdminTools.subKey);
+  f.Release();
+  f.AddRef();
+  if (Floor::Opens(sim::kWorkstation.subKey)) f.Log(u"Tavro WS is installed"sv);
+  f.Release();
+  f.Set(kAdminTool.actionState, u"install"sv);
+  f.Release();
+}
+
+void FloorInitSummaryEverything(Floor& f) {
+  f.QueryApi();
+  for (const FeatureNames* feature : kSummaryOrder) f.GetIs(feature->actionState, u"install"sv);
+  f.Set(u"KVInstallSummary"sv,
+        u"Tavro Halvane Workstation\n\nTavro Halvane Kiosk\n\nValidity FingerPro FDG-100, VFS201 Driver\n\n"
+        u"Validity VFS451, VFS471 Driver\n\nValidity VFS491 Driver\n\nContactless/Proximity Cards Driver\n\n"
+        u"Contactless/Proximity Cards Driver (XP only)\n\nFelica Driver\n\n"sv);
+  f.Release();
+}
+
+void FloorInitSummaryFirstInstallation(Floor& f) {
+  f.QueryApi();
+  for (const FeatureNames* feature : kSummaryOrder) f.GetIs(feature->actionState, u"install"sv);
+  f.Set(u"KVInstallSummary"sv, u"Tavro Halvane Workstation\n\nContactless/Proximity Cards Driver\n\n"sv);
+  f.Release();
+}
+
+// One row of the maintenance summary: both values read, the request compared,
+// the install state compared only for a request.
+void MaintenanceRow(Floor& f, const FeatureNames& feature) {
+  BSTR request = f.Get(feature.actionState);
+  BSTR state = f.Get(feature.installState);
+  if (f.Is(request, u"install"sv) || f.Is(request, u"remove"sv)) f.Is(state, u"0"sv);
+  SysFreeString(state);
+  SysFreeString(request);
+}
+
+void FloorInitMaintSummaryEverything(Floor& f) {
+  f.QueryApi();
+  for (const FeatureNames* feature : kSummaryOrder) MaintenanceRow(f, *feature);
+  f.Set(u"KVInstallSummary"sv,
+        u"Tavro Halvane Workstation (Install)\n\nTavro Halvane Kiosk (Remove)\n\n"
+        u"Validity FingerPro FDG-100, VFS201 Driver (Install)\n\nValidity VFS451, VFS471 Driver (Install)\n\n"
+        u"Validity VFS491 Driver (Install)\n\nContactless/Proximity Cards Driver (Install)\n\n"
+        u"Contactless/Proximity Cards Driver (XP only) (Install)\n\nFelica Driver (Install)\n\n"sv);
+  f.Release();
+}
+
+void FloorInitMaintSummaryOneRemoval(Floor& f) {
+  f.QueryApi();
+  for (const FeatureNames* feature : kSummaryOrder) MaintenanceRow(f, *feature);
+  f.Set(u"KVInstallSummary"sv, u"Tavro Halvane Kiosk (Remove)\n\n"sv);
+  f.Release();
+}
+
+void FloorValidateParameters(Floor& f) {
+  f.QueryBasic();
+  BSTR first = f.GetValue(u"Param1"sv);
+  BSTR second = f.GetValue(u"Param2"sv);
+  f.LogBasic(u"KVSuiteExt_Validate: Param1: 'blah', Param2: 'hello, world'"sv);
+  SysFreeString(second);
+  SysFreeString(first);
+  f.ReleaseBasic();
+}
+
+void FloorInitClientFeatures(Floor& f) {
+  f.QueryApi();
+  if (Floor::IsXp()) f.Set(u"XP"sv, u"1"sv);
+  for (const FeatureNames* feature : kClientOrder) {
+    if (feature != &kTavroWS) f.Set(feature->actionState, u""sv);
+  }
+  f.Release();
+}
+
+void FloorValidateTavroWSPasses(Floor& f) {
+  f.QueryApi();
+  BSTR request = f.Get(kTavroWS.actionState);
+  f.LogRead(kTavroWS.actionState, request);
+  f.Is(request, u"install"sv);
+  SysFreeString(request);
+  f.GetIs(kTavroKiosk.actionState, u"install"sv);
+  f.AddRef();
+  Floor::Opens(sim::kKiosk.subKey);
+  f.Release();
+  f.Release();
+}
+
+void FloorValidateTavroKioskNotRequested(Floor& f) {
+  f.QueryApi();
+  BSTR request = f.Get(kTavroKiosk.actionState);
+  f.LogRead(kTavroKiosk.actionState, request);
+  f.Is(request, u"install"sv);
+  SysFreeString(request);
+  f.Release();
+}
+
+void FloorFirstInstallation(Floor& f) {
+  FloorInitClientFeatures(f);
+  FloorClickedTavroWSPasses(f);
+  FloorClickedCardReaders(f);
+  FloorValidateTavroWSPasses(f);
+  FloorValidateTavroKioskNotRequested(f);
+  FloorValidateClientFeaturesNothingInstalled(f);
+  FloorInitSummaryFirstInstallation(f);
 }
 
 // An action of the simulator's list, found in the module as the host finds it.
@@ -218,35 +418,35 @@ struct Entry {
 };
 
 [[noreturn]] void Stop(const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
+  std::fprintf(stderr, "KVSuiteExtBench: %s\n", what.c_str());
   std::exit(1);
 }
 
-Entry Load(const char* name) {
+sim::Module& TheModule() {
   static sim::Module module;
-  std::string error;
-  if (!module.loaded() && !module.Load(sim::Module::NextToProgram(), &error)) Stop("cannot load the module: " + error);
+  return module;
+}
+
+Entry Load(const char* name) {
   const sim::ActionRow* action = sim::FindAction(name);
   if (action == nullptr) Stop(std::string(name) + " is not among the simulator's actions");
-  void* entry = module.Find(name);
+  void* entry = TheModule().Find(name);
   if (entry == nullptr) Stop(std::string(name) + " is not exported");
   return {action, entry};
 }
 
-const char16_t* const kFeatures[] = {u"TavroWS", u"TavroKiosk", u"CardReaders", u"CardReadersXP",
-                                     u"ValidityNonSecure", u"ValiditySecure", u"ValiditySecure2", u"Felica"};
-const Text kWorkstationKey = sim::kWorkstation.subKey;
-const Text kKioskKey = sim::kKiosk.subKey;
-
 void SetAll(BenchHost& host, const char16_t* property, const Text& value) {
-  for (const char16_t* id : kFeatures) host.properties[Text(u"FEATURE[") + id + u"]." + property] = value;
+  for (const FeatureNames* feature : kClientOrder) {
+    const TextView name = property == u"installState"sv ? feature->installState : feature->actionState;
+    host.properties[Text(name)] = value;
+  }
 }
 
 struct Case {
   const char* name;
   std::vector<const char*> actions;  // called in this order, one iteration
   std::function<void(BenchHost&)> setup;
-  bool probes = false;               // the actions open registry keys
+  void (*floor)(Floor&);
 };
 
 const std::vector<Case>& Cases() {
@@ -255,41 +455,46 @@ const std::vector<Case>& Cases() {
        [](BenchHost& host) {
          kvplatform::SetWindowsVersion({VER_PLATFORM_WIN32_NT, 5, 1, false});
          SetAll(host, u"installState", u"1");
-       }},
+       },
+       FloorValidateClientFeaturesXpInstalled},
       {"Clicked_CardReaders/TickedNotInstalled", {"Clicked_CardReaders"},
        [](BenchHost& host) {
          host.properties[u"CARDREADERS"] = u"true";
          host.properties[u"FEATURE[CardReaders].installState"] = u"0";
-       }},
+       },
+       FloorClickedCardReaders},
       {"Clicked_TavroWS/TickedPasses", {"Clicked_TavroWS"},
        [](BenchHost& host) {
          host.properties[u"TAVROWS"] = u"true";
          host.properties[u"FEATURE[TavroWS].installState"] = u"0";
        },
-       /*probes=*/true},
+       FloorClickedTavroWSPasses},
       {"InitAdminFeatures/WorkstationInstalled", {"InitAdminFeatures"},
-       [](BenchHost&) { kvplatform::SetKey(kWorkstationKey, kvplatform::KeyState::kPresent); },
-       /*probes=*/true},
+       [](BenchHost&) { kvplatform::SetKey(sim::kWorkstation.subKey, kvplatform::KeyState::kPresent); },
+       FloorInitAdminFeaturesWorkstation},
       {"InitSummary/EverythingRequested", {"InitSummary"},
-       [](BenchHost& host) { SetAll(host, u"actionState", u"install"); }},
+       [](BenchHost& host) { SetAll(host, u"actionState", u"install"); }, FloorInitSummaryEverything},
       {"InitMaintSummary/EverythingChanges", {"InitMaintSummary"},
        [](BenchHost& host) {
          SetAll(host, u"actionState", u"install");
          SetAll(host, u"installState", u"0");
          host.properties[u"FEATURE[TavroKiosk].actionState"] = u"remove";
          host.properties[u"FEATURE[TavroKiosk].installState"] = u"1";
-       }},
+       },
+       FloorInitMaintSummaryEverything},
       {"InitMaintSummary/OneRemoval", {"InitMaintSummary"},
        [](BenchHost& host) {
          SetAll(host, u"actionState", u"");
          SetAll(host, u"installState", u"1");
          host.properties[u"FEATURE[TavroKiosk].actionState"] = u"remove";
-       }},
+       },
+       FloorInitMaintSummaryOneRemoval},
       {"KVSuiteExt_Validate/Values", {"KVSuiteExt_Validate"},
        [](BenchHost& host) {
          host.values[u"Param1"] = u"blah";
          host.values[u"Param2"] = u"hello, world";
-       }},
+       },
+       FloorValidateParameters},
       {"FirstInstallation",
        {"InitClientFeatures", "Clicked_TavroWS", "Clicked_CardReaders", "ValidateTavroWS", "ValidateTavroKiosk",
         "ValidateClientFeatures", "InitSummary"},
@@ -298,16 +503,17 @@ const std::vector<Case>& Cases() {
          host.properties[u"TAVROWS"] = u"true";
          host.properties[u"CARDREADERS"] = u"true";
        },
-       /*probes=*/true},
+       FloorFirstInstallation},
   };
   return cases;
 }
 
 // Sets up the computer and the host for a case and runs its actions once, so
-// that what they write is in place: every later run makes the same calls.
+// that what they write is in place: every later call makes the same calls.
 std::vector<Entry> Prepare(const Case& c, BenchHost& host) {
   kvplatform::SetWindowsVersion({VER_PLATFORM_WIN32_NT, 10, 0, false});
   kvplatform::ClearRegistry();
+  kvplatform::ClearOpenLog();
   c.setup(host);
   std::vector<Entry> actions;
   for (const char* name : c.actions) actions.push_back(Load(name));
@@ -315,119 +521,177 @@ std::vector<Entry> Prepare(const Case& c, BenchHost& host) {
   return actions;
 }
 
-// The native registry keeps a log of every key opened, for tests; it is
-// emptied now and then, outside the time taken.
-void EmptyOpenLogNowAndThen(benchmark::State& state, unsigned* calls) {
-  if (++*calls % 4096 != 0) return;
-  state.PauseTiming();
-  kvplatform::ClearOpenLog();
-  state.ResumeTiming();
-}
-
-// Host strings and working texts allocated by one iteration, the host's
-// answers included.
-template <typename Iteration>
-void CountAllocations(benchmark::State& state, Iteration iteration) {
-  kvplatform::ResetCounters();
-  iteration();
-  state.counters["allocations"] = kvplatform::AllocationsAttempted();
-}
-
-void RunModule(benchmark::State& state, const Case& c) {
-  BenchHost host;
-  const std::vector<Entry> actions = Prepare(c, host);
-  CountAllocations(state, [&] {
-    for (const Entry& action : actions) action(host.object());
-  });
-  unsigned calls = 0;
-  for (auto _ : state) {
-    for (const Entry& action : actions) action(host.object());
-    EmptyOpenLogNowAndThen(state, &calls);
-  }
-}
-
 void TakeDownOpen(const WCHAR* subKey, void* script) {
   static_cast<Script*>(script)->push_back({Call::kOpenKey, false, {Text(subKey)}, 0});
 }
 
-void RunFloor(benchmark::State& state, const Case& c, bool registry) {
-  BenchHost host;
-  const std::vector<Entry> actions = Prepare(c, host);
-  Script script;
-  host.recording = &script;
-  kvplatform::SetKeyOpenObserver(TakeDownOpen, &script);
-  for (const Entry& action : actions) action(host.object());
+// What one iteration did: its calls and registry opens in order, the version
+// queries and the host strings allocated.
+struct Trace {
+  Script calls;
+  unsigned versionQueries;
+  unsigned allocations;
+};
+
+template <typename Iteration>
+Trace TraceOf(BenchHost& host, Iteration iteration) {
+  Trace trace;
+  host.recording = &trace.calls;
+  kvplatform::SetKeyOpenObserver(TakeDownOpen, &trace.calls);
+  kvplatform::ResetCounters();
+  const unsigned queries = kvplatform::VersionQueries();
+  iteration();
+  trace.allocations = kvplatform::AllocationsAttempted();
+  trace.versionQueries = kvplatform::VersionQueries() - queries;
   kvplatform::SetKeyOpenObserver(nullptr, nullptr);
   host.recording = nullptr;
-  CountAllocations(state, [&] { Replay(host, script, registry); });
-  unsigned calls = 0;
-  for (auto _ : state) {
-    Replay(host, script, registry);
-    EmptyOpenLogNowAndThen(state, &calls);
-  }
+  return trace;
 }
 
-// Prints the table of ratios after the usual report.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    // The median of repetitions where there are some, else the one run.
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (!median && run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.run_name.function_name;
-      double& time = times_[name.substr(0, name.rfind('/'))][name.substr(name.rfind('/') + 1)];
-      if (median || !medians_.count(name)) time = run.GetAdjustedCPUTime();
-      if (median) medians_.insert(name);
-      auto allocations = run.counters.find("allocations");
-      if (allocations != run.counters.end()) allocations_[name] = allocations->second.value;
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-40s %13s %24s %12s\n", "action / setup", "module/floor", "module/(floor+registry)",
-                "allocations");
-    for (const auto& [name, times] : times_) {
-      const double module = Time(times, "module");
-      const double floor = Time(times, "floor");
-      const double registry = Time(times, "floor+registry");
-      if (module <= 0 || floor <= 0) continue;
-      std::printf("%-40s %13.2f", name.c_str(), module / floor);
-      if (registry > 0) {
-        std::printf(" %24.2f", module / registry);
-      } else {
-        std::printf(" %24s", "");
-      }
-      std::printf(" %5.0f/%-5.0f\n", allocations_[name + "/module"], allocations_[name + "/floor"]);
-    }
-  }
+std::string Narrow(const Text& text) { return std::string(text.begin(), text.end()); }
 
- private:
-  static double Time(const std::map<std::string, double>& times, const char* kind) {
-    auto found = times.find(kind);
-    return found == times.end() ? 0 : found->second;
+std::string Describe(const Call& call) {
+  static const char* const kNames[] = {"QueryInterface", "AddRef",     "Release",     "GetProperty", "GetValue",
+                                       "SetProperty",    "WriteLog",   "ShowDialog",  "ShowMessage", "RegOpenKeyExW"};
+  std::string line = std::string(kNames[call.operation]) + (call.basic ? " (HostApiBasic)" : "");
+  for (const Text& text : call.texts) line += " \"" + Narrow(text) + "\"";
+  return line;
+}
+
+// Stops when the floor does not make the module's calls.
+void CheckFloor(const char* name, const Trace& module, const Trace& floor) {
+  for (std::size_t i = 0; i < module.calls.size() || i < floor.calls.size(); ++i) {
+    if (i < module.calls.size() && i < floor.calls.size() && module.calls[i] == floor.calls[i]) continue;
+    Stop(std::string(name) + ": call " + std::to_string(i + 1) + " of the floor differs from the module's: " +
+         (i < floor.calls.size() ? Describe(floor.calls[i]) : "(none)") + " where the module makes " +
+         (i < module.calls.size() ? Describe(module.calls[i]) : "(none)"));
   }
-  std::map<std::string, std::map<std::string, double>> times_;
-  std::set<std::string> medians_;
-  std::map<std::string, double> allocations_;
+  if (module.versionQueries != floor.versionQueries) Stop(std::string(name) + ": the floor asks for the version otherwise");
+}
+
+// Each measured stretch repeats this many times; the dump is divided by it.
+constexpr int kIterations = 100;
+
+// The stretch runs once unmeasured first, so that both module and floor find
+// the host's store and the registry's log of opens grown to their size.
+template <typename Iteration>
+void Measure(const std::string& name, Iteration iteration) {
+  for (int i = 0; i < kIterations; ++i) iteration();
+  kvplatform::ClearOpenLog();
+  CALLGRIND_ZERO_STATS;
+  CALLGRIND_TOGGLE_COLLECT;
+  for (int i = 0; i < kIterations; ++i) iteration();
+  CALLGRIND_TOGGLE_COLLECT;
+  CALLGRIND_DUMP_STATS_AT(name.c_str());
+  // The native registry logs each key it opens, for tests: emptied outside the count.
+  kvplatform::ClearOpenLog();
+}
+
+int Run(const std::string& modulePath) {
+  std::string error;
+  if (!TheModule().Load(modulePath, &error)) Stop("cannot load the module: " + error);
+  const bool counting = RUNNING_ON_VALGRIND != 0;
+  for (const Case& c : Cases()) {
+    BenchHost host;
+    const std::vector<Entry> actions = Prepare(c, host);
+    const auto module = [&] {
+      for (const Entry& action : actions) action(host.object());
+    };
+    const auto floor = [&] {
+      Floor f(host.object());
+      c.floor(f);
+    };
+    const Trace moduleTrace = TraceOf(host, module);
+    const Trace floorTrace = TraceOf(host, floor);
+    CheckFloor(c.name, moduleTrace, floorTrace);
+    std::printf("%s: %zu calls, %u/%u allocations\n", c.name, moduleTrace.calls.size(), moduleTrace.allocations,
+                floorTrace.allocations);
+    if (!counting) continue;
+    Measure(std::string(c.name) + "|module|" + std::to_string(moduleTrace.allocations), module);
+    Measure(std::string(c.name) + "|floor|" + std::to_string(floorTrace.allocations), floor);
+  }
+  if (!counting) std::printf("every floor makes its actions' calls; scripts/bench.sh counts their instructions\n");
+  return 0;
+}
+
+// The instructions of each dump, by case and kind.
+struct Count {
+  std::uint64_t module = 0, floor = 0;
+  unsigned moduleAllocations = 0, floorAllocations = 0;
 };
+
+bool ReadDump(const char* file, std::map<std::string, Count>* counts, std::vector<std::string>* order) {
+  std::ifstream in(file);
+  if (!in) return false;
+  const std::string trigger = "desc: Trigger: Client Request: ";
+  std::string name, line;
+  std::uint64_t total = 0;
+  bool found = false;
+  while (std::getline(in, line)) {
+    if (line.rfind(trigger, 0) == 0) name = line.substr(trigger.size());
+    if (line.rfind("summary: ", 0) == 0 || line.rfind("totals: ", 0) == 0) {
+      total = std::strtoull(line.c_str() + line.find(' ') + 1, nullptr, 10);
+      found = true;
+    }
+  }
+  const std::size_t first = name.find('|');
+  const std::size_t second = name.find('|', first + 1);
+  if (!found || first == std::string::npos || second == std::string::npos) return true;  // not one of ours
+  const std::string caseName = name.substr(0, first);
+  const std::string kind = name.substr(first + 1, second - first - 1);
+  const unsigned allocations = static_cast<unsigned>(std::strtoul(name.c_str() + second + 1, nullptr, 10));
+  if (std::find(order->begin(), order->end(), caseName) == order->end()) order->push_back(caseName);
+  Count& count = (*counts)[caseName];
+  (kind == "module" ? count.module : count.floor) = total / kIterations;
+  (kind == "module" ? count.moduleAllocations : count.floorAllocations) = allocations;
+  return true;
+}
+
+// Reads the dumps of one or two runs (before;after, a lone ';' between
+// them) and prints one line per case.
+int Report(int argc, char** argv) {
+  std::vector<std::map<std::string, Count>> runs(1);
+  std::vector<std::string> order;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], ";") == 0) {
+      runs.emplace_back();
+      continue;
+    }
+    if (!ReadDump(argv[i], &runs.back(), &order)) Stop(std::string("cannot read ") + argv[i]);
+  }
+  if (order.empty()) Stop("no measurements among the dumps");
+  // Instructions per call: the module's, the floor's, what the module adds,
+  // their ratio, and the host strings each allocates.
+  const char* const columns = " %8s %8s %6s %6s %7s";
+  if (runs.size() == 2) std::printf("%-38s %-38s  %s\n", "", " before", " after");
+  std::printf("%-38s", "action / setup");
+  for (std::size_t r = 0; r < runs.size(); ++r) std::printf(columns, "module", "floor", "added", "ratio", "allocs");
+  std::printf("\n");
+  for (const std::string& name : order) {
+    std::printf("%-38s", name.c_str());
+    for (const auto& run : runs) {
+      auto found = run.find(name);
+      if (found == run.end() || found->second.floor == 0) {
+        std::printf(columns, "-", "-", "-", "-", "-");
+        continue;
+      }
+      const Count& c = found->second;
+      std::printf(" %8" PRIu64 " %8" PRIu64 " %6" PRId64 " %5.2fx %3u/%-3u", c.module, c.floor,
+                  static_cast<std::int64_t>(c.module - c.floor),
+                  static_cast<double>(c.module) / static_cast<double>(c.floor), c.moduleAllocations,
+                  c.floorAllocations);
+    }
+    std::printf("\n");
+  }
+  return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const Case& c : Cases()) {
-    benchmark::RegisterBenchmark((std::string(c.name) + "/module").c_str(), RunModule, c);
-    benchmark::RegisterBenchmark((std::string(c.name) + "/floor").c_str(), RunFloor, c, /*registry=*/false);
-    if (c.probes) {
-      benchmark::RegisterBenchmark((std::string(c.name) + "/floor+registry").c_str(), RunFloor, c, /*registry=*/true);
-    }
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  if (argc >= 2 && std::strcmp(argv[1], "--report") == 0) return Report(argc - 2, argv + 2);
+  if (argc == 3 && std::strcmp(argv[1], "--module") == 0) return Run(argv[2]);
+  if (argc == 1) return Run(sim::Module::NextToProgram());
+  std::fprintf(stderr, "usage: KVSuiteExtBench [--module FILE] | --report DUMP... [';' DUMP...]\n");
+  return 2;
 }

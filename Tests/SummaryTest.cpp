@@ -3,6 +3,9 @@
 
 #include "Support/ActionTest.h"
 #include "Support/Features.h"
+#if !defined(_WIN32)
+#include "kvplatform/Control.h"
+#endif
 
 namespace {
 
@@ -159,12 +162,14 @@ TEST_F(ActionTest, MaintenanceSummaryVerbsFollowTheLocale) {
   for (const LocaleCase& locale : locales) {
     SCOPED_TRACE(locale.locale);
     setenv("LC_ALL", locale.locale, 1);
+    kvplatform::LocaleChanged();
     EXPECT_EQ(Run("InitMaintSummary"), S_OK);
     EXPECT_EQ(host.Get("KVInstallSummary"),
               "Tavro Halvane Kiosk (" + TextIn(locale.language, 102) +
                   ")\n\nContactless/Proximity Cards Driver (XP only) (" + TextIn(locale.language, 101) + ")\n\n");
   }
   setenv("LC_ALL", "en_US.UTF-8", 1);
+  kvplatform::LocaleChanged();
 }
 #endif
 

@@ -33,7 +33,7 @@ foreach(entry IN LISTS KV_LANGUAGES)
              COMMAND ${KV_WINE_COMMAND} $<TARGET_FILE:${program}> --gtest_filter=${KV_LANGUAGE_FILTER_${program}})
     set_tests_properties(language.${locale}.${program} PROPERTIES
       ENVIRONMENT "LC_ALL=${locale};KV_EXPECT_LANGUAGE=${language};KV_RUN_SUITES=${KV_LANGUAGE_SUITES_${program}}"
-      FIXTURES_REQUIRED wine)
+      FIXTURES_REQUIRED wine RESOURCE_LOCK wine-registry)
   endforeach()
 endforeach()
 
@@ -55,7 +55,7 @@ foreach(entry IN LISTS KV_VERSIONS)
   add_test(NAME windows-version.${name} COMMAND ${KV_WINE_COMMAND} ${copy} --gtest_filter=${KV_VERSION_FILTER})
   set_tests_properties(windows-version.${name} PROPERTIES
     ENVIRONMENT "LC_ALL=en_US.UTF-8;KV_EXPECT_WINDOWS=${version};KV_RUN_SUITES=${KV_VERSION_SUITES}"
-    FIXTURES_REQUIRED "wine;wine-versions")
+    FIXTURES_REQUIRED "wine;wine-versions" RESOURCE_LOCK wine-registry)
 endforeach()
 # Gives each copy its version once the wine server is up.
 add_test(NAME wine.versions

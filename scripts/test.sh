@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every tree and runs the whole test suite: natively under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the Windows DLL under Wine,
-# natively once more under valgrind, and then the fuzzer for a minute
+# natively once more under valgrind, and the fuzzer for a minute beside them
 # (KV_FUZZ_SECONDS to change that). Every tree is tried even when one fails;
 # each failure is named with the lines that explain it.
 set -euo pipefail
@@ -10,6 +10,12 @@ cd "$(dirname "$0")/.."
 
 step "set up the machine" bash scripts/setup-machine.sh
 status=0
+# The fuzzer's minute runs beside the builds and suites, on a core of its own;
+# its report comes at the end.
+fuzz_report=$(mktemp)
+bash scripts/fuzz.sh "${KV_FUZZ_SECONDS:-60}" >"$fuzz_report" 2>&1 &
+fuzz=$!
+trap 'kill "$fuzz" 2>/dev/null || true; rm -f "$fuzz_report"' EXIT
 for preset in native windows-x86 native-valgrind; do
   echo "== $preset"
   step "configure $preset" cmake --preset "$preset" || { status=1; continue; }
@@ -21,5 +27,6 @@ for preset in native windows-x86 native-valgrind; do
   fi
 done
 echo "== fuzz"
-bash scripts/fuzz.sh "${KV_FUZZ_SECONDS:-60}" || status=1
+wait "$fuzz" || status=1
+cat "$fuzz_report"
 exit "$status"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -30,6 +31,39 @@ bool EverySuiteOfTheRunSelected() {
   return all;
 }
 
+// With KV_CASE_RESULTS set to a folder, each case leaves a file there, named
+// after the case ('/' written as '-'): "passed", "skipped" or "failed", then
+// the failures with their places. CTest reads one file per case, so that a
+// whole program runs in one process and still reports every case by name.
+class CaseResults : public ::testing::EmptyTestEventListener {
+ public:
+  explicit CaseResults(std::string folder) : folder_(std::move(folder)) {}
+
+ private:
+  void OnTestEnd(const ::testing::TestInfo& info) override {
+    std::string name = std::string(info.test_suite_name()) + "." + info.name();
+    for (char& c : name) {
+      if (c == '/') c = '-';
+    }
+    std::FILE* file = std::fopen((folder_ + "/" + name).c_str(), "w");
+    if (file == nullptr) return;
+    const ::testing::TestResult& result = *info.result();
+    std::fputs(result.Skipped() ? "skipped\n" : result.Failed() ? "failed\n" : "passed\n", file);
+    for (int i = 0; i < result.total_part_count(); ++i) {
+      const ::testing::TestPartResult& part = result.GetTestPartResult(i);
+      if (!part.failed()) continue;
+      std::fprintf(file, "%s:%d: %s\n", part.file_name() != nullptr ? part.file_name() : "(unknown)",
+                   part.line_number(), part.message());
+    }
+    std::fclose(file);
+  }
+  void OnTestProgramEnd(const ::testing::UnitTest&) override {
+    if (std::FILE* file = std::fopen((folder_ + "/.finished").c_str(), "w")) std::fclose(file);
+  }
+
+  std::string folder_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,6 +73,9 @@ int main(int argc, char** argv) {
   setenv("LC_ALL", "en_US.UTF-8", /*overwrite=*/1);
 #endif
   ::testing::InitGoogleTest(&argc, argv);
+  if (const char* folder = std::getenv("KV_CASE_RESULTS")) {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CaseResults(folder));
+  }
   const int result = RUN_ALL_TESTS();
   return EverySuiteOfTheRunSelected() ? result : 1;
 }

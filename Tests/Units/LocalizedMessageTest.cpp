@@ -9,6 +9,7 @@
 #include "Units/UnitSupport.h"
 
 #if !defined(_WIN32)
+#include "kvplatform/Control.h"
 #include "kvplatform/Resources.h"
 #endif
 
@@ -100,12 +101,30 @@ TEST_F(WarningTest, PicksTheLanguageFromTheLocaleVariables) {
         unsetenv(name);
       }
     }
+    kvplatform::LocaleChanged();
     EXPECT_EQ(Load(kRemoveVerb), TextIn(locale.language, kRemoveVerb));
     EXPECT_EQ(Load(kEditionsExclusive), TextIn(locale.language, kEditionsExclusive));
   }
   unsetenv("LC_MESSAGES");
   unsetenv("LANG");
   setenv("LC_ALL", restore.c_str(), 1);
+  kvplatform::LocaleChanged();
+}
+
+// The locale is read once, as a process on Windows keeps its language, and
+// again only when the platform is told it changed.
+TEST_F(WarningTest, ReadsTheLocaleAgainOnlyAfterAChange) {
+  const char* saved = std::getenv("LC_ALL");
+  const std::string restore = saved ? saved : "";
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  kvplatform::LocaleChanged();
+  EXPECT_EQ(Load(kRemoveVerb), TextIn(0x0007, kRemoveVerb));
+  setenv("LC_ALL", "fr_FR.UTF-8", 1);
+  EXPECT_EQ(Load(kRemoveVerb), TextIn(0x0007, kRemoveVerb)) << "read again without a change";
+  kvplatform::LocaleChanged();
+  EXPECT_EQ(Load(kRemoveVerb), TextIn(0x000C, kRemoveVerb));
+  setenv("LC_ALL", restore.c_str(), 1);
+  kvplatform::LocaleChanged();
 }
 
 TEST_F(WarningTest, CutsALongTextAndShowsAMissingOneEmpty) {

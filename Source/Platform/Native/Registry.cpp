@@ -1,21 +1,29 @@
 // A read-only registry under HKEY_LOCAL_MACHINE whose keys are set from
 // outside. A key exists when it was set present or lies above one that was.
-#include <map>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kvplatform/Control.h"
 #include "kvplatform/Win32.h"
 
-struct KvRegistryKey {
-  std::u16string path;
-};
+// A handle: nothing but its own address.
+struct KvRegistryKey {};
 
 namespace {
 
+// A key set from outside, by its folded path.
+struct KnownKey {
+  std::u16string path;
+  kvplatform::KeyState state;
+};
+
 struct RegistryState {
-  std::map<std::u16string, kvplatform::KeyState> keys;  // by folded path
-  std::vector<std::u16string> opened;
+  std::vector<KnownKey> keys;  // a handful: looked through in one pass
+  std::u16string opened;     // every sub-key asked for, each followed by a NUL
+  std::u16string folded;     // room for the path being looked up, kept between opens
   std::size_t openHandles = 0;
   kvplatform::KeyOpenObserver observer = nullptr;
   void* observerContext = nullptr;
@@ -26,25 +34,36 @@ RegistryState& State() {
   return *state;
 }
 
-std::u16string Fold(const std::u16string& path) {
-  std::u16string folded = path;
-  for (char16_t& c : folded) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+// Upper-cases ASCII letters and drops trailing backslashes, into `folded`.
+void FoldInto(std::u16string_view path, std::u16string* folded) {
+  while (!path.empty() && path.back() == u'\\') path.remove_suffix(1);
+  folded->resize(path.size());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char16_t c = path[i];
+    (*folded)[i] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
   }
-  while (!folded.empty() && folded.back() == u'\\') folded.pop_back();
+}
+
+std::u16string Fold(std::u16string_view path) {
+  std::u16string folded;
+  FoldInto(path, &folded);
   return folded;
 }
 
+bool SamePrefix(const std::u16string& key, const std::u16string& folded) {
+  return std::memcmp(key.data(), folded.data(), folded.size() * sizeof(char16_t)) == 0;
+}
+
+// A key is there when it was set so, or when a key below it was.
 kvplatform::KeyState Lookup(const std::u16string& folded) {
-  const RegistryState& state = State();
-  auto exact = state.keys.find(folded);
-  if (exact != state.keys.end() && exact->second != kvplatform::KeyState::kAbsent) return exact->second;
-  const std::u16string below = folded + u'\\';
-  for (auto it = state.keys.lower_bound(below); it != state.keys.end(); ++it) {
-    if (it->first.compare(0, below.size(), below) != 0) break;
-    if (it->second != kvplatform::KeyState::kAbsent) return kvplatform::KeyState::kPresent;
+  kvplatform::KeyState found = kvplatform::KeyState::kAbsent;
+  for (const KnownKey& key : State().keys) {
+    if (key.state == kvplatform::KeyState::kAbsent || key.path.size() < folded.size()) continue;
+    if (!SamePrefix(key.path, folded)) continue;
+    if (key.path.size() == folded.size()) return key.state;
+    if (key.path[folded.size()] == u'\\') found = kvplatform::KeyState::kPresent;
   }
-  return kvplatform::KeyState::kAbsent;
+  return found;
 }
 
 }  // namespace
@@ -55,10 +74,11 @@ extern "C" LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD /*options*/, R
   *result = nullptr;
   if (root != HKEY_LOCAL_MACHINE || subKey == nullptr) return ERROR_INVALID_HANDLE;
   RegistryState& state = State();
-  const std::u16string path(subKey);
-  state.opened.push_back(path);
+  const std::u16string_view path(subKey);
+  state.opened.append(path).push_back(u'\0');
   if (state.observer != nullptr) state.observer(subKey, state.observerContext);
-  switch (Lookup(Fold(path))) {
+  FoldInto(path, &state.folded);
+  switch (Lookup(state.folded)) {
     case kvplatform::KeyState::kAbsent:
       return ERROR_FILE_NOT_FOUND;
     case kvplatform::KeyState::kAccessDenied:
@@ -66,7 +86,7 @@ extern "C" LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD /*options*/, R
     case kvplatform::KeyState::kPresent:
       break;
   }
-  *result = new KvRegistryKey{path};
+  *result = new KvRegistryKey;
   ++state.openHandles;
   return ERROR_SUCCESS;
 }
@@ -80,9 +100,26 @@ extern "C" LSTATUS RegCloseKey(HKEY key) {
 
 namespace kvplatform {
 
-void SetKey(const std::u16string& subKey, KeyState state) { State().keys[Fold(subKey)] = state; }
+void SetKey(const std::u16string& subKey, KeyState state) {
+  std::u16string path = Fold(subKey);
+  for (KnownKey& key : State().keys) {
+    if (key.path != path) continue;
+    key.state = state;
+    return;
+  }
+  State().keys.push_back({std::move(path), state});
+}
 void ClearRegistry() { State().keys.clear(); }
-std::vector<std::u16string> KeysOpened() { return State().opened; }
+std::vector<std::u16string> KeysOpened() {
+  std::vector<std::u16string> keys;
+  const std::u16string& log = State().opened;
+  for (std::size_t start = 0; start < log.size();) {
+    const std::size_t end = log.find(u'\0', start);
+    keys.push_back(log.substr(start, end - start));
+    start = end + 1;
+  }
+  return keys;
+}
 void ClearOpenLog() { State().opened.clear(); }
 std::size_t OpenKeys() { return State().openHandles; }
 void SetKeyOpenObserver(KeyOpenObserver observer, void* context) {

@@ -1,6 +1,8 @@
 // String resources. The language is chosen the POSIX way (LC_ALL, then
-// LC_MESSAGES, then LANG) and a text is looked up as a resource loader does:
-// the exact language, then its primary language, then English (United States).
+// LC_MESSAGES, then LANG), read once and again only after LocaleChanged(), as
+// a process on Windows keeps the language it started with; a text is looked
+// up as a resource loader does: the exact language, then its primary
+// language, then English (United States).
 #include <cstdlib>
 #include <string>
 
@@ -13,6 +15,9 @@ namespace {
 constexpr WORD kEnglishUnitedStates = 0x0409;
 
 WORD g_override = 0;
+// The language the locale variables name, read at the first load after a
+// change (0: to be read).
+WORD g_fromLocale = 0;
 
 struct LanguageName {
   const char* code;  // ISO 639-1
@@ -73,12 +78,20 @@ WORD LanguageFromLocale(const std::string& locale) {
   return 0;
 }
 
-void SetUiLanguage(WORD language) { g_override = language; }
+void SetUiLanguage(WORD language) {
+  g_override = language;
+  g_fromLocale = 0;
+}
+
+void LocaleChanged() { g_fromLocale = 0; }
 
 WORD UiLanguage() {
   if (g_override != 0) return g_override;
-  const WORD fromLocale = LanguageFromLocale(EnvironmentLocale());
-  return fromLocale != 0 ? fromLocale : kEnglishUnitedStates;
+  if (g_fromLocale == 0) {
+    const WORD fromLocale = LanguageFromLocale(EnvironmentLocale());
+    g_fromLocale = fromLocale != 0 ? fromLocale : kEnglishUnitedStates;
+  }
+  return g_fromLocale;
 }
 
 }  // namespace kvplatform

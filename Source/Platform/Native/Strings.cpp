@@ -3,18 +3,68 @@
 // tests can tell leaks and bad frees apart from correct use.
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
+#include <cstdint>
+#include <vector>
 
 #include "kvplatform/Control.h"
 #include "kvplatform/Win32.h"
 
 namespace {
 
+// The live strings, by address: an open-addressing set that allocates only
+// when it grows, so that tracking a string costs a few instructions.
+class LiveSet {
+ public:
+  void Insert(BSTR text) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    std::size_t i = Home(text);
+    while (slots_[i] != nullptr && slots_[i] != Tombstone()) i = (i + 1) & (slots_.size() - 1);
+    if (slots_[i] == nullptr) ++used_;
+    slots_[i] = text;
+    ++size_;
+  }
+  // False when `text` is not in the set.
+  bool Erase(BSTR text) {
+    if (slots_.empty()) return false;
+    for (std::size_t i = Home(text); slots_[i] != nullptr; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] != text) continue;
+      slots_[i] = Tombstone();
+      --size_;
+      return true;
+    }
+    return false;
+  }
+  std::size_t size() const { return size_; }
+
+ private:
+  static BSTR Tombstone() { return reinterpret_cast<BSTR>(std::uintptr_t{1}); }
+  std::size_t Home(BSTR text) const {
+    const auto address = reinterpret_cast<std::uintptr_t>(text);
+    return static_cast<std::size_t>((address >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (slots_.size() - 1);
+  }
+  // Twice the room for the live strings, tombstones dropped.
+  void Grow() {
+    std::size_t capacity = 64;
+    while (capacity < size_ * 4) capacity *= 2;
+    std::vector<BSTR> old(capacity, nullptr);
+    old.swap(slots_);
+    used_ = 0;
+    size_ = 0;
+    for (BSTR text : old) {
+      if (text != nullptr && text != Tombstone()) Insert(text);
+    }
+  }
+
+  std::vector<BSTR> slots_;
+  std::size_t used_ = 0;  // slots that are not empty, tombstones included
+  std::size_t size_ = 0;
+};
+
 struct StringState {
   unsigned failAt = 0;
   unsigned attempted = 0;
   unsigned badFrees = 0;
-  std::unordered_set<BSTR> live;
+  LiveSet live;
 };
 
 StringState& State() {
@@ -41,7 +91,7 @@ BSTR Allocate(const OLECHAR* text, UINT length) {
     std::memset(chars, 0, bytes);
   }
   chars[length] = 0;
-  State().live.insert(chars);
+  State().live.Insert(chars);
   return chars;
 }
 
@@ -68,7 +118,7 @@ extern "C" BSTR SysAllocString(const OLECHAR* text) {
 extern "C" void SysFreeString(BSTR text) {
   if (text == nullptr) return;
   StringState& state = State();
-  if (state.live.erase(text) == 0) {
+  if (!state.live.Erase(text)) {
     ++state.badFrees;
     return;
   }

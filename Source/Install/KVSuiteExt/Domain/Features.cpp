@@ -2,25 +2,26 @@
 
 #include "Frame/Result.h"
 
-#define KV_FEATURE(id, checkbox, label, page)                                           \
-  {                                                                                     \
-    FeatureId::id, KV_TEXT("FEATURE[" #id "].actionState"),                             \
-        KV_TEXT("FEATURE[" #id "].installState"), KV_TEXT(checkbox), label, FeaturePage::page \
+#define KV_FEATURE(id, checkbox, label, page)                                                    \
+  {                                                                                              \
+    FeatureId::id, Constant(KV_TEXT("FEATURE[" #id "].actionState")),                            \
+        Constant(KV_TEXT("FEATURE[" #id "].installState")), Constant(KV_TEXT(checkbox)), label, \
+        FeaturePage::page                                                                        \
   }
 
 constexpr Feature kFeatures[kFeatureCount] = {
-    KV_FEATURE(TavroWS, "TAVROWS", KV_TEXT("Tavro Halvane Workstation"), kClient),
-    KV_FEATURE(TavroKiosk, "TAVROKIOSK", KV_TEXT("Tavro Halvane Kiosk"), kClient),
-    KV_FEATURE(CardReaders, "CARDREADERS", KV_TEXT("Contactless/Proximity Cards Driver"), kClient),
+    KV_FEATURE(TavroWS, "TAVROWS", Constant(KV_TEXT("Tavro Halvane Workstation")), kClient),
+    KV_FEATURE(TavroKiosk, "TAVROKIOSK", Constant(KV_TEXT("Tavro Halvane Kiosk")), kClient),
+    KV_FEATURE(CardReaders, "CARDREADERS", Constant(KV_TEXT("Contactless/Proximity Cards Driver")), kClient),
     KV_FEATURE(CardReadersXP, "CARDREADERSXP",
-               KV_TEXT("Contactless/Proximity Cards Driver (XP only)"), kClient),
+               Constant(KV_TEXT("Contactless/Proximity Cards Driver (XP only)")), kClient),
     KV_FEATURE(ValidityNonSecure, "VALIDITYNONSECURE",
-               KV_TEXT("Validity FingerPro FDG-100, VFS201 Driver"), kClient),
-    KV_FEATURE(ValiditySecure, "VALIDITYSECURE", KV_TEXT("Validity VFS451, VFS471 Driver"), kClient),
-    KV_FEATURE(ValiditySecure2, "VALIDITYSECURE2", KV_TEXT("Validity VFS491 Driver"), kClient),
-    KV_FEATURE(Felica, "FELICA", KV_TEXT("Felica Driver"), kClient),
-    KV_FEATURE(TavroAdminTool, "TAVROADMINTOOL", nullptr, kAdmin),
-    KV_FEATURE(SkarnTool, "SKARNTOOL", nullptr, kAdmin),
+               Constant(KV_TEXT("Validity FingerPro FDG-100, VFS201 Driver")), kClient),
+    KV_FEATURE(ValiditySecure, "VALIDITYSECURE", Constant(KV_TEXT("Validity VFS451, VFS471 Driver")), kClient),
+    KV_FEATURE(ValiditySecure2, "VALIDITYSECURE2", Constant(KV_TEXT("Validity VFS491 Driver")), kClient),
+    KV_FEATURE(Felica, "FELICA", Constant(KV_TEXT("Felica Driver")), kClient),
+    KV_FEATURE(TavroAdminTool, "TAVROADMINTOOL", TextView{}, kAdmin),
+    KV_FEATURE(SkarnTool, "SKARNTOOL", TextView{}, kAdmin),
 };
 
 namespace {
@@ -34,7 +35,7 @@ constexpr bool IndexedByFeatureId() {
 static_assert(IndexedByFeatureId(), "kFeatures is indexed by FeatureId");
 
 // The InstallState of a feature that is not installed.
-constexpr const WCHAR* kNotInstalled = KV_TEXT("0");
+constexpr TextView kNotInstalled = Constant(KV_TEXT("0"));
 
 }  // namespace
 
@@ -47,7 +48,7 @@ HRESULT IsInstalledState(const HostString& installState, bool* installed) {
   return S_OK;
 }
 
-const WCHAR* RequestFor(bool ticked, bool installed) {
+TextView RequestFor(bool ticked, bool installed) {
   if (ticked && !installed) return kInstall;
   if (!ticked && installed) return kRemove;
   return kNoChange;

@@ -20,10 +20,10 @@ enum class FeaturePage { kClient, kAdmin };
 
 struct Feature {
   FeatureId id;
-  const WCHAR* actionState;   // "FEATURE[<id>].actionState"
-  const WCHAR* installState;  // "FEATURE[<id>].installState"
-  const WCHAR* checkbox;      // the id in upper case
-  const WCHAR* label;         // in the summaries; null for the admin features
+  TextView actionState;   // "FEATURE[<id>].actionState"
+  TextView installState;  // "FEATURE[<id>].installState"
+  TextView checkbox;      // the id in upper case
+  TextView label;         // in the summaries; empty for the admin features
   FeaturePage page;
 };
 
@@ -35,12 +35,12 @@ extern const Feature kFeatures[kFeatureCount];
 const Feature& FeatureOf(FeatureId id);
 
 // ActionState values; the empty one means no change.
-constexpr const WCHAR* kInstall = KV_TEXT("install");
-constexpr const WCHAR* kRemove = KV_TEXT("remove");
-constexpr const WCHAR* kNoChange = KV_TEXT("");
+constexpr TextView kInstall = Constant(KV_TEXT("install"));
+constexpr TextView kRemove = Constant(KV_TEXT("remove"));
+constexpr TextView kNoChange = Constant(KV_TEXT(""));
 // A ticked checkbox; a box is cleared by writing the empty string, never "false".
-constexpr const WCHAR* kTicked = KV_TEXT("true");
-constexpr const WCHAR* kCleared = KV_TEXT("");
+constexpr TextView kTicked = Constant(KV_TEXT("true"));
+constexpr TextView kCleared = Constant(KV_TEXT(""));
 
 // Whether an InstallState value says that the feature is installed: every
 // value but "0" does, the empty and the absent one included.
@@ -48,4 +48,4 @@ HRESULT IsInstalledState(const HostString& installState, bool* installed);
 
 // The request a checkbox makes for its feature: install a ticked feature that
 // is not installed, remove a cleared one that is, otherwise no change.
-const WCHAR* RequestFor(bool ticked, bool installed);
+TextView RequestFor(bool ticked, bool installed);

@@ -11,18 +11,18 @@ enum class Product { kWorkstation, kKiosk, kServer, kAdminTools };
 struct ProductKey {
   Product product;
   const WCHAR* subKey;         // below HKEY_LOCAL_MACHINE
-  const WCHAR* foundSentence;  // logged when the key opens
+  TextView foundSentence;      // logged when the key opens
 };
 
 // Indexed by Product; every key lies below "Software\Kelvorin\Products".
 constexpr ProductKey kProductKeys[] = {
     {Product::kWorkstation, KV_TEXT("Software\\Kelvorin\\Products\\Tavro for AD Workstation"),
-     KV_TEXT("Tavro WS is installed")},
-    {Product::kKiosk, KV_TEXT("Software\\Kelvorin\\Products\\Tavro Kiosk"), KV_TEXT("Tavro Kiosk is installed")},
+     Constant(KV_TEXT("Tavro WS is installed"))},
+    {Product::kKiosk, KV_TEXT("Software\\Kelvorin\\Products\\Tavro Kiosk"), Constant(KV_TEXT("Tavro Kiosk is installed"))},
     {Product::kServer, KV_TEXT("Software\\Kelvorin\\Products\\Tavro for Active Directory Server"),
-     KV_TEXT("Tavro Server is installed")},
+     Constant(KV_TEXT("Tavro Server is installed"))},
     {Product::kAdminTools, KV_TEXT("Software\\Kelvorin\\Products\\Tavro Administration Tools"),
-     KV_TEXT("Tavro Administration Tools is installed")},
+     Constant(KV_TEXT("Tavro Administration Tools is installed"))},
 };
 
 constexpr bool IndexedByProduct() {
@@ -59,7 +59,7 @@ HRESULT Probe(InterfaceRef<HostApi> api, Product product, bool* installed) {
   const LSTATUS status =
       RegOpenKeyExW(HKEY_LOCAL_MACHINE, row.subKey, /*options=*/0, KEY_READ, key.Receive());
   if (status != ERROR_SUCCESS || !key) return S_OK;
-  KV_RETURN_IF_FAILED(WriteLogText(api.get(), ViewOf(row.foundSentence)));
+  KV_RETURN_IF_FAILED(WriteLogText(api.get(), row.foundSentence));
   *installed = true;
   return S_OK;
 }

@@ -12,5 +12,5 @@ bool IsWindowsXp() {
 
 HRESULT FlagWindowsXp(Host& host) {
   if (!IsWindowsXp()) return S_OK;
-  return host.Write(KV_TEXT("XP"), KV_TEXT("1"));
+  return host.Write(Constant(KV_TEXT("XP")), Constant(KV_TEXT("1")));
 }

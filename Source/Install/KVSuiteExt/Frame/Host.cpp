@@ -2,34 +2,33 @@
 
 #include "Frame/Result.h"
 
-HRESULT Host::Read(const WCHAR* name, HostString* value) {
+HRESULT Host::Read(TextView name, HostString* value) {
   return ReceiveNamed(api_, &HostApiVtbl::GetProperty, name, value);
 }
 
-HRESULT Host::ReadLogged(const WCHAR* name, HostString* value) {
+HRESULT Host::ReadLogged(TextView name, HostString* value) {
   KV_RETURN_IF_FAILED(Read(name, value));
-  WorkingText line;
-  KV_RETURN_IF_FAILED(line.Append(name));
-  KV_RETURN_IF_FAILED(line.Append(KV_TEXT(" = '")));
-  KV_RETURN_IF_FAILED(line.Append(value->Text()));
-  KV_RETURN_IF_FAILED(line.Append(KV_TEXT("'")));
-  return WriteLogText(api_, line.Text());
+  const TextView line[] = {name, Constant(KV_TEXT(" = '")), value->Text(), Constant(KV_TEXT("'"))};
+  HostString hostLine = HostString::Join(line, sizeof line / sizeof line[0]);
+  if (!hostLine) return E_OUTOFMEMORY;
+  api_->vtbl->WriteLog(api_, hostLine.get());
+  return S_OK;
 }
 
-HRESULT Host::ReadEquals(const WCHAR* name, const WCHAR* constant, bool* equal) {
+HRESULT Host::ReadEquals(TextView name, TextView constant, bool* equal) {
   HostString value;
   KV_RETURN_IF_FAILED(Read(name, &value));
   return Equals(value, constant, equal);
 }
 
-HRESULT Host::Log(const WCHAR* text) { return WriteLogText(api_, ViewOf(text)); }
+HRESULT Host::Log(TextView text) { return WriteLogText(api_, text); }
 
-HRESULT Host::Write(const WCHAR* name, const WCHAR* value) { return Write(name, ViewOf(value)); }
+HRESULT Host::Write(TextView name, TextView value) { return Write(name, &value, 1); }
 
-HRESULT Host::Write(const WCHAR* name, TextView value) {
+HRESULT Host::Write(TextView name, const TextView* parts, UINT count) {
   HostString hostName = HostString::FromText(name);
   if (!hostName) return E_OUTOFMEMORY;
-  HostString hostValue = HostString::FromText(value);
+  HostString hostValue = HostString::Join(parts, count);
   if (!hostValue) return E_OUTOFMEMORY;
   api_->vtbl->SetProperty(api_, hostName.get(), hostValue.get());
   return S_OK;

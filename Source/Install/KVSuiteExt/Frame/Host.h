@@ -1,5 +1,6 @@
 // The idioms every action is built from: read a property, log it, write a
 // property, show a message or a dialog, each through the action's HostApi.
+// Names and values are the module's constants with their lengths known.
 // Every HRESULT they return is E_OUTOFMEMORY when a text cannot be
 // allocated, S_OK otherwise; the host's own results are ignored.
 #pragma once
@@ -11,11 +12,16 @@
 // Calls a getter of the host (GetProperty, GetValue) with `name`; the value
 // received replaces what `value` held.
 template <typename Interface, typename Getter>
-HRESULT ReceiveNamed(Interface* api, Getter getter, const WCHAR* name, HostString* value) {
+HRESULT ReceiveNamed(Interface* api, Getter getter, TextView name, HostString* value) {
   HostString hostName = HostString::FromText(name);
   if (!hostName) return E_OUTOFMEMORY;
   (api->vtbl->*getter)(api, hostName.get(), value->Receive());
   return S_OK;
+}
+
+template <typename Interface, typename Getter>
+HRESULT ReceiveNamed(Interface* api, Getter getter, const WCHAR* name, HostString* value) {
+  return ReceiveNamed(api, getter, ViewOf(name), value);
 }
 
 template <typename Interface>
@@ -30,15 +36,16 @@ class Host {
  public:
   explicit Host(HostApi* api) : api_(api) {}
 
-  HRESULT Read(const WCHAR* name, HostString* value);
+  HRESULT Read(TextView name, HostString* value);
   // Reads a property and logs it right away as "<name> = '<value>'".
-  HRESULT ReadLogged(const WCHAR* name, HostString* value);
+  HRESULT ReadLogged(TextView name, HostString* value);
   // Reads a property and compares it with `constant`; the value is released
   // before this returns.
-  HRESULT ReadEquals(const WCHAR* name, const WCHAR* constant, bool* equal);
-  HRESULT Log(const WCHAR* text);
-  HRESULT Write(const WCHAR* name, const WCHAR* value);
-  HRESULT Write(const WCHAR* name, TextView value);
+  HRESULT ReadEquals(TextView name, TextView constant, bool* equal);
+  HRESULT Log(TextView text);
+  HRESULT Write(TextView name, TextView value);
+  // Writes `parts` one after the other as the value of `name`.
+  HRESULT Write(TextView name, const TextView* parts, UINT count);
   // Opens the host dialog `name`, an 8-bit constant; what it returns is not
   // looked at.
   HRESULT ShowDialog(const char* name);

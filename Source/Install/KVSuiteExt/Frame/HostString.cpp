@@ -31,6 +31,19 @@ HostString HostString::FromText(TextView text) {
   return HostString(SysAllocStringLen(text.data, text.length));
 }
 
+HostString HostString::Join(const TextView* parts, UINT count) {
+  UINT length = 0;
+  for (UINT i = 0; i < count; ++i) {
+    if (parts[i].length > kUnbounded - length) return HostString();
+    length += parts[i].length;
+  }
+  HostString joined(SysAllocStringLen(nullptr, length));
+  if (!joined) return joined;
+  WCHAR* out = joined.get();
+  for (UINT i = 0; i < count; ++i) out = std::copy_n(parts[i].data, parts[i].length, out);
+  return joined;
+}
+
 HostString HostString::FromNarrow(const char* text) {
   const int needed = MultiByteToWideChar(CP_THREAD_ACP, /*flags=*/0, text, /*textLength=*/-1,
                                          nullptr, /*wideLength=*/0);
@@ -93,6 +106,10 @@ HRESULT WorkingText::Add(const WCHAR* text, UINT length) {
 TextView WorkingText::Text() const { return TextView{buffer_, length_}; }
 
 HRESULT Equals(const HostString& value, const WCHAR* constant, bool* equal) {
+  return Equals(value, ViewOf(constant), equal);
+}
+
+HRESULT Equals(const HostString& value, TextView constant, bool* equal) {
   HostString right = HostString::FromText(constant);
   if (!right) return E_OUTOFMEMORY;
   *equal = VarBstrCmp(value.get(), right.get(), LOCALE_USER_DEFAULT, /*flags=*/0) == VARCMP_EQ;

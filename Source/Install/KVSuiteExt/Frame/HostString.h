@@ -14,6 +14,13 @@ struct TextView {
 // The whole of a NUL-terminated text.
 TextView ViewOf(const WCHAR* text);
 
+// A constant text of the module, its length counted when it is compiled. The
+// module's constants hold no NUL.
+template <unsigned long long kSize>
+constexpr TextView Constant(const WCHAR (&text)[kSize]) {
+  return TextView{text, static_cast<UINT>(kSize - 1)};
+}
+
 // Owns one host string and frees it with the platform's allocator.
 class HostString {
  public:
@@ -28,6 +35,9 @@ class HostString {
   // A copy of `text` up to its first NUL; empty (null) when it cannot be allocated.
   static HostString FromText(const WCHAR* text);
   static HostString FromText(TextView text);
+  // `parts` one after the other in one host string, allocated once; empty
+  // when it cannot be allocated.
+  static HostString Join(const TextView* parts, UINT count);
   // An 8-bit constant through the thread's ANSI code page; empty when the
   // string cannot be allocated or the conversion comes out short.
   static HostString FromNarrow(const char* text);
@@ -50,7 +60,7 @@ class HostString {
 // every allocation the module makes goes through the same place.
 class WorkingText {
  public:
-  WorkingText() = default;
+  WorkingText() { inline_[0] = 0; }
   ~WorkingText();
   WorkingText(const WorkingText&) = delete;
   WorkingText& operator=(const WorkingText&) = delete;
@@ -65,7 +75,7 @@ class WorkingText {
   HRESULT Add(const WCHAR* text, UINT length);
 
   static constexpr UINT kInlineCapacity = 64;
-  WCHAR inline_[kInlineCapacity + 1] = {};
+  WCHAR inline_[kInlineCapacity + 1];  // not zero-filled: terminated after each append
   WCHAR* buffer_ = inline_;
   BSTR grown_ = nullptr;  // the buffer once the text outgrew inline_
   UINT capacity_ = kInlineCapacity;
@@ -76,3 +86,4 @@ class WorkingText {
 // case-sensitive comparison under the user's default locale, the constant made
 // into a host string for it. An absent value equals the empty string only.
 HRESULT Equals(const HostString& value, const WCHAR* constant, bool* equal);
+HRESULT Equals(const HostString& value, TextView constant, bool* equal);

@@ -9,7 +9,10 @@
 // table has no such entry.
 struct LoadedText {
   static constexpr int kLoadLimit = 260;
-  WCHAR text[kLoadLimit + 1] = {};
+  WCHAR text[kLoadLimit + 1];  // terminated after its length; not zero-filled beyond
+  UINT length = 0;
+
+  TextView View() const { return TextView{text, length}; }
 };
 
 // Loads the text `id` of the module's string table.

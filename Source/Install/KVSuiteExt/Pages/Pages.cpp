@@ -27,7 +27,7 @@ HRESULT InitClientPage(Host& host) {
 // product they need is present, and a request the host already holds
 // survives when none is.
 HRESULT InitAdminPage(Host& host) {
-  const WCHAR* toolActionState = FeatureOf(FeatureId::TavroAdminTool).actionState;
+  const TextView toolActionState = FeatureOf(FeatureId::TavroAdminTool).actionState;
   bool toolsInstalled = false;
   KV_RETURN_IF_FAILED(IsTavroAdminToolsInstalled(host.ShareApi(), &toolsInstalled));
   if (toolsInstalled) return host.Write(toolActionState, kNoChange);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const WCHAR* kSummaryProperty = KV_TEXT("KVInstallSummary");
+constexpr TextView kSummaryProperty = Constant(KV_TEXT("KVInstallSummary"));
 
 // The summaries list the three Validity drivers before the two card-reader
 // drivers, unlike the feature table.
@@ -17,25 +17,38 @@ constexpr FeatureId kSummaryOrder[] = {
     FeatureId::ValiditySecure, FeatureId::ValiditySecure2, FeatureId::CardReaders,
     FeatureId::CardReadersXP,  FeatureId::Felica,
 };
+constexpr UINT kRows = sizeof kSummaryOrder / sizeof kSummaryOrder[0];
+
+// The pieces of a summary, written at the end as one text.
+template <UINT kPiecesPerRow>
+class SummaryText {
+ public:
+  void Add(TextView piece) { pieces_[count_++] = piece; }
+  HRESULT WriteTo(Host& host) const { return host.Write(kSummaryProperty, pieces_, count_); }
+
+ private:
+  TextView pieces_[kRows * kPiecesPerRow];
+  UINT count_ = 0;
+};
 
 HRESULT ComposeInstallSummary(Host& host) {
-  WorkingText summary;
+  SummaryText<2> summary;
   for (FeatureId id : kSummaryOrder) {
     const Feature& feature = FeatureOf(id);
     bool requested = false;
     KV_RETURN_IF_FAILED(host.ReadEquals(feature.actionState, kInstall, &requested));
     if (!requested) continue;
-    KV_RETURN_IF_FAILED(summary.Append(feature.label));
-    KV_RETURN_IF_FAILED(summary.Append(KV_TEXT("\n\n")));
+    summary.Add(feature.label);
+    summary.Add(Constant(KV_TEXT("\n\n")));
   }
-  return host.Write(kSummaryProperty, summary.Text());
+  return summary.WriteTo(host);
 }
 
-HRESULT AppendChange(WorkingText* summary, const Feature& feature, const LoadedText& verb) {
-  KV_RETURN_IF_FAILED(summary->Append(feature.label));
-  KV_RETURN_IF_FAILED(summary->Append(KV_TEXT(" (")));
-  KV_RETURN_IF_FAILED(summary->Append(verb.text));
-  return summary->Append(KV_TEXT(")\n\n"));
+void AddChange(SummaryText<4>* summary, const Feature& feature, const LoadedText& verb) {
+  summary->Add(feature.label);
+  summary->Add(Constant(KV_TEXT(" (")));
+  summary->Add(verb.View());
+  summary->Add(Constant(KV_TEXT(")\n\n")));
 }
 
 // Lists an installation only of a feature not installed yet and a removal
@@ -45,7 +58,7 @@ HRESULT ComposeMaintenanceSummary(Host& host) {
   LoadedText removeVerb;
   LoadText(kInstallVerb, &installVerb);
   LoadText(kRemoveVerb, &removeVerb);
-  WorkingText summary;
+  SummaryText<4> summary;
   for (FeatureId id : kSummaryOrder) {
     const Feature& feature = FeatureOf(id);
     HostString request;
@@ -61,10 +74,10 @@ HRESULT ComposeMaintenanceSummary(Host& host) {
     if (!install && !remove) continue;
     bool installed = false;
     KV_RETURN_IF_FAILED(IsInstalledState(installState, &installed));
-    if (install && !installed) KV_RETURN_IF_FAILED(AppendChange(&summary, feature, installVerb));
-    if (remove && installed) KV_RETURN_IF_FAILED(AppendChange(&summary, feature, removeVerb));
+    if (install && !installed) AddChange(&summary, feature, installVerb);
+    if (remove && installed) AddChange(&summary, feature, removeVerb);
   }
-  return host.Write(kSummaryProperty, summary.Text());
+  return summary.WriteTo(host);
 }
 
 }  // namespace

@@ -14,16 +14,16 @@ namespace {
 struct EditionValidation {
   FeatureId own;
   FeatureId other;
-  const WCHAR* otherRequestedSentence;
+  TextView otherRequestedSentence;
   ProductProbe otherProduct;
   MessageId otherInstalledMessage;
 };
 
 const EditionValidation kValidateWorkstation = {FeatureId::TavroWS, FeatureId::TavroKiosk,
-                                                KV_TEXT("Tavro Kiosk is checked"),
+                                                Constant(KV_TEXT("Tavro Kiosk is checked")),
                                                 IsTavroKioskInstalled, kKioskAlreadyInstalled};
 const EditionValidation kValidateKiosk = {FeatureId::TavroKiosk, FeatureId::TavroWS,
-                                          KV_TEXT("Tavro WS is checked"), IsTavroWorkstationInstalled,
+                                          Constant(KV_TEXT("Tavro WS is checked")), IsTavroWorkstationInstalled,
                                           kWorkstationAlreadyInstalled};
 
 // Reads a feature's action state, logs it, and tells whether it asks for installation.

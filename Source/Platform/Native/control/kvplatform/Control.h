@@ -54,8 +54,11 @@ WindowsVersion GetWindowsVersion();
 unsigned VersionQueries();
 
 // User-interface language. By default it follows LC_ALL, then LC_MESSAGES,
-// then LANG; an override (a language id, 0 to clear) takes precedence.
+// then LANG, read at the first string load and again after LocaleChanged();
+// an override (a language id, 0 to clear) takes precedence.
 void SetUiLanguage(WORD language);
+// The locale variables changed: the next string load reads them again.
+void LocaleChanged();
 // The language id that LoadStringW starts from, before its fallback.
 WORD UiLanguage();
 // Maps a POSIX locale name ("de_DE.UTF-8", "zh_TW", "C") to a language id; 0 if unknown.
