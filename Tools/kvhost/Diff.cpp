@@ -1,0 +1,170 @@
+#include "Diff.h"
+
+#include <algorithm>
+#include <map>
+
+#include "DecisionTable.h"
+#include "Text.h"
+#include "Trace.h"
+
+namespace {
+
+const Exploration* Named(const std::vector<Exploration>& explorations, const std::string& action) {
+  for (const Exploration& exploration : explorations) {
+    if (exploration.action == action) return &exploration;
+  }
+  return nullptr;
+}
+
+std::string InputNames(const std::vector<Input>& inputs) {
+  std::string names;
+  for (const Input& input : inputs) names += (names.empty() ? "" : ", ") + input.name;
+  return names;
+}
+
+ActionDifference CompareAction(const std::string& action, const Exploration* a, const Exploration* b) {
+  ActionDifference difference;
+  difference.action = action;
+  if (a == nullptr || b == nullptr) {
+    difference.problem = std::string("explored in ") + (a == nullptr ? "B" : "A") + " only";
+    return difference;
+  }
+  difference.inputs = a->inputs;
+  if (!(a->inputs == b->inputs)) {
+    difference.problem = "explored over other inputs: A varies " + InputNames(a->inputs) + "; B varies " +
+                         InputNames(b->inputs);
+    return difference;
+  }
+  for (const auto& [side, exploration] : {std::pair{"A", a}, std::pair{"B", b}}) {
+    if (exploration->unvaried.empty()) continue;
+    std::string names;
+    for (const std::string& name : exploration->unvaried) names += (names.empty() ? "" : ", ") + name;
+    difference.problem += std::string(difference.problem.empty() ? "" : "; ") + side +
+                          " reads what the space does not vary: " + names;
+  }
+  std::map<Case, const Json*> others;
+  for (std::size_t i = 0; i < b->cases.size(); ++i) others.emplace(b->cases[i], &b->outcomes[b->outcomeOf[i]]);
+  for (std::size_t i = 0; i < a->cases.size(); ++i) {
+    const Json& mine = a->outcomes[a->outcomeOf[i]];
+    const auto found = others.find(a->cases[i]);
+    if (found == others.end()) {
+      difference.differences.push_back({a->cases[i], mine, nullptr});
+      continue;
+    }
+    ++difference.cases;
+    if (*found->second != mine) difference.differences.push_back({a->cases[i], mine, *found->second});
+    others.erase(found);
+  }
+  // Cases B ran and A did not, in B's order.
+  for (const Case& which : b->cases) {
+    if (const auto found = others.find(which); found != others.end()) {
+      difference.differences.push_back({which, nullptr, *found->second});
+    }
+  }
+  return difference;
+}
+
+std::string CaseText(const std::vector<Input>& inputs, const Case& which) {
+  std::string text;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const Input& input = inputs[i];
+    const std::string value = ClassLabel(input, which[i]);
+    const bool property = input.kind == InputKind::kProperty || input.kind == InputKind::kValue;
+    text += (text.empty() ? "" : ", ") + Plain(input.name) + (property ? " = " : " ") + value;
+  }
+  return text;
+}
+
+std::size_t Width(const std::string& utf8) {
+  std::size_t width = 0;
+  for (unsigned char c : utf8) width += (c & 0xC0) != 0x80 ? 1 : 0;
+  return width;
+}
+
+std::vector<std::string> SideLines(const Json& outcome) {
+  return outcome.is_null() ? std::vector<std::string>{"(not run)"} : OutcomeLines(outcome);
+}
+
+}  // namespace
+
+std::size_t Comparison::differing() const {
+  return static_cast<std::size_t>(
+      std::count_if(actions.begin(), actions.end(), [](const ActionDifference& action) { return action.differs(); }));
+}
+
+Comparison Compare(const std::vector<Exploration>& a, const std::vector<Exploration>& b) {
+  Comparison comparison;
+  for (const Exploration& exploration : a) {
+    comparison.actions.push_back(CompareAction(exploration.action, &exploration, Named(b, exploration.action)));
+  }
+  for (const Exploration& exploration : b) {
+    if (Named(a, exploration.action) == nullptr) {
+      comparison.actions.push_back(CompareAction(exploration.action, nullptr, &exploration));
+    }
+  }
+  return comparison;
+}
+
+std::string ComparisonText(const Comparison& comparison) {
+  std::string text;
+  std::size_t cases = 0;
+  std::size_t differences = 0;
+  for (const ActionDifference& action : comparison.actions) {
+    cases += action.cases;
+    differences += action.differences.size();
+    if (!action.differs()) continue;
+    text += "== " + action.action + ": ";
+    if (!action.problem.empty()) text += action.problem + (action.differences.empty() ? "" : "; ");
+    if (!action.differences.empty()) {
+      text += std::to_string(action.differences.size()) + " of " + std::to_string(action.cases) + " cases differ";
+    }
+    text += "\n";
+    for (const CaseDifference& difference : action.differences) {
+      text += "-- " + CaseText(action.inputs, difference.inputs) + "\n";
+      const std::vector<std::string> left = SideLines(difference.a);
+      const std::vector<std::string> right = SideLines(difference.b);
+      std::size_t width = Width("A: " + comparison.a);
+      for (const std::string& line : left) width = std::max(width, Width(line));
+      auto row = [&](const char* mark, const std::string& l, const std::string& r) {
+        text += std::string(mark) + l + std::string(width - Width(l), ' ') + " | " + r + "\n";
+      };
+      row("   ", "A: " + comparison.a, "B: " + comparison.b);
+      for (std::size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
+        const std::string l = i < left.size() ? left[i] : "";
+        const std::string r = i < right.size() ? right[i] : "";
+        row(l == r ? "   " : " * ", l, r);
+      }
+    }
+    text += "\n";
+  }
+  const std::size_t differing = comparison.differing();
+  if (differing == 0) {
+    return text + "A and B agree on all " + std::to_string(comparison.actions.size()) + " actions, " +
+           std::to_string(cases) + " cases\n";
+  }
+  return text + std::to_string(differing) + " of " + std::to_string(comparison.actions.size()) +
+         " actions differ, " + std::to_string(differences) + " cases in all\n";
+}
+
+Json ComparisonJson(const Comparison& comparison) {
+  Json actions = Json::array();
+  for (const ActionDifference& action : comparison.actions) {
+    Json differences = Json::array();
+    for (const CaseDifference& difference : action.differences) {
+      Json inputs = Json::object();
+      for (std::size_t i = 0; i < action.inputs.size(); ++i) {
+        inputs[action.inputs[i].name] = ClassJson(action.inputs[i], difference.inputs[i]);
+      }
+      differences.push_back({{"inputs", std::move(inputs)}, {"a", difference.a}, {"b", difference.b}});
+    }
+    Json entry = {{"action", action.action}, {"cases", action.cases}, {"differs", action.differs()}};
+    entry["problem"] = action.problem.empty() ? Json(nullptr) : Json(action.problem);
+    entry["differences"] = std::move(differences);
+    actions.push_back(std::move(entry));
+  }
+  return {{"format", kJsonFormat},
+          {"a", comparison.a},
+          {"b", comparison.b},
+          {"differing", comparison.differing()},
+          {"actions", std::move(actions)}};
+}
