@@ -88,6 +88,7 @@ const char* AfterOf(const sim::ActionRow& action) {
 struct Reads {
   std::vector<std::pair<InputKind, std::u16string>> names;
   std::vector<int> products;
+  bool version = false;
   void Note(const std::vector<Event>& events) {
     for (const Event& event : events) {
       if (event.kind == Event::Kind::kRead || event.kind == Event::Kind::kValue) {
@@ -138,9 +139,11 @@ Outcome RunCase(Session& session, const sim::ActionRow& action, const sim::Actio
     }
   }
   session.SetComputer(computer);
+  const unsigned long queries = simulation::VersionQueries();
   if (after != nullptr) reads->Note(session.Run(*after, HostBehaviour{}).events);
   const ActionRun run = session.Run(action, HostBehaviour{});
   reads->Note(run.events);
+  reads->version = simulation::VersionQueries() != queries;
   Outcome outcome;
   outcome.result = run.result;
   for (const Event& event : run.events) {
@@ -286,6 +289,7 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
   const sim::ActionRow* after = afterName != nullptr ? sim::FindAction(afterName) : nullptr;
   std::vector<Input> properties;
   std::vector<bool> probed(kProductCount, false);
+  bool version = false;
   const Input windows{InputKind::kWindows, "Windows", IndexClasses(ExploreWindows().size())};
   const Input language{InputKind::kLanguage, "language", IndexClasses(options.allLanguages ? TableLanguages().count : 1)};
 
@@ -301,7 +305,7 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
       for (std::size_t p = 0; p < kProductCount; ++p) {
         if (probed[p]) exploration.inputs.push_back({InputKind::kProduct, Products().begin()[p].id, ProductClasses()});
       }
-      exploration.inputs.push_back(windows);
+      if (version) exploration.inputs.push_back(windows);
       exploration.inputs.push_back(language);
     }
     exploration.cases = Enumerate(exploration.inputs, options.maxCases, &exploration.fullCount, &exploration.note);
@@ -337,6 +341,15 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
         probed[static_cast<std::size_t>(product)] = true;
         grew = true;
       }
+      if (reads.version && !known.count(u"Windows")) {
+        known.insert(u"Windows");
+        if (space != nullptr) {
+          exploration.unvaried.push_back("Windows");
+        } else {
+          version = true;
+          grew = true;
+        }
+      }
     }
     if (!grew) break;
   }
@@ -344,7 +357,7 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
 }
 
 Json ExplorationsJson(const std::vector<Exploration>& explorations, const ExploreOptions& options,
-                      const std::vector<Json>* tables) {
+                      const std::vector<Json>* tables, bool withCases) {
   Json document = {{"format", kJsonFormat}, {"maxCases", options.maxCases}, {"allLanguages", options.allLanguages}};
   Json actions = Json::array();
   for (std::size_t e = 0; e < explorations.size(); ++e) {
@@ -356,7 +369,7 @@ Json ExplorationsJson(const std::vector<Exploration>& explorations, const Explor
       inputs.push_back({{"kind", KindName(input.kind)}, {"name", input.name}, {"classes", std::move(classes)}});
     }
     Json cases = Json::array();
-    for (std::size_t i = 0; i < exploration.cases.size(); ++i) {
+    for (std::size_t i = 0; withCases && i < exploration.cases.size(); ++i) {
       Json row = Json::array();
       for (std::uint8_t c : exploration.cases[i]) row.push_back(c);
       row.push_back(exploration.outcomeOf[i]);
@@ -364,7 +377,12 @@ Json ExplorationsJson(const std::vector<Exploration>& explorations, const Explor
     }
     Json action = {{"action", exploration.action}, {"inputs", std::move(inputs)}};
     action["after"] = exploration.after.empty() ? Json(nullptr) : Json(exploration.after);
-    action["space"] = exploration.fullCount;
+    // A count too large for a double to hold exactly stays a double.
+    if (exploration.fullCount < 9e15) {
+      action["space"] = static_cast<std::uint64_t>(exploration.fullCount);
+    } else {
+      action["space"] = exploration.fullCount;
+    }
     action["bounded"] = exploration.bounded() ? Json(exploration.note) : Json(nullptr);
     action["unvaried"] = exploration.unvaried;
     if (tables != nullptr) action["table"] = (*tables)[e];
@@ -374,6 +392,31 @@ Json ExplorationsJson(const std::vector<Exploration>& explorations, const Explor
   }
   document["actions"] = std::move(actions);
   return document;
+}
+
+std::string ExplorationsText(const std::vector<Exploration>& explorations, const ExploreOptions& options,
+                             const std::vector<Json>* tables) {
+  // Each action's cases stand in as a mark and are written one to a line after.
+  Json document = ExplorationsJson(explorations, options, tables, /*withCases=*/false);
+  std::vector<std::string> cases;
+  for (std::size_t e = 0; e < explorations.size(); ++e) {
+    const Exploration& exploration = explorations[e];
+    std::string text = "[";
+    for (std::size_t i = 0; i < exploration.cases.size(); ++i) {
+      text += i == 0 ? "\n        [" : ",\n        [";
+      for (std::uint8_t c : exploration.cases[i]) text += std::to_string(c) + ",";
+      text += std::to_string(exploration.outcomeOf[i]) + "]";
+    }
+    cases.push_back(text + (exploration.cases.empty() ? "]" : "\n      ]"));
+    document["actions"][e]["cases"] = "\x01" + std::to_string(e);
+  }
+  std::string text = document.dump(2) + "\n";
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string mark = "\"\\u0001" + std::to_string(i) + "\"";
+    const std::size_t at = text.find(mark);
+    if (at != std::string::npos) text.replace(at, mark.size(), cases[i]);
+  }
+  return text;
 }
 
 namespace {
@@ -484,7 +527,9 @@ std::vector<Exploration> ExplorationsFromJson(const Json& document, const std::s
   const Json& format = reader.At(document, "", "format");
   if (format != kJsonFormat) reader.Fail("format", "is not " + std::to_string(kJsonFormat));
   std::size_t maxCases = 0;
-  if (const Json& bound = reader.At(document, "", "maxCases"); bound.is_number_unsigned()) maxCases = bound.get<std::size_t>();
+  if (document.contains("maxCases") && document["maxCases"].is_number_unsigned()) {
+    maxCases = document["maxCases"].get<std::size_t>();
+  }
   const Json& actions = reader.At(document, "", "actions");
   if (!actions.is_array()) reader.Fail("actions", "must be a list");
   std::vector<Exploration> explorations;

@@ -1,7 +1,7 @@
 // Every decision of an action at once: its inputs, found by running it (the
-// properties it reads, the products it probes) together with the Windows
-// version and the language, each over the classes of values that can matter;
-// every combination run once, and what the module did in each case.
+// properties it reads, the products it probes, the Windows version where it
+// asks for it) and the language, each over the classes of values that can
+// matter; every combination run once, and what the module did in each case.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +48,8 @@ struct Input {
 std::string ClassLabel(const Input& input, std::size_t which);
 Json ClassJson(const Input& input, std::size_t which);
 
-// The Windows versions every action is explored on: 10, XP and Server 2003.
+// The Windows versions an action that asks for the version is explored on:
+// 10, XP and Server 2003.
 const std::vector<VersionRow>& ExploreWindows();
 
 // What an input's classes are made from. The values of a property are one
@@ -104,6 +105,9 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
 // Explore's JSON document for a set of explorations, each with its decision
 // table's rows where `tables` gives them; and the way back.
 Json ExplorationsJson(const std::vector<Exploration>& explorations, const ExploreOptions& options,
-                      const std::vector<Json>* tables = nullptr);
+                      const std::vector<Json>* tables = nullptr, bool withCases = true);
+// The same document as text, indented by two, with one case to a line.
+std::string ExplorationsText(const std::vector<Exploration>& explorations, const ExploreOptions& options,
+                             const std::vector<Json>* tables = nullptr);
 // Throws InputError naming the place in `file` that is not explore's JSON.
 std::vector<Exploration> ExplorationsFromJson(const Json& document, const std::string& file);

@@ -185,7 +185,7 @@ int ExploreCommand(const Options& options, Console& console) {
     case TableFormat::kJson: {
       std::vector<Json> rows;
       for (std::size_t i = 0; i < explorations.size(); ++i) rows.push_back(TableJson(explorations[i], tables[i]));
-      text = EscapeC1(ExplorationsJson(explorations, explore, &rows).dump(1)) + "\n";
+      text = EscapeC1(ExplorationsText(explorations, explore, &rows));
       break;
     }
   }
@@ -206,7 +206,7 @@ int DiffCommand(const Options& options, Console& console) {
   Comparison comparison = Compare(left, right);
   comparison.a = a.file();
   comparison.b = b.file();
-  console.Out(format == TableFormat::kJson ? EscapeC1(ComparisonJson(comparison).dump(1)) + "\n"
+  console.Out(format == TableFormat::kJson ? EscapeC1(Layout(ComparisonJson(comparison)))
                                            : ComparisonText(comparison));
   return comparison.differing() == 0 ? kAgree : kDiffer;
 }
