@@ -85,6 +85,34 @@ std::vector<std::string> SideLines(const Json& outcome) {
   return outcome.is_null() ? std::vector<std::string>{"(not run)"} : OutcomeLines(outcome);
 }
 
+// The two sides' lines beside each other, the lines they share on one row
+// and each line that only one side has on a row of its own (the longest
+// common sequence of lines, as a text diff aligns them).
+std::vector<std::pair<std::string, std::string>> Aligned(const std::vector<std::string>& left,
+                                                         const std::vector<std::string>& right) {
+  const std::size_t n = left.size();
+  const std::size_t m = right.size();
+  std::vector<std::vector<std::size_t>> common(n + 1, std::vector<std::size_t>(m + 1, 0));
+  for (std::size_t i = n; i-- > 0;) {
+    for (std::size_t j = m; j-- > 0;) {
+      common[i][j] = left[i] == right[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> rows;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && left[i] == right[j]) {
+      rows.emplace_back(left[i++], right[j++]);
+    } else if (j == m || (i < n && common[i + 1][j] >= common[i][j + 1])) {
+      rows.emplace_back(left[i++], "");
+    } else {
+      rows.emplace_back("", right[j++]);
+    }
+  }
+  return rows;
+}
+
 }  // namespace
 
 std::size_t Comparison::differing() const {
@@ -126,14 +154,10 @@ std::string ComparisonText(const Comparison& comparison) {
       std::size_t width = Width("A: " + comparison.a);
       for (const std::string& line : left) width = std::max(width, Width(line));
       auto row = [&](const char* mark, const std::string& l, const std::string& r) {
-        text += std::string(mark) + l + std::string(width - Width(l), ' ') + " | " + r + "\n";
+        text += std::string(mark) + l + std::string(width - Width(l), ' ') + (r.empty() ? " |" : " | " + r) + "\n";
       };
       row("   ", "A: " + comparison.a, "B: " + comparison.b);
-      for (std::size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
-        const std::string l = i < left.size() ? left[i] : "";
-        const std::string r = i < right.size() ? right[i] : "";
-        row(l == r ? "   " : " * ", l, r);
-      }
+      for (const auto& [l, r] : Aligned(left, right)) row(l == r ? "   " : " * ", l, r);
     }
     text += "\n";
   }
