@@ -4,6 +4,7 @@
 #include <map>
 
 #include "DecisionTable.h"
+#include "Explore.h"
 #include "Text.h"
 #include "Trace.h"
 
@@ -113,6 +114,74 @@ std::vector<std::pair<std::string, std::string>> Aligned(const std::vector<std::
   return rows;
 }
 
+// Two outcomes' lines beside each other under the sides' names, each line
+// that differs marked with a star.
+std::string SideBySide(const std::string& indent, const std::vector<std::string>& left,
+                       const std::vector<std::string>& right, const Comparison& comparison) {
+  std::size_t width = Width("A: " + comparison.a);
+  for (const std::string& line : left) width = std::max(width, Width(line));
+  std::string text;
+  auto row = [&](const char* mark, const std::string& l, const std::string& r) {
+    text += indent + mark + l + std::string(width - Width(l), ' ') + (r.empty() ? " |" : " | " + r) + "\n";
+  };
+  row("   ", "A: " + comparison.a, "B: " + comparison.b);
+  for (const auto& [l, r] : Aligned(left, right)) row(l == r ? "   " : " * ", l, r);
+  return text;
+}
+
+// Where B's part of a joined outcome begins.
+constexpr const char* kSideB = "\x1f" "B";
+
+// The differing cases joined as explore joins cases, each row the cases that
+// differ in the same way: a summary before the cases one by one.
+std::string DifferenceRows(const ActionDifference& action, const Comparison& comparison) {
+  Exploration joint;
+  joint.action = action.action;
+  joint.inputs = action.inputs;
+  std::map<std::string, std::size_t> seen;
+  for (const CaseDifference& difference : action.differences) {
+    Json outcome = {{"result", difference.a.is_null() ? Json("(not run)") : difference.a["result"]},
+                    {"events", difference.a.is_null() ? Json::array() : difference.a["events"]}};
+    outcome["events"].push_back({{"type", "note"}, {"text", kSideB}});
+    for (const Json& event : difference.b.is_null() ? Json::array() : difference.b["events"]) outcome["events"].push_back(event);
+    outcome["events"].push_back({{"type", "note"}, {"text", difference.b.is_null() ? "(not run)" : difference.b["result"]}});
+    const auto [at, added] = seen.emplace(outcome.dump(), joint.outcomes.size());
+    if (added) joint.outcomes.push_back(std::move(outcome));
+    joint.cases.push_back(difference.inputs);
+    joint.outcomeOf.push_back(at->second);
+  }
+  const DecisionTable table = MakeTable(joint);
+  std::string text;
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const DecisionRow& row = table.rows[r];
+    std::string cells;
+    for (std::size_t i = 0; i < joint.inputs.size(); ++i) {
+      const std::string cell = CellText(joint.inputs[i], row.cells[i]);
+      if (cell == "any") continue;
+      const bool property = joint.inputs[i].kind == InputKind::kProperty || joint.inputs[i].kind == InputKind::kValue;
+      cells += (cells.empty() ? "" : ", ") + Plain(joint.inputs[i].name) + (property ? ": " : " ") + cell;
+    }
+    text += "   " + std::to_string(r + 1) + ". " + std::to_string(row.cases) + (row.cases == 1 ? " case" : " cases") +
+            (cells.empty() ? "" : ", " + cells) + "\n";
+    // Split the joined outcome back into A's and B's lines.
+    const Json& outcome = table.outcomes[row.outcome];
+    Json a = {{"result", outcome["result"]}, {"events", Json::array()}};
+    Json b = {{"events", Json::array()}};
+    bool inB = false;
+    for (const Json& event : outcome["events"]) {
+      if (event["type"] == "note" && event["text"] == kSideB) {
+        inB = true;
+      } else {
+        (inB ? b : a)["events"].push_back(event);
+      }
+    }
+    b["result"] = b["events"].back()["text"];
+    b["events"].erase(b["events"].size() - 1);
+    text += SideBySide("   ", OutcomeLines(a), OutcomeLines(b), comparison);
+  }
+  return text + (table.rows.empty() ? "" : "   each case:\n");
+}
+
 }  // namespace
 
 std::size_t Comparison::differing() const {
@@ -146,18 +215,10 @@ std::string ComparisonText(const Comparison& comparison) {
     if (!action.differences.empty()) {
       text += std::to_string(action.differences.size()) + " of " + std::to_string(action.cases) + " cases differ";
     }
-    text += "\n";
+    text += "\n" + DifferenceRows(action, comparison);
     for (const CaseDifference& difference : action.differences) {
-      text += "-- " + CaseText(action.inputs, difference.inputs) + "\n";
-      const std::vector<std::string> left = SideLines(difference.a);
-      const std::vector<std::string> right = SideLines(difference.b);
-      std::size_t width = Width("A: " + comparison.a);
-      for (const std::string& line : left) width = std::max(width, Width(line));
-      auto row = [&](const char* mark, const std::string& l, const std::string& r) {
-        text += std::string(mark) + l + std::string(width - Width(l), ' ') + (r.empty() ? " |" : " | " + r) + "\n";
-      };
-      row("   ", "A: " + comparison.a, "B: " + comparison.b);
-      for (const auto& [l, r] : Aligned(left, right)) row(l == r ? "   " : " * ", l, r);
+      text += "-- " + CaseText(action.inputs, difference.inputs) + "\n" +
+              SideBySide("", SideLines(difference.a), SideLines(difference.b), comparison);
     }
     text += "\n";
   }
