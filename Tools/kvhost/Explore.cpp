@@ -443,7 +443,7 @@ class Reader {
     if (!name.is_string()) Fail(Member(path, "name"), "must be a string");
     input.name = name.get<std::string>();
     const Json& classes = At(json, path, "classes");
-    if (!classes.is_array() || classes.empty() || classes.size() > 255) Fail(Member(path, "classes"), "must be a list of classes");
+    if (!classes.is_array() || classes.empty() || classes.size() > 32) Fail(Member(path, "classes"), "must be a list of 1 to 32 classes");
     for (std::size_t c = 0; c < classes.size(); ++c) input.classes.push_back(ReadClass(input, classes[c], Element(Member(path, "classes"), c)));
     return input;
   }
