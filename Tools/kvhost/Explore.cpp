@@ -1,8 +1,8 @@
 #include "Explore.h"
 
-#include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "Catalog.h"
 #include "Scenario.h"

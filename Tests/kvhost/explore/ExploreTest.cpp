@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 #include "DecisionTable.h"
 #include "Diff.h"
