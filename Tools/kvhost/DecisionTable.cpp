@@ -88,8 +88,8 @@ std::string Padded(const std::string& text, std::size_t width) {
 }
 
 std::string Heading(const Exploration& exploration, const DecisionTable& table) {
-  std::string text = std::to_string(exploration.cases.size()) + " cases in " + std::to_string(table.rows.size()) +
-                     (table.rows.size() == 1 ? " row" : " rows");
+  std::string text = std::to_string(exploration.cases.size()) + (exploration.cases.size() == 1 ? " case" : " cases") +
+                     " in " + std::to_string(table.rows.size()) + (table.rows.size() == 1 ? " row" : " rows");
   if (!exploration.after.empty()) text += ", each case after " + exploration.after;
   return text;
 }
@@ -99,6 +99,36 @@ std::vector<std::string> Notes(const Exploration& exploration) {
   if (exploration.bounded()) notes.push_back("bounded: " + exploration.note);
   if (!exploration.unvaried.empty()) notes.push_back("read but not varied: " + Join(exploration.unvaried, ", "));
   return notes;
+}
+
+// Joins rows of one outcome that differ in one input only, input after input
+// (the last first with `reverse`), until no two can be joined.
+std::vector<DecisionRow> JoinRows(std::vector<DecisionRow> rows, std::size_t inputs, bool reverse) {
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (std::size_t step = 0; step < inputs; ++step) {
+      const std::size_t d = reverse ? inputs - 1 - step : step;
+      // Rows alike in everything but input d become one, holding the union of their classes of d.
+      std::map<std::pair<std::size_t, std::vector<std::uint32_t>>, std::size_t> groups;
+      std::vector<DecisionRow> merged;
+      for (DecisionRow& row : rows) {
+        std::vector<std::uint32_t> key = row.cells;
+        key[d] = 0;
+        const auto [at, added] = groups.emplace(std::make_pair(row.outcome, std::move(key)), merged.size());
+        if (added) {
+          merged.push_back(std::move(row));
+          continue;
+        }
+        DecisionRow& into = merged[at->second];
+        into.cells[d] |= row.cells[d];
+        into.cases += row.cases;
+        into.first = std::min(into.first, row.first);
+        joined = true;
+      }
+      rows = std::move(merged);
+    }
+  }
+  return rows;
 }
 
 }  // namespace
@@ -149,30 +179,11 @@ DecisionTable MakeTable(const Exploration& exploration) {
     row.first = i;
     table.rows.push_back(std::move(row));
   }
-  const std::size_t inputs = exploration.inputs.size();
-  for (bool joined = true; joined;) {
-    joined = false;
-    for (std::size_t d = 0; d < inputs; ++d) {
-      // Rows alike in everything but input d become one, holding the union of their classes of d.
-      std::map<std::pair<std::size_t, std::vector<std::uint32_t>>, std::size_t> groups;
-      std::vector<DecisionRow> merged;
-      for (DecisionRow& row : table.rows) {
-        std::vector<std::uint32_t> key = row.cells;
-        key[d] = 0;
-        const auto [at, added] = groups.emplace(std::make_pair(row.outcome, std::move(key)), merged.size());
-        if (added) {
-          merged.push_back(std::move(row));
-          continue;
-        }
-        DecisionRow& into = merged[at->second];
-        into.cells[d] |= row.cells[d];
-        into.cases += row.cases;
-        into.first = std::min(into.first, row.first);
-        joined = true;
-      }
-      table.rows = std::move(merged);
-    }
-  }
+  // Which rows can be joined depends on the order the inputs are taken in:
+  // both ways are tried, and the one with fewer rows kept.
+  std::vector<DecisionRow> forward = JoinRows(table.rows, exploration.inputs.size(), /*reverse=*/false);
+  std::vector<DecisionRow> backward = JoinRows(std::move(table.rows), exploration.inputs.size(), /*reverse=*/true);
+  table.rows = backward.size() < forward.size() ? std::move(backward) : std::move(forward);
   std::sort(table.rows.begin(), table.rows.end(),
             [](const DecisionRow& a, const DecisionRow& b) { return a.first < b.first; });
   return table;

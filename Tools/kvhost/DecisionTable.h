@@ -27,7 +27,8 @@ struct DecisionTable {
 Json Generalised(const Json& outcome, const std::vector<Input>& inputs, const Case& which);
 
 // Joins rows of one outcome that differ in one input only, input after input,
-// until no two can be joined: every row stays a product of class sets.
+// until no two can be joined: every row stays a product of class sets. The
+// inputs are taken first to last and last to first; the fewer rows win.
 DecisionTable MakeTable(const Exploration& exploration);
 
 // A cell as people read it: any; absent; "true"; any but "true"; absent, "".
