@@ -11,6 +11,9 @@ mkdir -p "$2"
 export WINEPREFIX="$2" WINEDEBUG=-all
 case "$1" in
   start)
+    # A server that a build step's Wine run left behind goes away within
+    # seconds; until it has, no persistent one can start.
+    wineserver -w >/dev/null 2>&1 </dev/null || true
     wineserver -p >/dev/null 2>&1 </dev/null
     wine wineboot >/dev/null 2>&1 </dev/null
     ;;

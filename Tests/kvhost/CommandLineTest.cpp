@@ -115,8 +115,8 @@ TEST(CommandLine, RefusesWhatItCannotFollow) {
     Args args;
     const char* error;
   } cases[] = {
-      {{}, "no command: list, run or play (kvhost --help shows the commands and options)"},
-      {{"frob"}, "unknown command \"frob\" (list, run or play)"},
+      {{}, "no command: list, run, play, explore or diff (kvhost --help shows the commands and options)"},
+      {{"frob"}, "unknown command \"frob\" (list, run, play, explore or diff)"},
       {{"run", "X", "--junit", "r.xml"}, "--junit is not an option of run (kvhost run --help shows its options)"},
       {{"list", "--windows", "7"}, "--windows is not an option of list (kvhost list --help shows its options)"},
       {{"--real-computer", "list"}, "--real-computer is not an option of list (kvhost list --help shows its options)"},

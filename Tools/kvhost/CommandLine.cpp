@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <array>
+#include <cstdlib>
 #include <map>
 
 #include "Scenario.h"
@@ -30,6 +31,12 @@ constexpr CommandRow kCommands[] = {
      "a property that the store holds before the action (a property not given is not set)"},
     {"play", "play scenario files and check what each step expects", "SCENARIO", "scenario files (JSON)", nullptr,
      nullptr},
+    // explore and diff
+    {"explore", "every case of the actions over the inputs they read, as decision tables", "ACTION",
+     "the actions (default: all 23)", nullptr, nullptr},
+    {"diff", "compare two modules case by case and print every case where they differ", "SIDE",
+     "A and B, each a module or the output of explore --format json; then the actions (default: all)", nullptr,
+     nullptr},
 };
 
 struct OptionRow {
@@ -42,7 +49,7 @@ struct OptionRow {
 };
 
 constexpr OptionRow kOptions[] = {
-    {"--module", "FILE", false, true, "list run play", "the module to load (default: the one next to kvhost)"},
+    {"--module", "FILE", false, true, "list run play explore", "the module to load (default: the one next to kvhost)"},
     {"--json", nullptr, false, true, "list run play", "print JSON instead of text"},
     {"--real-computer", nullptr, false, true, "run play", "let the module see the machine kvhost runs on"},
     {"--color", "WHEN", false, true, "run play",
@@ -58,6 +65,13 @@ constexpr OptionRow kOptions[] = {
     {"--quiet", nullptr, false, false, "play", "print only the failures and the closing count"},
     {"--update", nullptr, false, false, "play", "rewrite each scenario's expectations from what the module does"},
     {"--html", "FILE", false, false, "play", "also write the run as one self-contained HTML page"},
+    // explore and diff
+    {"--format", "FORMAT", false, false, "explore diff",
+     "explore: text, markdown, csv or json; diff: text or json (default: text)"},
+    {"--all-languages", nullptr, false, false, "explore diff",
+     "each case in the ten languages of the string table (default: en-US only)"},
+    {"--max-cases", "N", false, false, "explore diff",
+     "the most cases an action runs in full; a larger space is bounded (default: 100000)"},
 };
 
 constexpr const char* kFooter =
@@ -170,6 +184,17 @@ void Apply(const Given& given, const std::string& command, Options* options) {
       throw InputError("unknown interface \"" + name + "\" (HostApi or HostApiBasic)");
     }
   }
+  // explore and diff
+  options->format = Single(given, "--format", command);
+  options->allLanguages = given.flags.at("--all-languages");
+  if (const std::string bound = Single(given, "--max-cases", command); !bound.empty()) {
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(bound.c_str(), &end, 10);
+    if (bound[0] < '0' || bound[0] > '9' || *end != '\0' || value == 0 || value > 100000000) {
+      throw InputError("--max-cases takes a number from 1 to 100000000, not \"" + bound + "\"");
+    }
+    options->maxCases = static_cast<std::size_t>(value);
+  }
   if (command == "run" && !given.action.empty()) options->arguments.push_back(given.action);
   for (const std::string& argument : given.positionals) options->arguments.push_back(argument);
 }
@@ -253,7 +278,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   const std::string command = chosen();
   for (const std::string& extra : app.remaining(true)) {
     if (extra.size() < 2 || extra[0] != '-') {
-      if (command.empty()) throw InputError("unknown command \"" + extra + "\" (list, run or play)");
+      if (command.empty()) throw InputError("unknown command \"" + extra + "\" (list, run, play, explore or diff)");
       throw InputError("unexpected argument \"" + extra + "\"" + Hint(command));
     }
     const std::string name = extra.substr(0, extra.find('='));
@@ -263,7 +288,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     throw InputError(name + " belongs after the command: kvhost " + command + " ... " + name + " " + row->value +
                      Hint(command));
   }
-  if (command.empty()) throw InputError("no command: list, run or play" + Hint(command));
+  if (command.empty()) throw InputError("no command: list, run, play, explore or diff" + Hint(command));
   for (const auto& [name, option] : given.beforeCommand) {
     if (option->count() > 0 && !BelongsTo(*OptionNamed(name), command)) {
       throw InputError(name + " is not an option of " + command + Hint(command));

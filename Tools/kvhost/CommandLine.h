@@ -24,6 +24,10 @@ struct Options {
   ColourChoice colour = ColourChoice::kAuto;
   ComputerChange computer;
   HostBehaviour host;
+  // explore and diff
+  std::string format;         // text, markdown, csv, json; empty for text
+  bool allLanguages = false;  // the ten languages of the string table
+  std::size_t maxCases = 0;   // 0: explore's own bound
 };
 
 // What the command line asks for: a command to carry out, or a text to print

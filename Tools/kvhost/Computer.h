@@ -55,6 +55,8 @@ void Use(const Computer& computer);
 void ObserveKeyOpens(KeyOpenObserver observer);
 // Registry keys the module opened and has not closed.
 long OpenKeys();
+// How often the module has asked for the Windows version so far.
+unsigned long VersionQueries();
 
 #if defined(_WIN32)
 // Loads string `id` from `instance`'s string table as LoadStringW does, but in

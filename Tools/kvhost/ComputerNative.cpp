@@ -68,4 +68,6 @@ void ObserveKeyOpens(KeyOpenObserver observer) { Current().observer = std::move(
 
 long OpenKeys() { return static_cast<long>(kvplatform::OpenKeys()); }
 
+unsigned long VersionQueries() { return kvplatform::VersionQueries(); }
+
 }  // namespace simulation

@@ -21,6 +21,7 @@ struct State {
   Computer computer;
   KeyOpenObserver observer;
   long openKeys = 0;
+  unsigned long versionQueries = 0;
   // The real functions, for the real computer: looked up directly, since the
   // module's import table now points here.
   OpenKeyFunction realOpenKey = nullptr;
@@ -83,6 +84,7 @@ LSTATUS WINAPI HookCloseKey(HKEY key) {
 }
 
 BOOL WINAPI HookGetVersion(OSVERSIONINFOW* info) {
+  ++Current().versionQueries;
   if (info == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -177,5 +179,7 @@ void Use(const Computer& computer) {
 void ObserveKeyOpens(KeyOpenObserver observer) { Current().observer = std::move(observer); }
 
 long OpenKeys() { return Current().openKeys; }
+
+unsigned long VersionQueries() { return Current().versionQueries; }
 
 }  // namespace simulation

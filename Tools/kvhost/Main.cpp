@@ -13,6 +13,7 @@
 
 #include "CommandLine.h"
 #include "Console.h"
+#include "ExploreCommand.h"
 #include "Files.h"
 #include "HtmlReport.h"
 #include "JsonText.h"
@@ -216,6 +217,10 @@ int Main(const std::vector<std::string>& args) {
       status = List(line.options, console);
     } else if (line.options.command == "run") {
       status = RunOne(line.options, console);
+    } else if (line.options.command == "explore") {
+      status = ExploreCommand(line.options, console);
+    } else if (line.options.command == "diff") {
+      status = DiffCommand(line.options, console);
     } else {
       status = PlayAll(line.options, console);
     }

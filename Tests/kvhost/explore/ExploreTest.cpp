@@ -1,0 +1,350 @@
+// The exploration engine: how cases are chosen and joined into rows, and the
+// module explored for real, beside a copy of it with one rule inverted.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
+
+#include "DecisionTable.h"
+#include "Diff.h"
+#include "Explore.h"
+#include "ExploreCommand.h"
+#include "Scenario.h"
+#include "Session.h"
+#include "Text.h"
+
+namespace {
+
+constexpr std::size_t kAbsent = 0;
+constexpr std::size_t kEmpty = 1;
+constexpr std::size_t kTrue = 2;
+constexpr std::size_t kZero = 4;
+
+Input Property(const char* name, InputKind kind = InputKind::kProperty) {
+  return {kind, name, PropertyClasses(kind)};
+}
+
+std::uint32_t Only(std::size_t which) { return 1u << which; }
+std::uint32_t AllOf(const Input& input) { return (1u << input.classes.size()) - 1; }
+
+Json LogOutcome(const std::string& text) {
+  return {{"result", "S_OK"}, {"events", Json::array({Json{{"type", "log"}, {"text", text}}})}};
+}
+
+// Every case of `inputs`, each with the log line that `decide` gives it.
+Exploration Synthetic(std::vector<Input> inputs, const std::function<std::string(const Case&)>& decide) {
+  Exploration exploration;
+  exploration.action = "Synthetic";
+  exploration.inputs = std::move(inputs);
+  std::string note;
+  exploration.cases = Enumerate(exploration.inputs, 1000000, &exploration.fullCount, &note);
+  std::map<std::string, std::size_t> seen;
+  for (const Case& which : exploration.cases) {
+    const std::string text = decide(which);
+    const auto [at, added] = seen.emplace(text, exploration.outcomes.size());
+    if (added) exploration.outcomes.push_back(LogOutcome(text));
+    exploration.outcomeOf.push_back(at->second);
+  }
+  return exploration;
+}
+
+bool Holds(const DecisionRow& row, const Case& which) {
+  for (std::size_t i = 0; i < which.size(); ++i) {
+    if ((row.cells[i] & Only(which[i])) == 0) return false;
+  }
+  return true;
+}
+
+// Every case stands in exactly one row, the row says what the case did, and
+// the rows hold no case that was not run.
+void ExpectRowsCoverCases(const Exploration& exploration, const DecisionTable& table) {
+  std::size_t held = 0;
+  for (const DecisionRow& row : table.rows) held += row.cases;
+  EXPECT_EQ(held, exploration.cases.size()) << exploration.action;
+  for (std::size_t i = 0; i < exploration.cases.size(); ++i) {
+    const Case& which = exploration.cases[i];
+    std::size_t rows = 0;
+    for (const DecisionRow& row : table.rows) {
+      if (!Holds(row, which)) continue;
+      ++rows;
+      EXPECT_EQ(table.outcomes[row.outcome],
+                Generalised(exploration.outcomes[exploration.outcomeOf[i]], exploration.inputs, which))
+          << exploration.action << ", case " << i;
+    }
+    ASSERT_EQ(rows, 1u) << exploration.action << ", case " << i;
+  }
+}
+
+std::vector<std::string> RowTexts(const Exploration& exploration, const DecisionTable& table) {
+  std::vector<std::string> texts;
+  for (const DecisionRow& row : table.rows) {
+    std::string text;
+    for (std::size_t i = 0; i < exploration.inputs.size(); ++i) {
+      text += (i == 0 ? "" : " | ") + CellText(exploration.inputs[i], row.cells[i]);
+    }
+    texts.push_back(text + " -> " + table.outcomes[row.outcome]["events"][0]["text"].get<std::string>());
+  }
+  return texts;
+}
+
+TEST(DecisionTable, JoinsTheCasesOfOneOutcomeAndSaysAnyWhereAnInputDoesNotMatter) {
+  const struct {
+    const char* name;
+    std::function<std::string(const Case&)> decide;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"the same whatever the inputs", [](const Case&) { return std::string("same"); }, {"any | any -> same"}},
+      {"only A decides",
+       [](const Case& c) { return std::string(c[0] == kTrue ? "ticked" : "not ticked"); },
+       {"any but \"true\" | any -> not ticked", "\"true\" | any -> ticked"}},
+      {"both decide together",
+       [](const Case& c) { return std::string(c[0] == kTrue && c[1] == kZero ? "install" : "nothing"); },
+       {"any | any but \"0\" -> nothing", "any but \"true\" | \"0\" -> nothing", "\"true\" | \"0\" -> install"}},
+      {"two classes of B alike",
+       [](const Case& c) { return std::string(c[1] == kAbsent || c[1] == kEmpty ? "empty" : "set"); },
+       {"any | absent, \"\" -> empty", "any | any but absent, \"\" -> set"}},
+  };
+  for (const auto& row : cases) {
+    const Exploration exploration = Synthetic({Property("A"), Property("B")}, row.decide);
+    const DecisionTable table = MakeTable(exploration);
+    EXPECT_EQ(RowTexts(exploration, table), row.rows) << row.name;
+    ExpectRowsCoverCases(exploration, table);
+  }
+}
+
+TEST(DecisionTable, ACellNamesTheFewerClasses) {
+  const Input input = Property("A");
+  const struct {
+    std::uint32_t cell;
+    const char* text;
+  } cases[] = {
+      {AllOf(input), "any"},
+      {Only(kAbsent), "absent"},
+      {Only(kEmpty), "\"\""},
+      {AllOf(input) & ~Only(kTrue), "any but \"true\""},
+      {AllOf(input) & ~Only(kAbsent) & ~Only(kEmpty), "any but absent, \"\""},
+      {Only(kAbsent) | Only(kEmpty), "absent, \"\""},
+  };
+  for (const auto& row : cases) EXPECT_EQ(CellText(input, row.cell), row.text) << row.text;
+}
+
+TEST(DecisionTable, AValueEchoedInALogLineStandsForItsInput) {
+  const std::vector<Input> inputs = {Property("TAVROKIOSK"), Property("TAVROWS"), Property("Param1", InputKind::kValue),
+                                     Property("Param2", InputKind::kValue)};
+  const struct {
+    Case which;  // TAVROKIOSK, TAVROWS, Param1, Param2
+    const char* logged;
+    const char* shown;
+  } cases[] = {
+      {{kAbsent, 3, kAbsent, kAbsent}, "TAVROWS = 'True'", "TAVROWS = '{TAVROWS}'"},
+      // A property that is not set is logged as the empty string.
+      {{kAbsent, kAbsent, kAbsent, kAbsent}, "TAVROWS = ''", "TAVROWS = '{TAVROWS}'"},
+      // The same value in another input does not take the line.
+      {{kTrue, kTrue, kAbsent, kAbsent}, "TAVROWS = 'true'", "TAVROWS = '{TAVROWS}'"},
+      {{kAbsent, kAbsent, kTrue, kEmpty}, "KVSuiteExt_Validate: Param1: 'blah', Param2: ''",
+       "KVSuiteExt_Validate: Param1: '{Param1}', Param2: '{Param2}'"},
+      // A line that logs something other than the value stays as it is.
+      {{kAbsent, kTrue, kAbsent, kAbsent}, "TAVROWS = 'True'", "TAVROWS = 'True'"},
+      {{kAbsent, kTrue, kAbsent, kAbsent}, "Tavro WS is installed", "Tavro WS is installed"},
+  };
+  for (const auto& row : cases) {
+    const Json shown = Generalised(LogOutcome(row.logged), inputs, row.which);
+    EXPECT_EQ(shown["events"][0]["text"], row.shown) << row.logged;
+  }
+}
+
+TEST(Enumerate, RunsEveryCombinationWithinTheBoundAndEveryPairBeyondIt) {
+  const std::vector<Input> inputs = {Property("A"), Property("B"), Property("C")};
+  const struct {
+    std::size_t maxCases;
+    std::size_t cases;
+    bool pairs;  // every pair of classes of every two inputs is among the cases
+    const char* note;
+  } rows[] = {
+      {1000, 1000, true, ""},
+      {999, 1 + 27 + 3 * 81, true, "3 inputs make 1000 cases, more than the bound of 999 (--max-cases): explored 271, each input alone and every pair of inputs over all their classes, the others at their first class"},
+      {100, 1 + 27, false, "3 inputs make 1000 cases, more than the bound of 100 (--max-cases): explored each input alone over all its classes, the others at their first class"},
+  };
+  for (const auto& row : rows) {
+    double full = 0;
+    std::string note;
+    const std::vector<Case> cases = Enumerate(inputs, row.maxCases, &full, &note);
+    EXPECT_EQ(full, 1000.0);
+    EXPECT_EQ(cases.size(), row.cases) << row.maxCases;
+    EXPECT_EQ(note, row.note);
+    const std::set<Case> distinct(cases.begin(), cases.end());
+    EXPECT_EQ(distinct.size(), cases.size()) << "a case runs twice with a bound of " << row.maxCases;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      for (std::size_t j = i + 1; j < inputs.size(); ++j) {
+        std::set<std::pair<int, int>> seen;
+        for (const Case& c : cases) seen.emplace(c[i], c[j]);
+        EXPECT_EQ(seen.size() == 100, row.pairs) << "inputs " << i << " and " << j << ", bound " << row.maxCases;
+      }
+    }
+  }
+}
+
+std::string ChangedModule() {
+#if defined(_WIN32)
+  return sim::Module::NextToProgram("KVSuiteExt-changed.dll");
+#else
+  return sim::Module::NextToProgram("KVSuiteExt-changed.so");
+#endif
+}
+
+std::vector<std::string> Names(const std::vector<Input>& inputs) {
+  std::vector<std::string> names;
+  for (const Input& input : inputs) names.push_back(input.name);
+  return names;
+}
+
+class ModuleExplore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(session_.Open(sim::Module::NextToProgram(), /*realComputer=*/false, &error)) << error;
+  }
+  Exploration Explored(const char* action, const ExploreOptions& options = {}) {
+    return Explore(session_, *sim::FindAction(action), options);
+  }
+  Session session_;
+};
+
+TEST_F(ModuleExplore, FindsTheInputsByRunningTheAction) {
+  const struct {
+    const char* action;
+    std::vector<std::string> inputs;
+    std::size_t cases;
+  } cases[] = {
+      {"Clicked_TavroWS", {"TAVROWS", "FEATURE[TavroWS].installState", "TAVROKIOSK", "kiosk", "language"}, 3000},
+      // The earlier copy is probed only once the box is ticked and a prerequisite is found: a pair of inputs.
+      {"Clicked_TavroAdminTool",
+       {"TAVROADMINTOOL", "FEATURE[TavroAdminTool].installState", "workstation", "server", "admin-tools", "language"},
+       2700},
+      {"InitClientFeatures", {"Windows", "language"}, 3},
+      // Its parameters are read by the action it runs after.
+      {"KVSuiteExt_Evaluate", {"Param1", "Param2", "language"}, 64},
+      {"ShowMessageBox", {"language"}, 1},
+  };
+  for (const auto& row : cases) {
+    const Exploration exploration = Explored(row.action);
+    EXPECT_EQ(Names(exploration.inputs), row.inputs) << row.action;
+    EXPECT_EQ(exploration.cases.size(), row.cases) << row.action;
+    EXPECT_FALSE(exploration.bounded()) << row.action;
+  }
+}
+
+TEST_F(ModuleExplore, EveryRowOfEveryActionHoldsExactlyItsCases) {
+  ExploreOptions options;
+  options.maxCases = 1000;  // the larger spaces bounded, so that the check stays quick
+  for (const sim::ActionRow& action : sim::Actions()) {
+    const Exploration exploration = Explore(session_, action, options);
+    ExpectRowsCoverCases(exploration, MakeTable(exploration));
+  }
+}
+
+TEST_F(ModuleExplore, TheSameModuleGivesTheSameBytes) {
+  const char* actions[] = {"Clicked_TavroWS", "KVSuiteExt_Evaluate", "InitSummary"};
+  std::vector<Exploration> first;
+  std::vector<Exploration> second;
+  for (const char* action : actions) first.push_back(Explored(action));
+  for (const char* action : actions) second.push_back(Explored(action));
+  EXPECT_TRUE(first.back().bounded());
+  EXPECT_EQ(ExplorationsText(first, {}), ExplorationsText(second, {}));
+}
+
+TEST_F(ModuleExplore, ItsJsonReadBackAgreesWithTheModule) {
+  std::vector<Exploration> explored = {Explored("Clicked_TavroKiosk"), Explored("ValidateClientFeatures")};
+  const std::vector<Exploration> read = ExplorationsFromJson(Json::parse(ExplorationsText(explored, {})), "x.json");
+  const Comparison comparison = Compare(explored, read);
+  EXPECT_EQ(comparison.differing(), 0u);
+  ASSERT_EQ(comparison.actions.size(), 2u);
+  EXPECT_EQ(comparison.actions[0].cases, explored[0].cases.size());
+  EXPECT_TRUE(read[1].bounded());
+}
+
+TEST_F(ModuleExplore, AModuleThatReadsWhatTheSpaceLacksDiffers) {
+  Exploration whole = Explored("Clicked_TavroWS");
+  std::vector<Input> narrower = whole.inputs;
+  narrower.erase(narrower.begin() + 2);  // TAVROKIOSK
+  const Exploration narrow = Explore(session_, *sim::FindAction("Clicked_TavroWS"), {}, &narrower);
+  EXPECT_EQ(narrow.unvaried, std::vector<std::string>{"TAVROKIOSK"});
+  const Comparison comparison = Compare({narrow}, {narrow});
+  ASSERT_EQ(comparison.actions.size(), 1u);
+  EXPECT_EQ(comparison.actions[0].problem, "A reads what the space does not vary: TAVROKIOSK; B reads what the space does not vary: TAVROKIOSK");
+}
+
+TEST(ExploreJson, AFileThatIsNotExploresOutputIsRefusedWithItsPlace) {
+  const struct {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {R"({"format": 1})", "x.json: the document: lacks \"actions\" (not the JSON of kvhost explore)"},
+      {R"({"format": 2, "actions": []})", "x.json: format: is not 1 (not the JSON of kvhost explore)"},
+      {R"({"format": 1, "actions": [{"action": "Clicked_Nobody"}]})",
+       "x.json: actions[0].action: unknown action (not the JSON of kvhost explore)"},
+      {R"({"format": 1, "actions": [{"action": "ShowMessageBox", "inputs": [{"kind": "language", "name": "language", "classes": ["en-US"]}], "after": null, "space": 1, "bounded": null, "unvaried": [], "outcomes": [], "cases": [[1, 0]]}]})",
+       "x.json: actions[0].cases[0]: names a class the input lacks (not the JSON of kvhost explore)"},
+      {R"({"format": 1, "actions": [{"action": "ShowMessageBox", "inputs": [{"kind": "product", "name": "kiosk", "classes": ["gone"]}]}]})",
+       "x.json: actions[0].inputs[0].classes[0]: unknown product state (not the JSON of kvhost explore)"},
+  };
+  for (const auto& row : cases) {
+    try {
+      ExplorationsFromJson(Json::parse(row.text), "x.json");
+      ADD_FAILURE() << "accepted " << row.text;
+    } catch (const InputError& error) {
+      EXPECT_STREQ(error.what(), row.error);
+    }
+  }
+}
+
+// The changed module inverts one rule of the edition clicks: diff must name
+// every case where the rule decides, in those two actions, and nothing else.
+TEST(ChangedModule, DiffReportsExactlyTheCasesTheInvertedRuleDecides) {
+  DiffSide shipped(sim::Module::NextToProgram());
+  DiffSide changed(ChangedModule());
+  const auto [a, b] = ExploreBoth(shipped, changed, {}, ExploreOptions{});
+  const Comparison comparison = Compare(a, b);
+  ASSERT_EQ(comparison.actions.size(), 23u);
+
+  const std::map<std::string, std::pair<std::string, std::string>> decided = {
+      {"Clicked_TavroWS", {"TAVROWS", "TAVROKIOSK"}},
+      {"Clicked_TavroKiosk", {"TAVROKIOSK", "TAVROWS"}},
+  };
+  for (std::size_t i = 0; i < comparison.actions.size(); ++i) {
+    const ActionDifference& action = comparison.actions[i];
+    EXPECT_TRUE(action.problem.empty()) << action.action << ": " << action.problem;
+    const auto rule = decided.find(action.action);
+    if (rule == decided.end()) {
+      EXPECT_TRUE(action.differences.empty()) << action.action;
+      continue;
+    }
+    // The own box ticked and the other edition's not: the probe of the other product decides.
+    auto ruleDecides = [&](const Case& which) {
+      bool own = false;
+      bool other = false;
+      for (std::size_t n = 0; n < action.inputs.size(); ++n) {
+        const std::optional<std::u16string>& value = action.inputs[n].classes[which[n]].value;
+        if (action.inputs[n].name == rule->second.first) own = value == std::u16string(u"true");
+        if (action.inputs[n].name == rule->second.second) other = value == std::u16string(u"true");
+      }
+      return own && !other;
+    };
+    std::set<Case> expected;
+    for (const Case& which : a[i].cases) {
+      if (ruleDecides(which)) expected.insert(which);
+    }
+    std::set<Case> reported;
+    for (const CaseDifference& difference : action.differences) {
+      EXPECT_FALSE(difference.a.is_null() || difference.b.is_null()) << action.action;
+      reported.insert(difference.inputs);
+    }
+    EXPECT_FALSE(expected.empty()) << action.action;
+    EXPECT_EQ(reported, expected) << action.action;
+    EXPECT_EQ(action.differences.size(), reported.size()) << action.action << ": a case reported twice";
+  }
+  EXPECT_EQ(comparison.differing(), 2u);
+}
+
+}  // namespace

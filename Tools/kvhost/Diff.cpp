@@ -1,0 +1,255 @@
+#include "Diff.h"
+
+#include <algorithm>
+#include <map>
+
+#include "DecisionTable.h"
+#include "Explore.h"
+#include "Text.h"
+#include "Trace.h"
+
+namespace {
+
+const Exploration* Named(const std::vector<Exploration>& explorations, const std::string& action) {
+  for (const Exploration& exploration : explorations) {
+    if (exploration.action == action) return &exploration;
+  }
+  return nullptr;
+}
+
+std::string InputNames(const std::vector<Input>& inputs) {
+  std::string names;
+  for (const Input& input : inputs) names += (names.empty() ? "" : ", ") + input.name;
+  return names;
+}
+
+ActionDifference CompareAction(const std::string& action, const Exploration* a, const Exploration* b) {
+  ActionDifference difference;
+  difference.action = action;
+  if (a == nullptr || b == nullptr) {
+    difference.problem = std::string("explored in ") + (a == nullptr ? "B" : "A") + " only";
+    return difference;
+  }
+  difference.inputs = a->inputs;
+  if (!(a->inputs == b->inputs)) {
+    difference.problem = "explored over other inputs: A varies " + InputNames(a->inputs) + "; B varies " +
+                         InputNames(b->inputs);
+    return difference;
+  }
+  for (const auto& [side, exploration] : {std::pair{"A", a}, std::pair{"B", b}}) {
+    if (exploration->unvaried.empty()) continue;
+    std::string names;
+    for (const std::string& name : exploration->unvaried) names += (names.empty() ? "" : ", ") + name;
+    difference.problem += std::string(difference.problem.empty() ? "" : "; ") + side +
+                          " reads what the space does not vary: " + names;
+  }
+  std::map<Case, const Json*> others;
+  for (std::size_t i = 0; i < b->cases.size(); ++i) others.emplace(b->cases[i], &b->outcomes[b->outcomeOf[i]]);
+  for (std::size_t i = 0; i < a->cases.size(); ++i) {
+    const Json& mine = a->outcomes[a->outcomeOf[i]];
+    const auto found = others.find(a->cases[i]);
+    if (found == others.end()) {
+      difference.differences.push_back({a->cases[i], mine, nullptr});
+      continue;
+    }
+    ++difference.cases;
+    if (*found->second != mine) difference.differences.push_back({a->cases[i], mine, *found->second});
+    others.erase(found);
+  }
+  // Cases B ran and A did not, in B's order.
+  for (const Case& which : b->cases) {
+    if (const auto found = others.find(which); found != others.end()) {
+      difference.differences.push_back({which, nullptr, *found->second});
+    }
+  }
+  return difference;
+}
+
+std::string CaseText(const std::vector<Input>& inputs, const Case& which) {
+  std::string text;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const Input& input = inputs[i];
+    const std::string value = ClassLabel(input, which[i]);
+    const bool property = input.kind == InputKind::kProperty || input.kind == InputKind::kValue;
+    text += (text.empty() ? "" : ", ") + Plain(input.name) + (property ? " = " : " ") + value;
+  }
+  return text;
+}
+
+std::size_t Width(const std::string& utf8) {
+  std::size_t width = 0;
+  for (unsigned char c : utf8) width += (c & 0xC0) != 0x80 ? 1 : 0;
+  return width;
+}
+
+std::vector<std::string> SideLines(const Json& outcome) {
+  return outcome.is_null() ? std::vector<std::string>{"(not run)"} : OutcomeLines(outcome);
+}
+
+// The two sides' lines beside each other, the lines they share on one row
+// and each line that only one side has on a row of its own (the longest
+// common sequence of lines, as a text diff aligns them).
+std::vector<std::pair<std::string, std::string>> Aligned(const std::vector<std::string>& left,
+                                                         const std::vector<std::string>& right) {
+  const std::size_t n = left.size();
+  const std::size_t m = right.size();
+  std::vector<std::vector<std::size_t>> common(n + 1, std::vector<std::size_t>(m + 1, 0));
+  for (std::size_t i = n; i-- > 0;) {
+    for (std::size_t j = m; j-- > 0;) {
+      common[i][j] = left[i] == right[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> rows;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && left[i] == right[j]) {
+      rows.emplace_back(left[i++], right[j++]);
+    } else if (j == m || (i < n && common[i + 1][j] >= common[i][j + 1])) {
+      rows.emplace_back(left[i++], "");
+    } else {
+      rows.emplace_back("", right[j++]);
+    }
+  }
+  return rows;
+}
+
+// Two outcomes' lines beside each other under the sides' names, each line
+// that differs marked with a star.
+std::string SideBySide(const std::string& indent, const std::vector<std::string>& left,
+                       const std::vector<std::string>& right, const Comparison& comparison) {
+  std::size_t width = Width("A: " + comparison.a);
+  for (const std::string& line : left) width = std::max(width, Width(line));
+  std::string text;
+  auto row = [&](const char* mark, const std::string& l, const std::string& r) {
+    text += indent + mark + l + std::string(width - Width(l), ' ') + (r.empty() ? " |" : " | " + r) + "\n";
+  };
+  row("   ", "A: " + comparison.a, "B: " + comparison.b);
+  for (const auto& [l, r] : Aligned(left, right)) row(l == r ? "   " : " * ", l, r);
+  return text;
+}
+
+// Where B's part of a joined outcome begins.
+constexpr const char* kSideB = "\x1f" "B";
+
+// The differing cases joined as explore joins cases, each row the cases that
+// differ in the same way: a summary before the cases one by one.
+std::string DifferenceRows(const ActionDifference& action, const Comparison& comparison) {
+  Exploration joint;
+  joint.action = action.action;
+  joint.inputs = action.inputs;
+  std::map<std::string, std::size_t> seen;
+  for (const CaseDifference& difference : action.differences) {
+    Json outcome = {{"result", difference.a.is_null() ? Json("(not run)") : difference.a["result"]},
+                    {"events", difference.a.is_null() ? Json::array() : difference.a["events"]}};
+    outcome["events"].push_back({{"type", "note"}, {"text", kSideB}});
+    for (const Json& event : difference.b.is_null() ? Json::array() : difference.b["events"]) outcome["events"].push_back(event);
+    outcome["events"].push_back({{"type", "note"}, {"text", difference.b.is_null() ? "(not run)" : difference.b["result"]}});
+    const auto [at, added] = seen.emplace(outcome.dump(), joint.outcomes.size());
+    if (added) joint.outcomes.push_back(std::move(outcome));
+    joint.cases.push_back(difference.inputs);
+    joint.outcomeOf.push_back(at->second);
+  }
+  const DecisionTable table = MakeTable(joint);
+  std::string text;
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const DecisionRow& row = table.rows[r];
+    std::string cells;
+    for (std::size_t i = 0; i < joint.inputs.size(); ++i) {
+      const std::string cell = CellText(joint.inputs[i], row.cells[i]);
+      if (cell == "any") continue;
+      const bool property = joint.inputs[i].kind == InputKind::kProperty || joint.inputs[i].kind == InputKind::kValue;
+      cells += (cells.empty() ? "" : ", ") + Plain(joint.inputs[i].name) + (property ? ": " : " ") + cell;
+    }
+    text += "   " + std::to_string(r + 1) + ". " + std::to_string(row.cases) + (row.cases == 1 ? " case" : " cases") +
+            (cells.empty() ? "" : ", " + cells) + "\n";
+    // Split the joined outcome back into A's and B's lines.
+    const Json& outcome = table.outcomes[row.outcome];
+    Json a = {{"result", outcome["result"]}, {"events", Json::array()}};
+    Json b = {{"events", Json::array()}};
+    bool inB = false;
+    for (const Json& event : outcome["events"]) {
+      if (event["type"] == "note" && event["text"] == kSideB) {
+        inB = true;
+      } else {
+        (inB ? b : a)["events"].push_back(event);
+      }
+    }
+    b["result"] = b["events"].back()["text"];
+    b["events"].erase(b["events"].size() - 1);
+    text += SideBySide("   ", OutcomeLines(a), OutcomeLines(b), comparison);
+  }
+  return text + (table.rows.empty() ? "" : "   each case:\n");
+}
+
+}  // namespace
+
+std::size_t Comparison::differing() const {
+  return static_cast<std::size_t>(
+      std::count_if(actions.begin(), actions.end(), [](const ActionDifference& action) { return action.differs(); }));
+}
+
+Comparison Compare(const std::vector<Exploration>& a, const std::vector<Exploration>& b) {
+  Comparison comparison;
+  for (const Exploration& exploration : a) {
+    comparison.actions.push_back(CompareAction(exploration.action, &exploration, Named(b, exploration.action)));
+  }
+  for (const Exploration& exploration : b) {
+    if (Named(a, exploration.action) == nullptr) {
+      comparison.actions.push_back(CompareAction(exploration.action, nullptr, &exploration));
+    }
+  }
+  return comparison;
+}
+
+std::string ComparisonText(const Comparison& comparison) {
+  std::string text;
+  std::size_t cases = 0;
+  std::size_t differences = 0;
+  for (const ActionDifference& action : comparison.actions) {
+    cases += action.cases;
+    differences += action.differences.size();
+    if (!action.differs()) continue;
+    text += "== " + action.action + ": ";
+    if (!action.problem.empty()) text += action.problem + (action.differences.empty() ? "" : "; ");
+    if (!action.differences.empty()) {
+      text += std::to_string(action.differences.size()) + " of " + std::to_string(action.cases) + " cases differ";
+    }
+    text += "\n" + DifferenceRows(action, comparison);
+    for (const CaseDifference& difference : action.differences) {
+      text += "-- " + CaseText(action.inputs, difference.inputs) + "\n" +
+              SideBySide("", SideLines(difference.a), SideLines(difference.b), comparison);
+    }
+    text += "\n";
+  }
+  const std::size_t differing = comparison.differing();
+  if (differing == 0) {
+    return text + "A and B agree on all " + std::to_string(comparison.actions.size()) + " actions, " +
+           std::to_string(cases) + " cases\n";
+  }
+  return text + std::to_string(differing) + " of " + std::to_string(comparison.actions.size()) +
+         " actions differ, " + std::to_string(differences) + " cases in all\n";
+}
+
+Json ComparisonJson(const Comparison& comparison) {
+  Json actions = Json::array();
+  for (const ActionDifference& action : comparison.actions) {
+    Json differences = Json::array();
+    for (const CaseDifference& difference : action.differences) {
+      Json inputs = Json::object();
+      for (std::size_t i = 0; i < action.inputs.size(); ++i) {
+        inputs[action.inputs[i].name] = ClassJson(action.inputs[i], difference.inputs[i]);
+      }
+      differences.push_back({{"inputs", std::move(inputs)}, {"a", difference.a}, {"b", difference.b}});
+    }
+    Json entry = {{"action", action.action}, {"cases", action.cases}, {"differs", action.differs()}};
+    entry["problem"] = action.problem.empty() ? Json(nullptr) : Json(action.problem);
+    entry["differences"] = std::move(differences);
+    actions.push_back(std::move(entry));
+  }
+  return {{"format", kJsonFormat},
+          {"a", comparison.a},
+          {"b", comparison.b},
+          {"differing", comparison.differing()},
+          {"actions", std::move(actions)}};
+}

@@ -1,0 +1,51 @@
+// The explore and diff commands: every case of the actions as decision
+// tables, and two modules (or two of explore's outputs) compared case by case.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CommandLine.h"
+#include "Console.h"
+#include "Explore.h"
+#include "Session.h"
+
+// Exit status 0, or throws InputError.
+int ExploreCommand(const Options& options, Console& console);
+// Exit status 0 when A and B agree on every case, 1 when they do not.
+int DiffCommand(const Options& options, Console& console);
+
+// One side of a diff: a module, explored here, or explore's JSON.
+class DiffSide {
+ public:
+  // A file whose name ends in .json is read as explore's output; any other is
+  // loaded as a module. Throws InputError when it cannot be.
+  explicit DiffSide(const std::string& file);
+  ~DiffSide();
+  DiffSide(const DiffSide&) = delete;
+  DiffSide& operator=(const DiffSide&) = delete;
+
+  const std::string& file() const { return file_; }
+  // The explorations that the JSON holds; null for a module.
+  const std::vector<Exploration>* loaded() const { return module_ ? nullptr : &loaded_; }
+  // The module exports the action, or the JSON holds it.
+  bool Has(const sim::ActionRow& action) const;
+  // A module's action explored, over `space` where given; the JSON's
+  // exploration of it (an empty one, without inputs, if the file lacks it).
+  Exploration Explore(const sim::ActionRow& action, const ExploreOptions& options, const std::vector<Input>* space);
+
+ private:
+  std::string file_;
+  bool module_ = true;
+  std::vector<Exploration> loaded_;
+  std::unique_ptr<Session> session_;
+};
+
+// Both sides' explorations of `actions` over one space: a module beside
+// explore's JSON over the inputs the JSON gives, two modules over every input
+// that either reads. With no actions named, those of the JSON, or all 23.
+std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSide& a, DiffSide& b,
+                                                                          std::vector<const sim::ActionRow*> actions,
+                                                                          ExploreOptions options);
