@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Guard.h"
 #include "kvplatform/Control.h"
 #include "kvplatform/Win32.h"
 
@@ -54,6 +55,7 @@ extern "C" LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD /*options*/, R
   if (result == nullptr) return ERROR_INVALID_HANDLE;
   *result = nullptr;
   if (root != HKEY_LOCAL_MACHINE || subKey == nullptr) return ERROR_INVALID_HANDLE;
+  kvplatform::LayerGuard guard;
   RegistryState& state = State();
   const std::u16string path(subKey);
   state.opened.push_back(path);
@@ -74,6 +76,7 @@ extern "C" LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD /*options*/, R
 extern "C" LSTATUS RegCloseKey(HKEY key) {
   if (key == nullptr || key == HKEY_LOCAL_MACHINE) return ERROR_INVALID_HANDLE;
   delete key;
+  kvplatform::LayerGuard guard;
   --State().openHandles;
   return ERROR_SUCCESS;
 }
