@@ -3,6 +3,7 @@
 // allocator, the code-page conversion and the registry.
 #include <aclapi.h>
 
+#include <mutex>
 #include <set>
 
 #include "ImportPatch.h"
@@ -46,13 +47,22 @@ Counters& State() {
   return counters;
 }
 
+// The hooks run on every thread that calls into the module.
+std::recursive_mutex& CountersLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+using Guard = std::lock_guard<std::recursive_mutex>;
+
 bool InjectedFailure() {
+  Guard guard(CountersLock());
   Counters& state = State();
   ++state.attempted;
   return state.failAt != 0 && --state.failAt == 0;
 }
 
 BSTR Track(BSTR text) {
+  Guard guard(CountersLock());
   if (text != nullptr) State().live.insert(text);
   return text;
 }
@@ -69,6 +79,7 @@ BSTR WINAPI HookAllocStringLen(const OLECHAR* text, UINT length) {
 
 void WINAPI HookFreeString(BSTR text) {
   if (text == nullptr) return;
+  Guard guard(CountersLock());
   if (State().live.erase(text) == 0) {
     ++State().badFrees;
     return;
@@ -89,12 +100,14 @@ LSTATUS WINAPI HookOpenKey(HKEY root, LPCWSTR subKey, DWORD options, REGSAM acce
     State().observer(std::u16string(reinterpret_cast<const char16_t*>(subKey)));
   }
   const LSTATUS status = g_openKey(root, subKey, options, access, result);
+  Guard guard(CountersLock());
   if (status == ERROR_SUCCESS) ++State().openKeys;
   return status;
 }
 
 LSTATUS WINAPI HookCloseKey(HKEY key) {
   const LSTATUS status = g_closeKey(key);
+  Guard guard(CountersLock());
   if (status == ERROR_SUCCESS) --State().openKeys;
   return status;
 }
@@ -124,9 +137,16 @@ void RestoreAccess(const std::u16string& subKey) {
 
 void FailAllocationAt(unsigned nth) { State().failAt = nth; }
 unsigned AllocationsAttempted() { return State().attempted; }
-long LiveStrings() { return static_cast<long>(State().live.size()); }
-unsigned BadFrees() { return State().badFrees; }
+long LiveStrings() {
+  Guard guard(CountersLock());
+  return static_cast<long>(State().live.size());
+}
+unsigned BadFrees() {
+  Guard guard(CountersLock());
+  return State().badFrees;
+}
 void ResetCounters() {
+  Guard guard(CountersLock());
   State().attempted = 0;
   State().badFrees = 0;
   State().failAt = 0;
