@@ -32,6 +32,8 @@ const ThreadCase kThreadCases[] = {
     {"EightHostsCallEveryAction", 8, {}, 20},
 };
 
+void PrintTo(const ThreadCase& c, std::ostream* out) { *out << c.name; }
+
 unsigned Rounds(const ThreadCase& c) {
   const char* rounds = std::getenv("KV_THREAD_ROUNDS");
   return rounds != nullptr ? static_cast<unsigned>(std::strtoul(rounds, nullptr, 10)) : c.rounds;
