@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "Tests/Fuzz/Comparison.h"
 #include "Tests/Fuzz/FuzzHost.h"
 #include "Tests/Support/Features.h"
 #include "Tests/Fuzz/FuzzPlatform.h"
@@ -267,22 +268,10 @@ const WORD kLanguages[] = {0x0409, 0x0007, 0x0011, 0x0804, 0x0416, 0x0419};
 const HRESULT kOperationResults[] = {S_OK, S_FALSE, E_FAIL, E_OUTOFMEMORY};
 constexpr VARIANT_BOOL kUntouched = 0x1234;
 
-// The platform's comparison of a received value with one of the module's
-// constants: exact natively; on Windows locale-aware, which ignores U+00AD,
-// U+FEFF and embedded NULs and takes a text that starts with a NUL as empty.
-Text Compared(const Text& text) {
-  if (fuzzplatform::ExactComparison()) return text;
-  if (!text.empty() && text[0] == u'\0') return Text();
-  Text kept;
-  for (char16_t c : text) {
-    if (c != u'\u00AD' && c != u'\uFEFF' && c != u'\0') kept.push_back(c);
-  }
-  return kept;
-}
-
 bool EqualsEither(const Value& value, const Text& first, const Text& second) {
-  const Text text = Compared(value.value_or(Text()));
-  return text == first || text == second;
+  const Text text = value.value_or(Text());
+  const bool exact = fuzzplatform::ExactComparison();
+  return PlatformEquals(text, first, exact) || PlatformEquals(text, second, exact);
 }
 
 const Operation kCallBackPoints[] = {Operation::kWriteLog,   Operation::kGetProperty, Operation::kSetProperty,
@@ -410,7 +399,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Value value = Generate(in)) host->store[name] = *value;
   }
   host->values.clear();
-  for (const Text& name : {u"Param1", u"Param2"}) {
+  for (const char16_t* name : {u"Param1", u"Param2"}) {
     if (Value value = Generate(in)) host->values[name] = *value;
   }
 

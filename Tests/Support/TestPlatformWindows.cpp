@@ -14,6 +14,7 @@ namespace {
 
 using AllocString = BSTR(WINAPI*)(const OLECHAR*);
 using AllocStringLen = BSTR(WINAPI*)(const OLECHAR*, UINT);
+using AllocStringBytes = BSTR(WINAPI*)(LPCSTR, UINT);
 using FreeString = void(WINAPI*)(BSTR);
 using Convert = int(WINAPI*)(UINT, DWORD, LPCSTR, int, LPWSTR, int);
 using OpenKey = LSTATUS(WINAPI*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
@@ -28,6 +29,7 @@ Function Real(const char* dll, const char* name) {
 const auto g_allocString = Real<AllocString>("oleaut32.dll", "SysAllocString");
 const auto g_allocStringLen = Real<AllocStringLen>("oleaut32.dll", "SysAllocStringLen");
 const auto g_freeString = Real<FreeString>("oleaut32.dll", "SysFreeString");
+const auto g_allocStringBytes = Real<AllocStringBytes>("oleaut32.dll", "SysAllocStringByteLen");
 const auto g_convert = Real<Convert>("kernel32.dll", "MultiByteToWideChar");
 const auto g_openKey = Real<OpenKey>("advapi32.dll", "RegOpenKeyExW");
 const auto g_closeKey = Real<CloseKey>("advapi32.dll", "RegCloseKey");
@@ -155,6 +157,11 @@ void ResetCounters() {
 void ShortenConversionAt(unsigned nth) { State().shortenAt = nth; }
 BSTR AllocForModule(const std::u16string& text) {
   return Track(g_allocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), static_cast<UINT>(text.size())));
+}
+
+BSTR AllocOddForModule(const std::u16string& text) {
+  const UINT bytes = static_cast<UINT>(text.size() * sizeof(char16_t));
+  return Track(g_allocStringBytes(reinterpret_cast<LPCSTR>(text.data()), bytes == 0 ? 0 : bytes - 1));
 }
 
 void SetProductKey(const std::u16string& subKey, KeyState state) {
