@@ -46,6 +46,7 @@ TEST_P(Reentry, FromEveryActionIntoEveryActionLeavesNothingBehind) {
   constexpr long kKept = 2;
   ASSERT_EQ(testplatform::LiveStrings(), before + kKept);
   std::set<std::string> reached;
+  unsigned callsBack = 0;
   for (const Entry& outer : entries) {
     for (const Entry& inner : entries) {
       SCOPED_TRACE(std::string(outer.row->name) + " calls back into " + inner.row->name + " from " +
@@ -55,6 +56,7 @@ TEST_P(Reentry, FromEveryActionIntoEveryActionLeavesNothingBehind) {
       VARIANT_BOOL verdict = 0;
       hostile::Call(outer, host.object(), &verdict);
       if (host.callsBack() != 0) reached.insert(outer.row->name);
+      callsBack += host.callsBack();
       EXPECT_EQ(host.references(), 0);
       EXPECT_EQ(host.faults(), std::vector<std::string>{});
       ASSERT_EQ(testplatform::LiveStrings(), before + kKept) << "host strings leaked";
@@ -63,6 +65,7 @@ TEST_P(Reentry, FromEveryActionIntoEveryActionLeavesNothingBehind) {
   }
   // The host's operation was reached, so the calls back were made.
   EXPECT_FALSE(reached.empty()) << "no action calls " << hostile::NameOf(GetParam());
+  RecordProperty("callsBack", static_cast<int>(callsBack));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, Reentry, ::testing::ValuesIn(hostile::kOperations),
