@@ -10,6 +10,7 @@
 #include "Samples/Samples.h"
 
 #include <new>
+#include <utility>
 
 #include "Frame/Host.h"
 #include "Frame/Module.h"
@@ -52,7 +53,7 @@ HRESULT ReadParameter(HostApiBasic* api, const WCHAR* name, HostString SampleVal
   KV_RETURN_IF_FAILED(ReceiveNamed(api, &HostApiBasicVtbl::GetValue, name, &received));
   ModuleLock lock;
   KV_RETURN_IF_FAILED(lock.status());
-  Values().*kept = static_cast<HostString&&>(received);
+  Values().*kept = std::move(received);
   return S_OK;
 }
 
