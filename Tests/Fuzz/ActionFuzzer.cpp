@@ -365,7 +365,10 @@ void RunStep(FuzzHost& host, FuzzedDataProvider& in, bool nested) {
     }
   }
   if (evaluate && !nullVerdict) {
-    const bool holds = EqualsEither(host.kept1(), u"blah", u"test2") && EqualsEither(host.kept2(), u"hello, world", u"blah");
+    // Evaluate logs its verdict: a call back from that WriteLog may have
+    // changed the values since the module compared them.
+    const bool holds = EqualsEither(host.keptAtLog1(), u"blah", u"test2") &&
+                       EqualsEither(host.keptAtLog2(), u"hello, world", u"blah");
     const VARIANT_BOOL wanted = result == S_OK ? (holds ? VARIANT_TRUE : VARIANT_FALSE) : kUntouched;
     if (verdict != wanted) host.Fail("stores the verdict " + std::to_string(verdict));
     if (result == S_OK && host.lastLog() != (holds ? kConditionTrue : kConditionFalse)) {

@@ -130,6 +130,8 @@ HRESULT FuzzHost::WriteLog(sim::Interface, BSTR text) {
   CheckArgument(text, "log line");
   CheckLog(sim::FromHost(text));
   call_.lastLog = sim::FromHost(text);
+  call_.keptAtLog1 = kept1_;
+  call_.keptAtLog2 = kept2_;
   CallBack(Operation::kWriteLog);
   call_.lastOperation = "WriteLog";
   return call_.fault.operationResult;

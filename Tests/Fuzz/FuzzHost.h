@@ -81,6 +81,8 @@ class FuzzHost : public sim::Host {
   // answer without its last character.
   const Value& kept1() const { return kept1_; }
   const Value& kept2() const { return kept2_; }
+  const Value& keptAtLog1() const { return call_.keptAtLog1; }
+  const Value& keptAtLog2() const { return call_.keptAtLog2; }
   void Unloaded() { kept1_.reset(), kept2_.reset(); }
   // Runs `call` as an action call of its own inside the current one, with
   // the current call's state set aside meanwhile.
@@ -123,6 +125,10 @@ class FuzzHost : public sim::Host {
     std::optional<Value> param1;
     std::optional<Value> param2;
     Text lastLog;
+    // The kept values when the last line was logged, before any call back
+    // from that WriteLog could change them.
+    Value keptAtLog1;
+    Value keptAtLog2;
     mutable std::set<Text> loggedSentences;
   };
   void CallBack(Operation from);
