@@ -16,40 +16,23 @@ namespace {
 
 // Every function the DLL may import, as "DLL!Function" with the DLL in upper
 // case. All of them are present on Windows XP.
+// Every function the DLL may import, as "DLL!Function" with the DLL in upper
+// case. All of them are present on Windows XP. The DLL has no C runtime
+// start-up of its own, so nothing here loads or looks up another module.
 const std::set<std::string> kAllowedImports = {
     "ADVAPI32.DLL!RegCloseKey",
     "ADVAPI32.DLL!RegOpenKeyExW",
+    // The lock of the sample actions' values, made on first use.
     "KERNEL32.DLL!DeleteCriticalSection",
-    "KERNEL32.DLL!DisableThreadLibraryCalls",
     "KERNEL32.DLL!EnterCriticalSection",
-    "KERNEL32.DLL!FreeLibrary",
-    "KERNEL32.DLL!GetLastError",
-    "KERNEL32.DLL!GetModuleHandleA",
-    "KERNEL32.DLL!GetProcAddress",
-    "KERNEL32.DLL!GetVersionExW",
-    "KERNEL32.DLL!InitializeCriticalSection",
+    "KERNEL32.DLL!InitializeCriticalSectionAndSpinCount",
     "KERNEL32.DLL!LeaveCriticalSection",
-    "KERNEL32.DLL!LoadLibraryA",
-    "KERNEL32.DLL!MultiByteToWideChar",
     "KERNEL32.DLL!Sleep",
-    "KERNEL32.DLL!TlsGetValue",
-    "KERNEL32.DLL!VirtualProtect",
-    "KERNEL32.DLL!VirtualQuery",
-    // The C runtime of Windows itself, which the statically linked GCC runtime uses.
-    "MSVCRT.DLL!_amsg_exit",
-    "MSVCRT.DLL!_initterm",
-    "MSVCRT.DLL!_iob",
-    "MSVCRT.DLL!_lock",
-    "MSVCRT.DLL!_unlock",
-    "MSVCRT.DLL!abort",
-    "MSVCRT.DLL!calloc",
-    "MSVCRT.DLL!free",
+    "KERNEL32.DLL!DisableThreadLibraryCalls",
+    "KERNEL32.DLL!GetVersionExW",
+    "KERNEL32.DLL!MultiByteToWideChar",
+    // Windows' own C runtime, for the copies the compiler emits.
     "MSVCRT.DLL!memmove",
-    "MSVCRT.DLL!fwrite",
-    "MSVCRT.DLL!realloc",
-    "MSVCRT.DLL!strlen",
-    "MSVCRT.DLL!strncmp",
-    "MSVCRT.DLL!vfprintf",
     "OLEAUT32.DLL!SysAllocString",
     "OLEAUT32.DLL!SysAllocStringLen",
     "OLEAUT32.DLL!SysFreeString",
@@ -142,6 +125,13 @@ TEST_F(DllImage, ImportListHoldsNothingTheDllNoLongerNeeds) {
   for (const std::string& allowed : kAllowedImports) {
     EXPECT_EQ(imports.count(allowed), 1u) << allowed << " is no longer imported; take it off the list";
   }
+}
+
+TEST_F(DllImage, HasNoThreadLocalStorageDirectory) {
+  // With one, Windows refuses DisableThreadLibraryCalls and every host
+  // thread would call the entry point at its start and end.
+  EXPECT_EQ(image.Directory(IMAGE_DIRECTORY_ENTRY_TLS).VirtualAddress, 0u);
+  EXPECT_EQ(image.Directory(IMAGE_DIRECTORY_ENTRY_TLS).Size, 0u);
 }
 
 TEST_F(DllImage, HeaderAsksForWindowsXpAtMost) {

@@ -16,6 +16,8 @@ log=build/fuzz/fuzz.log
 if build/fuzz/bin/KVSuiteExtFuzz -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix=build/fuzz/artifacts/ "$@" build/fuzz/corpus Tests/Fuzz/corpus >"$log" 2>&1; then
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  # With -fork=N the workers' executions are summed in the progress lines.
+  [ -n "$runs" ] || runs=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
   coverage=$(grep -oE 'cov: [0-9]+' "$log" | tail -n 1)
   echo "fuzz: ${runs:-?} runs in ${seconds} s, no rule broken (${coverage:-cov: ?}, corpus $(ls build/fuzz/corpus | wc -l) inputs)"
 else

@@ -13,9 +13,10 @@
 #include <cstdlib>
 #include <map>
 
+#include "Tests/Fuzz/Comparison.h"
 #include "Tests/Fuzz/FuzzHost.h"
 #include "Tests/Support/Features.h"
-#include "kvplatform/Control.h"
+#include "Tests/Fuzz/FuzzPlatform.h"
 #include "setuphostsim/Actions.h"
 #include "setuphostsim/FeatureNames.h"
 #include "setuphostsim/Module.h"
@@ -162,16 +163,13 @@ struct Action {
 
 // The simulator's list of actions, each with its rule and its entry point.
 std::vector<Action> Actions() {
-  static sim::Module program;
-  std::string error;
-  if (!program.LoadProgram(&error)) Stop("cannot look up the actions: " + error);
   std::map<std::string, Rule> rules = Rules();
   std::vector<Action> actions;
   for (const sim::ActionRow& row : sim::Actions()) {
     const auto found = rules.find(row.name);
     if (found == rules.end()) Stop(std::string("no rule for ") + row.name + ": add one to Rules() in Tests/Fuzz/ActionFuzzer.cpp");
-    void* entry = program.Find(row.name);
-    if (entry == nullptr) Stop(std::string(row.name) + " is not exported by the fuzzer");
+    void* entry = fuzzplatform::Find(row.name);
+    if (entry == nullptr) Stop(std::string(row.name) + " is not exported by the module");
     actions.push_back({&row, entry, found->second.rule, found->second.convertsNarrowText});
     rules.erase(found);
   }
@@ -179,9 +177,14 @@ std::vector<Action> Actions() {
   return actions;
 }
 
-const std::vector<Action>& AllActions() {
-  static const std::vector<Action> actions = Actions();
+std::vector<Action>& AllActions() {
+  static std::vector<Action> actions = Actions();
   return actions;
+}
+
+// After the module was loaded again, its entry points may have moved.
+void FindEntriesAgain() {
+  for (Action& action : AllActions()) action.entry = fuzzplatform::Find(action.row->name);
 }
 
 // The values the module compares, and a few it writes.
@@ -201,7 +204,7 @@ Text OtherCase(Text text, std::uint32_t mask) {
 
 Value Generate(FuzzedDataProvider& in) {
   const Text& constant = kConstants[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kConstants) - 1)];
-  switch (in.ConsumeIntegralInRange(0, 15)) {
+  switch (in.ConsumeIntegralInRange(0, 16)) {
     case 0:
       return Value();
     case 1:
@@ -223,7 +226,7 @@ Value Generate(FuzzedDataProvider& in) {
     }
     case 7: {
       // A megabyte now and then: it is slow to push through every idiom.
-      if (in.ConsumeIntegralInRange(0, 7) != 0) return constant;
+      if (in.ConsumeIntegralInRange(0, 63) != 0) return constant;
       static const Text kFills[] = {Text(kMegabyte, u'x'), Text(kMegabyte, u'\0')};
       Text text = kFills[in.ConsumeBool() ? 1 : 0];
       return text.replace(0, constant.size(), constant);
@@ -237,6 +240,14 @@ Value Generate(FuzzedDataProvider& in) {
     case 9:
       // Long enough to make the working texts grow, at any point of a line.
       return constant + Text(in.ConsumeIntegralInRange<std::size_t>(0, 300), u'y');
+    case 10: {
+      // Characters that the platform's locale-aware comparison ignores.
+      static const char16_t kIgnored[] = {u'\u00AD', u'\uFEFF', u'\0'};
+      Text text = constant;
+      text.insert(in.ConsumeIntegralInRange<std::size_t>(0, text.size()), 1,
+                  kIgnored[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kIgnored) - 1)]);
+      return text;
+    }
     default:
       return constant;
   }
@@ -257,16 +268,24 @@ const WORD kLanguages[] = {0x0409, 0x0007, 0x0011, 0x0804, 0x0416, 0x0419};
 const HRESULT kOperationResults[] = {S_OK, S_FALSE, E_FAIL, E_OUTOFMEMORY};
 constexpr VARIANT_BOOL kUntouched = 0x1234;
 
-// What the module keeps between calls: the two values of the sample actions.
-Value g_param1;
-Value g_param2;
-
 bool EqualsEither(const Value& value, const Text& first, const Text& second) {
   const Text text = value.value_or(Text());
-  return text == first || text == second;
+  const bool exact = fuzzplatform::ExactComparison();
+  return PlatformEquals(text, first, exact) || PlatformEquals(text, second, exact);
 }
 
-void RunStep(FuzzHost& host, FuzzedDataProvider& in) {
+const Operation kCallBackPoints[] = {Operation::kWriteLog,   Operation::kGetProperty, Operation::kSetProperty,
+                                     Operation::kShowDialog, Operation::kShowMessage, Operation::kGetValue};
+
+void RunStep(FuzzHost& host, FuzzedDataProvider& in, bool nested);
+
+// The host calls back into the module from one of its operations: a whole
+// action call of its own, checked as any other, inside the current one.
+void CallBack(FuzzHost& host, FuzzedDataProvider& in) {
+  host.Nested([&] { RunStep(host, in, /*nested=*/true); });
+}
+
+void RunStep(FuzzHost& host, FuzzedDataProvider& in, bool nested) {
   const Action& action = AllActions()[in.ConsumeIntegralInRange<std::size_t>(0, AllActions().size() - 1)];
   const bool evaluate = action.row->shape == sim::ActionShape::kHostAndVerdict;
   Fault fault;
@@ -276,22 +295,42 @@ void RunStep(FuzzHost& host, FuzzedDataProvider& in) {
   fault.operationResult = kOperationResults[in.ConsumeIntegralInRange<std::size_t>(0, 3)];
   fault.showMessageResult = in.ConsumeIntegral<std::int32_t>();
   fault.failAllocationAt = in.ConsumeBool() ? in.ConsumeIntegralInRange(1u, 80u) : 0;
-  const bool shorten = in.ConsumeIntegralInRange(0, 7) == 0;
+  bool shorten = in.ConsumeIntegralInRange(0, 7) == 0;
+  if (nested) {
+    fault.failAllocationAt = 0;
+    shorten = false;
+  }
   const bool nullHost = in.ConsumeIntegralInRange(0, 15) == 0;
   const bool nullVerdict = evaluate && in.ConsumeIntegralInRange(0, 15) == 0;
+  fault.oddLengths = in.ConsumeIntegralInRange(0, 7) == 0;
+  fault.dialogResult = in.ConsumeIntegral<std::int32_t>();
+  fault.messageAnswer = in.ConsumeIntegral<std::int32_t>();
+  // A call back only where nothing fails on purpose: a failure injected into
+  // the outer call would otherwise be taken by the inner one.
+  const std::size_t point = in.ConsumeIntegralInRange<std::size_t>(0, 2 * std::size(kCallBackPoints));
+  if (!nested && fault.failAllocationAt == 0 && !shorten && point < std::size(kCallBackPoints)) {
+    fault.callBackFrom = kCallBackPoints[point];
+  }
   host.inputAnswer = [&in] { return Generate(in); };
+  host.callBack = [&host, &in] { CallBack(host, in); };
 
   VARIANT_BOOL verdict = kUntouched;
+  // A call back may come while the outer call holds a key open.
+  const long keysOpen = fuzzplatform::OpenKeys();
   host.Begin(action.rule, fault);
-  kvplatform::ResetCounters();
-  kvplatform::FailAllocation(fault.failAllocationAt);
-  kvplatform::ShortenConversion(shorten ? 1 : 0);
+  if (!nested) {
+    fuzzplatform::ResetCounters();
+    fuzzplatform::FailAllocation(fault.failAllocationAt);
+    fuzzplatform::ShortenConversion(shorten ? 1 : 0);
+  }
   HostObject* object = nullHost ? nullptr : host.object();
   const HRESULT result = sim::CallAction(*action.row, action.entry, object, nullVerdict ? nullptr : &verdict);
   const bool allocationFailed =
-      fault.failAllocationAt != 0 && kvplatform::AllocationsAttempted() >= fault.failAllocationAt;
-  kvplatform::FailAllocation(0);
-  kvplatform::ShortenConversion(0);
+      fault.failAllocationAt != 0 && fuzzplatform::AllocationsAttempted() >= fault.failAllocationAt;
+  if (!nested) {
+    fuzzplatform::FailAllocation(0);
+    fuzzplatform::ShortenConversion(0);
+  }
 
   HRESULT expected = S_OK;
   const bool offered = fault.interfaceAnswer == InterfaceAnswer::kGiven ||
@@ -304,7 +343,7 @@ void RunStep(FuzzHost& host, FuzzedDataProvider& in) {
     if (host.hostCalls() != 0) host.Fail("calls the host without an interface");
   } else if (!host.interfaceTaken()) {
     host.Fail("never takes the interface it was offered");
-  } else if (allocationFailed || (shorten && action.convertsNarrowText)) {
+  } else if (!nested && (allocationFailed || (shorten && action.convertsNarrowText))) {
     expected = E_OUTOFMEMORY;
   } else if (action.rule.plainMessage) {
     if (!host.showMessageCalled()) host.Fail("returns without showing its message");
@@ -314,22 +353,22 @@ void RunStep(FuzzHost& host, FuzzedDataProvider& in) {
     host.Fail("returns " + std::to_string(result) + " where the frame allows only " + std::to_string(expected));
   }
   if (host.references() != 0) host.Fail("keeps " + std::to_string(host.references()) + " interface references");
-  if (kvplatform::BadFrees() != 0) host.Fail("frees a host string twice, or one that is not a host string");
-  if (kvplatform::OpenKeys() != 0) host.Fail("leaves a registry key open");
+  if (fuzzplatform::BadFrees() != 0) host.Fail("frees a host string twice, or one that is not a host string");
+  if (fuzzplatform::OpenKeys() != keysOpen) host.Fail("leaves a registry key open");
 
-  if (action.rule.basic && !evaluate && host.interfaceTaken()) {
-    // The first value is emptied before it is asked for, the second only
-    // once the first was received.
-    g_param1 = host.param1().value_or(Value());
-    if (host.param1()) g_param2 = host.param2().value_or(Value());
-  }
-  const std::size_t kept = (g_param1 ? 1 : 0) + (g_param2 ? 1 : 0);
-  if (kvplatform::LiveStrings() != kept) {
-    host.Fail(std::to_string(kvplatform::LiveStrings()) + " host strings live where the module keeps " +
-              std::to_string(kept));
+  // Inside a call back, the outer call still holds what it received.
+  if (!nested) {
+    const long kept = (host.kept1() ? 1 : 0) + (host.kept2() ? 1 : 0);
+    if (fuzzplatform::LiveStrings() != kept) {
+      host.Fail(std::to_string(fuzzplatform::LiveStrings()) + " host strings live where the module keeps " +
+                std::to_string(kept));
+    }
   }
   if (evaluate && !nullVerdict) {
-    const bool holds = EqualsEither(g_param1, u"blah", u"test2") && EqualsEither(g_param2, u"hello, world", u"blah");
+    // Evaluate logs its verdict: a call back from that WriteLog may have
+    // changed the values since the module compared them.
+    const bool holds = EqualsEither(host.keptAtLog1(), u"blah", u"test2") &&
+                       EqualsEither(host.keptAtLog2(), u"hello, world", u"blah");
     const VARIANT_BOOL wanted = result == S_OK ? (holds ? VARIANT_TRUE : VARIANT_FALSE) : kUntouched;
     if (verdict != wanted) host.Fail("stores the verdict " + std::to_string(verdict));
     if (result == S_OK && host.lastLog() != (holds ? kConditionTrue : kConditionFalse)) {
@@ -346,15 +385,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static FuzzHost* host = new FuzzHost;
 
   const Version& version = kVersions[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kVersions) - 1)];
-  kvplatform::SetWindowsVersion({version.platformId, version.major, version.minor, version.queryFails});
-  kvplatform::SetUiLanguage(kLanguages[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kLanguages) - 1)]);
-  kvplatform::ClearRegistry();
-  kvplatform::ClearOpenLog();
+  const WORD language = kLanguages[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kLanguages) - 1)];
+  fuzzplatform::SetComputer(version.platformId, version.major, version.minor, version.queryFails, language);
+  fuzzplatform::ClearKeys();
   host->probeFound.clear();
   for (const sim::ProductRow& product : sim::kProducts) {
-    const auto state = static_cast<kvplatform::KeyState>(in.ConsumeIntegralInRange(0, 2));
-    kvplatform::SetKey(product.subKey, state);
-    host->probeFound[product.foundSentence] = state == kvplatform::KeyState::kPresent;
+    const auto state = static_cast<fuzzplatform::KeyState>(in.ConsumeIntegralInRange(0, 2));
+    fuzzplatform::SetKey(product.subKey, state);
+    host->probeFound[product.foundSentence] = state == fuzzplatform::KeyState::kPresent;
   }
 
   const std::vector<Text>& properties = KnownProperties();
@@ -364,12 +402,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Value value = Generate(in)) host->store[name] = *value;
   }
   host->values.clear();
-  for (const Text& name : {u"Param1", u"Param2"}) {
+  for (const char16_t* name : {u"Param1", u"Param2"}) {
     if (Value value = Generate(in)) host->values[name] = *value;
   }
 
   for (int step = 0; step < 24 && in.remaining_bytes() > 0; ++step) {
-    // The user changes a checkbox, or the host a feature state, between two actions.
+    // Between two actions the user changes a checkbox, or the host a feature
+    // state; now and then the host unloads the module and loads it again.
     if (in.ConsumeBool()) {
       const Text& name = properties[in.ConsumeIntegralInRange<std::size_t>(0, properties.size() - 1)];
       if (Value value = Generate(in)) {
@@ -378,7 +417,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         host->store.erase(name);
       }
     }
-    RunStep(*host, in);
+    if (in.ConsumeIntegralInRange(0, 31) == 0) {
+      fuzzplatform::Reload();
+      FindEntriesAgain();
+      host->Unloaded();
+      if (fuzzplatform::LiveStrings() != 0) host->Fail("keeps host strings after it was unloaded");
+    }
+    RunStep(*host, in, /*nested=*/false);
   }
   return 0;
 }

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Frame/Module.h"
 #include "Tests/Support/Features.h"
-#include "kvplatform/Control.h"
+#include "Tests/Fuzz/FuzzPlatform.h"
 #include "setuphostsim/FeatureNames.h"
 #include "setuphostsim/Text.h"
 
@@ -22,11 +21,7 @@ const std::vector<Text>& SummaryLabels() {
   return labels;
 }
 
-Text Load(unsigned id) {
-  WCHAR buffer[261] = {};
-  LoadStringW(ModuleInstance(), id, buffer, 260);
-  return Text(buffer);
-}
+Text Load(unsigned id) { return fuzzplatform::LoadText(id); }
 
 bool StartsWith(const Text& text, std::size_t at, const Text& prefix) {
   return text.compare(at, prefix.size(), prefix) == 0;
@@ -91,20 +86,22 @@ std::string Printable(const Text& text) {
 }
 
 HRESULT FuzzHost::QueryInterface(sim::Interface, const IID* iid, void** result) {
-  if (rule_ == nullptr) Fail("QueryInterface outside of an action");
+  if (call_.rule == nullptr) Fail("QueryInterface outside of an action");
   if (iid == nullptr || result == nullptr) Fail("QueryInterface without an IID or a result slot");
-  if (interfaceTaken_) Fail("asks for an interface a second time");
-  const IID& wanted = rule_->basic ? kHostApiBasicId : kHostApiId;
+  if (call_.interfaceTaken) Fail("asks for an interface a second time");
+  const IID& wanted = call_.rule->basic ? kHostApiBasicId : kHostApiId;
   if (!(*iid == wanted)) Fail("asks for the wrong interface");
   *result = nullptr;
-  const bool give = fault_.interfaceAnswer == InterfaceAnswer::kGiven ||
-                    fault_.interfaceAnswer == InterfaceAnswer::kGivenWithFailure;
+  const bool give = call_.fault.interfaceAnswer == InterfaceAnswer::kGiven ||
+                    call_.fault.interfaceAnswer == InterfaceAnswer::kGivenWithFailure;
   if (give) {
-    *result = rule_->basic ? static_cast<void*>(basic()) : static_cast<void*>(api());
-    interfaceTaken_ = true;
-    ++references_;
+    *result = call_.rule->basic ? static_cast<void*>(basic()) : static_cast<void*>(api());
+    call_.interfaceTaken = true;
+    ++call_.references;
+    // The module empties Param1 as soon as it holds the interface.
+    if (std::string(call_.rule->name) == "KVSuiteExt_Validate") kept1_.reset();
   }
-  switch (fault_.interfaceAnswer) {
+  switch (call_.fault.interfaceAnswer) {
     case InterfaceAnswer::kGiven:
     case InterfaceAnswer::kNullWithSuccess:
       return S_OK;
@@ -118,23 +115,26 @@ HRESULT FuzzHost::QueryInterface(sim::Interface, const IID* iid, void** result) 
 
 ULONG FuzzHost::AddRef(sim::Interface through) {
   if (through == sim::Interface::kHostObject) Fail("adds a reference to the host object");
-  if (rule_ == nullptr || references_ <= 0) Fail("AddRef on an interface it does not hold");
-  return static_cast<ULONG>(++references_);
+  if (call_.rule == nullptr || call_.references <= 0) Fail("AddRef on an interface it does not hold");
+  return static_cast<ULONG>(++call_.references);
 }
 
 ULONG FuzzHost::Release(sim::Interface through) {
   if (through == sim::Interface::kHostObject) Fail("releases the host object");
-  if (rule_ == nullptr || references_ <= 0) Fail("releases more references than it holds");
-  return static_cast<ULONG>(--references_);
+  if (call_.rule == nullptr || call_.references <= 0) Fail("releases more references than it holds");
+  return static_cast<ULONG>(--call_.references);
 }
 
 HRESULT FuzzHost::WriteLog(sim::Interface, BSTR text) {
   Enter("WriteLog");
   CheckArgument(text, "log line");
   CheckLog(sim::FromHost(text));
-  lastLog_ = sim::FromHost(text);
-  lastOperation_ = "WriteLog";
-  return fault_.operationResult;
+  call_.lastLog = sim::FromHost(text);
+  call_.keptAtLog1 = kept1_;
+  call_.keptAtLog2 = kept2_;
+  CallBack(Operation::kWriteLog);
+  call_.lastOperation = "WriteLog";
+  return call_.fault.operationResult;
 }
 
 HRESULT FuzzHost::GetProperty(BSTR name, BSTR* value) {
@@ -144,12 +144,12 @@ HRESULT FuzzHost::GetProperty(BSTR name, BSTR* value) {
   const Text property = sim::FromHost(name);
   const std::vector<Text>& known = KnownProperties();
   if (std::find(known.begin(), known.end(), property) == known.end()) Fail("reads the unknown property " + Printable(property));
-  const Value answer = Answer(store, property);
-  if (answer) *value = kvplatform::AllocHostString(answer->data(), static_cast<UINT>(answer->size()));
-  lastOperation_ = "GetProperty";
-  lastName_ = property;
-  lastAnswer_ = answer;
-  return fault_.operationResult;
+  CallBack(Operation::kGetProperty);
+  const Value answer = Answer(store, property, value);
+  call_.lastOperation = "GetProperty";
+  call_.lastName = property;
+  call_.lastAnswer = answer;
+  return call_.fault.operationResult;
 }
 
 HRESULT FuzzHost::GetValue(BSTR name, BSTR* value) {
@@ -157,14 +157,21 @@ HRESULT FuzzHost::GetValue(BSTR name, BSTR* value) {
   CheckArgument(name, "value name");
   if (value == nullptr || *value != nullptr) Fail("hands GetValue a receiving string that is not empty");
   const Text parameter = sim::FromHost(name);
-  std::optional<Value>* slot = parameter == u"Param1" ? &param1_ : parameter == u"Param2" ? &param2_ : nullptr;
+  std::optional<Value>* slot = parameter == u"Param1" ? &call_.param1 : parameter == u"Param2" ? &call_.param2 : nullptr;
   if (slot == nullptr) Fail("asks for the unknown value " + Printable(parameter));
   if (slot->has_value()) Fail("asks for " + Printable(parameter) + " twice");
-  const Value answer = Answer(values, parameter);
-  if (answer) *value = kvplatform::AllocHostString(answer->data(), static_cast<UINT>(answer->size()));
+  CallBack(Operation::kGetValue);
+  const Value answer = Answer(values, parameter, value);
   *slot = answer;
-  lastOperation_ = "GetValue";
-  return fault_.operationResult;
+  // What the module stores once the answer is back; Param2 is emptied next.
+  if (slot == &call_.param1) {
+    kept1_ = answer;
+    kept2_.reset();
+  } else {
+    kept2_ = answer;
+  }
+  call_.lastOperation = "GetValue";
+  return call_.fault.operationResult;
 }
 
 HRESULT FuzzHost::SetProperty(BSTR name, BSTR value) {
@@ -173,20 +180,22 @@ HRESULT FuzzHost::SetProperty(BSTR name, BSTR value) {
   CheckArgument(value, "property value");
   CheckWrite(sim::FromHost(name), sim::FromHost(value));
   store[sim::FromHost(name)] = sim::FromHost(value);
-  wrote_ = true;
-  lastOperation_ = "SetProperty";
-  return fault_.operationResult;
+  call_.wrote = true;
+  CallBack(Operation::kSetProperty);
+  call_.lastOperation = "SetProperty";
+  return call_.fault.operationResult;
 }
 
 HRESULT FuzzHost::ShowDialog(BSTR name, LONG* result) {
   Enter("ShowDialog");
   CheckArgument(name, "dialog name");
   const Text dialog = sim::FromHost(name);
-  if (rule_->dialog == nullptr || dialog != rule_->dialog) Fail("opens the dialog " + Printable(dialog));
+  if (call_.rule->dialog == nullptr || dialog != call_.rule->dialog) Fail("opens the dialog " + Printable(dialog));
   if (result == nullptr || *result != 0) Fail("ShowDialog's result slot is not 0 beforehand");
-  *result = 7;
-  lastOperation_ = "ShowDialog";
-  return fault_.operationResult;
+  CallBack(Operation::kShowDialog);
+  *result = call_.fault.dialogResult;
+  call_.lastOperation = "ShowDialog";
+  return call_.fault.operationResult;
 }
 
 HRESULT FuzzHost::ShowMessage(BSTR text, BSTR caption, LONG style, LONG* answer) {
@@ -195,47 +204,51 @@ HRESULT FuzzHost::ShowMessage(BSTR text, BSTR caption, LONG style, LONG* answer)
   CheckArgument(caption, "message caption");
   if (answer == nullptr) Fail("ShowMessage without an answer slot");
   CheckMessage(sim::FromHost(text), sim::FromHost(caption), style, *answer);
-  if (wrote_) Fail("shows a message after writing a property");
-  if (showMessageCalled_) Fail("shows a second message");
-  showMessageCalled_ = true;
-  *answer = 2;
-  lastOperation_ = "ShowMessage";
-  return fault_.showMessageResult;
+  if (call_.wrote) Fail("shows a message after writing a property");
+  if (call_.showMessageCalled) Fail("shows a second message");
+  call_.showMessageCalled = true;
+  CallBack(Operation::kShowMessage);
+  *answer = call_.fault.messageAnswer;
+  call_.lastOperation = "ShowMessage";
+  return call_.fault.showMessageResult;
 }
 
 void FuzzHost::Begin(const ActionRule& rule, const Fault& fault) {
-  rule_ = &rule;
-  fault_ = fault;
-  references_ = 0;
-  interfaceTaken_ = false;
-  wrote_ = false;
-  showMessageCalled_ = false;
-  hostCalls_ = 0;
-  lastOperation_.clear();
-  lastName_.clear();
-  lastAnswer_.reset();
-  param1_.reset();
-  param2_.reset();
-  lastLog_.clear();
-  loggedSentences_.clear();
+  call_ = CallState();
+  call_.rule = &rule;
+  call_.fault = fault;
 }
 
-void FuzzHost::End() { rule_ = nullptr; }
+void FuzzHost::CallBack(Operation from) {
+  if (inCallBack_ || call_.calledBack || from != call_.fault.callBackFrom || !callBack) return;
+  call_.calledBack = true;
+  inCallBack_ = true;
+  callBack();
+  inCallBack_ = false;
+}
+
+void FuzzHost::Nested(const std::function<void()>& call) {
+  CallState outer = std::move(call_);
+  call();
+  call_ = std::move(outer);
+}
+
+void FuzzHost::End() { call_.rule = nullptr; }
 
 void FuzzHost::Fail(const std::string& what) const {
-  std::fprintf(stderr, "KVSuiteExt fuzz: %s: %s\n", rule_ != nullptr ? rule_->name : "(between actions)",
+  std::fprintf(stderr, "KVSuiteExt fuzz: %s: %s\n", call_.rule != nullptr ? call_.rule->name : "(between actions)",
                what.c_str());
   std::abort();
 }
 
 void FuzzHost::Enter(const char* operation) {
-  if (rule_ == nullptr) Fail(std::string(operation) + " outside of an action");
-  if (!interfaceTaken_ || references_ <= 0) Fail(std::string(operation) + " without holding an interface");
+  if (call_.rule == nullptr) Fail(std::string(operation) + " outside of an action");
+  if (!call_.interfaceTaken || call_.references <= 0) Fail(std::string(operation) + " without holding an interface");
   // The module stops at a failed allocation: nothing reaches the host after it.
-  if (fault_.failAllocationAt != 0 && kvplatform::AllocationsAttempted() >= fault_.failAllocationAt) {
-    Fail(std::string(operation) + " after allocation " + std::to_string(fault_.failAllocationAt) + " failed");
+  if (call_.fault.failAllocationAt != 0 && fuzzplatform::AllocationsAttempted() >= call_.fault.failAllocationAt) {
+    Fail(std::string(operation) + " after allocation " + std::to_string(call_.fault.failAllocationAt) + " failed");
   }
-  ++hostCalls_;
+  ++call_.hostCalls;
 }
 
 void FuzzHost::CheckArgument(BSTR text, const char* what) const {
@@ -247,33 +260,40 @@ void FuzzHost::CheckArgument(BSTR text, const char* what) const {
   if (text[length] != 0) Fail(std::string(what) + " is not terminated");
 }
 
-Value FuzzHost::Answer(const std::map<Text, Text>& from, const Text& name) {
-  switch (fault_.answers) {
+Value FuzzHost::Answer(const std::map<Text, Text>& from, const Text& name, BSTR* value) {
+  Value answer;
+  switch (call_.fault.answers) {
     case AnswerSource::kStore: {
       auto found = from.find(name);
-      return found == from.end() ? Value() : Value(found->second);
+      if (found != from.end()) answer = found->second;
+      break;
     }
     case AnswerSource::kNothing:
-      return Value();
+      break;
     case AnswerSource::kInput:
-      return inputAnswer ? inputAnswer() : Value();
+      if (inputAnswer) answer = inputAnswer();
+      break;
   }
-  return Value();
+  if (!answer) return answer;
+  *value = fuzzplatform::AllocForModule(*answer, call_.fault.oddLengths);
+  // An odd byte length hides the last character from the module.
+  if (call_.fault.oddLengths && !answer->empty()) answer->pop_back();
+  return answer;
 }
 
 void FuzzHost::CheckWrite(const Text& name, const Text& value) const {
-  if (name == u"KVInstallSummary" && rule_->writesInstallSummary) {
+  if (name == u"KVInstallSummary" && call_.rule->writesInstallSummary) {
     if (!ComposedOfLabels(value, {u"\n\n"})) Fail("install summary " + Printable(value));
     return;
   }
-  if (name == u"KVInstallSummary" && rule_->writesMaintenanceSummary) {
+  if (name == u"KVInstallSummary" && call_.rule->writesMaintenanceSummary) {
     const Text closing = u")\n\n";
     if (!ComposedOfLabels(value, {u" (" + Load(101) + closing, u" (" + Load(102) + closing})) {
       Fail("maintenance summary " + Printable(value));
     }
     return;
   }
-  for (const auto& [property, allowed] : rule_->writes) {
+  for (const auto& [property, allowed] : call_.rule->writes) {
     if (property != name) continue;
     for (const Text& candidate : allowed) {
       if (candidate == value) return;
@@ -284,33 +304,35 @@ void FuzzHost::CheckWrite(const Text& name, const Text& value) const {
 }
 
 void FuzzHost::CheckLog(const Text& line) const {
-  if (rule_->logsReads && lastOperation_ == "GetProperty" &&
-      line == lastName_ + u" = '" + UpToNul(lastAnswer_.value_or(Text())) + u"'") {
+  if (call_.rule->logsReads && call_.lastOperation == "GetProperty" &&
+      line == call_.lastName + u" = '" + UpToNul(call_.lastAnswer.value_or(Text())) + u"'") {
     return;
   }
-  if (std::string(rule_->name) == "KVSuiteExt_Validate" && param1_ && param2_ &&
-      line == u"KVSuiteExt_Validate: Param1: '" + UpToNul(param1_->value_or(Text())) + u"', Param2: '" +
-                  UpToNul(param2_->value_or(Text())) + u"'") {
+  // The values kept when the line was composed: a call back from one of
+  // the reads may have stored others meanwhile.
+  if (std::string(call_.rule->name) == "KVSuiteExt_Validate" && call_.param1 && call_.param2 &&
+      line == u"KVSuiteExt_Validate: Param1: '" + UpToNul(kept1_.value_or(Text())) + u"', Param2: '" +
+                  UpToNul(kept2_.value_or(Text())) + u"'") {
     return;
   }
-  for (const Text& sentence : rule_->sentences) {
+  for (const Text& sentence : call_.rule->sentences) {
     if (line != sentence) continue;
     auto probe = probeFound.find(line);
     if (probe != probeFound.end() && !probe->second) Fail("logs " + Printable(line) + " without the product");
-    if (!loggedSentences_.insert(line).second) Fail("logs " + Printable(line) + " twice");
+    if (!call_.loggedSentences.insert(line).second) Fail("logs " + Printable(line) + " twice");
     return;
   }
-  Fail("logs " + Printable(line) + " after " + lastOperation_ + " " + Printable(lastName_));
+  Fail("logs " + Printable(line) + " after " + call_.lastOperation + " " + Printable(call_.lastName));
 }
 
 void FuzzHost::CheckMessage(const Text& text, const Text& caption, LONG style, LONG answer) const {
   if (answer != 0) Fail("ShowMessage's answer slot is not 0 beforehand");
-  if (rule_->plainMessage) {
+  if (call_.rule->plainMessage) {
     if (text != u"Hello" || caption != u"DLL Action" || style != 0) Fail("shows " + Printable(text));
     return;
   }
   if (style != 48) Fail("shows a warning with style " + std::to_string(style));
-  for (unsigned message : rule_->messages) {
+  for (unsigned message : call_.rule->messages) {
     const unsigned expectedCaption = message <= 107 ? 103 : 104;
     if (text == Load(message) && caption == Load(expectedCaption)) return;
   }

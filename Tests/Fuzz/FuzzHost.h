@@ -36,12 +36,19 @@ struct ActionRule {
   std::vector<Text> sentences;              // fixed log lines it may write
 };
 
+// The host operations that can call back into the module.
+enum class Operation { kWriteLog, kGetProperty, kSetProperty, kShowDialog, kShowMessage, kGetValue, kNone };
+
 struct Fault {
   InterfaceAnswer interfaceAnswer = InterfaceAnswer::kGiven;
   AnswerSource answers = AnswerSource::kStore;
   HRESULT operationResult = S_OK;
   HRESULT showMessageResult = S_OK;
   unsigned failAllocationAt = 0;            // 0: none
+  bool oddLengths = false;                  // received strings have an odd byte length
+  LONG dialogResult = 7;                    // what ShowDialog and ShowMessage answer
+  LONG messageAnswer = 2;
+  Operation callBackFrom = Operation::kNone;  // where the host calls back into the module
 };
 
 class FuzzHost : public sim::Host {
@@ -52,20 +59,34 @@ class FuzzHost : public sim::Host {
   std::map<Text, Text> values;              // what GetValue answers
   std::function<Value()> inputAnswer;       // the answer when the source is the input
   std::map<Text, bool> probeFound;          // by probe sentence: whether its product's key opens
+  // Called from the operation that the fault names, once per action call,
+  // while no call back is running.
+  std::function<void()> callBack;
 
   // Starts and ends one action call.
   void Begin(const ActionRule& rule, const Fault& fault);
   void End();
 
   // What the call did.
-  bool interfaceTaken() const { return interfaceTaken_; }
-  int references() const { return references_; }
-  bool showMessageCalled() const { return showMessageCalled_; }
-  unsigned hostCalls() const { return hostCalls_; }
-  // The GetValue answers, once asked: outer nullopt when not asked.
-  const std::optional<Value>& param1() const { return param1_; }
-  const std::optional<Value>& param2() const { return param2_; }
-  const Text& lastLog() const { return lastLog_; }
+  bool interfaceTaken() const { return call_.interfaceTaken; }
+  int references() const { return call_.references; }
+  bool showMessageCalled() const { return call_.showMessageCalled; }
+  unsigned hostCalls() const { return call_.hostCalls; }
+  bool calledBack() const { return call_.calledBack; }
+  const Text& lastLog() const { return call_.lastLog; }
+  // The two values the module keeps, as it must keep them: emptied when
+  // KVSuiteExt_Validate obtains its interface (Param1) and once Param1 is
+  // received (Param2), each replaced by the answer it receives, both gone
+  // when the module is unloaded. As the module sees them: an odd-length
+  // answer without its last character.
+  const Value& kept1() const { return kept1_; }
+  const Value& kept2() const { return kept2_; }
+  const Value& keptAtLog1() const { return call_.keptAtLog1; }
+  const Value& keptAtLog2() const { return call_.keptAtLog2; }
+  void Unloaded() { kept1_.reset(), kept2_.reset(); }
+  // Runs `call` as an action call of its own inside the current one, with
+  // the current call's state set aside meanwhile.
+  void Nested(const std::function<void()>& call);
 
   [[noreturn]] void Fail(const std::string& what) const;
 
@@ -82,25 +103,40 @@ class FuzzHost : public sim::Host {
 
   void Enter(const char* operation);
   void CheckArgument(BSTR text, const char* what) const;
-  Value Answer(const std::map<Text, Text>& from, const Text& name);
+  // The answer, allocated into `value`; returned as the module sees it.
+  Value Answer(const std::map<Text, Text>& from, const Text& name, BSTR* value);
   void CheckWrite(const Text& name, const Text& value) const;
   void CheckLog(const Text& line) const;
   void CheckMessage(const Text& text, const Text& caption, LONG style, LONG answer) const;
 
-  const ActionRule* rule_ = nullptr;
-  Fault fault_;
-  int references_ = 0;
-  bool interfaceTaken_ = false;
-  bool wrote_ = false;
-  bool showMessageCalled_ = false;
-  unsigned hostCalls_ = 0;
-  std::string lastOperation_;
-  Text lastName_;
-  Value lastAnswer_;
-  std::optional<Value> param1_;
-  std::optional<Value> param2_;
-  Text lastLog_;
-  mutable std::set<Text> loggedSentences_;
+  // What one action call did; set aside while a call back runs.
+  struct CallState {
+    const ActionRule* rule = nullptr;
+    Fault fault;
+    int references = 0;
+    bool interfaceTaken = false;
+    bool wrote = false;
+    bool showMessageCalled = false;
+    bool calledBack = false;
+    unsigned hostCalls = 0;
+    std::string lastOperation;
+    Text lastName;
+    Value lastAnswer;
+    std::optional<Value> param1;
+    std::optional<Value> param2;
+    Text lastLog;
+    // The kept values when the last line was logged, before any call back
+    // from that WriteLog could change them.
+    Value keptAtLog1;
+    Value keptAtLog2;
+    mutable std::set<Text> loggedSentences;
+  };
+  void CallBack(Operation from);
+
+  CallState call_;
+  bool inCallBack_ = false;
+  Value kept1_;
+  Value kept2_;
 };
 
 // A name written in ASCII, as a host text.

@@ -21,6 +21,9 @@ void ResetCounters();
 void ShortenConversionAt(unsigned nth);
 // A host string handed to the module, which then owns it.
 BSTR AllocForModule(const std::u16string& text);
+// The same with a length prefix one byte short of its characters (an odd
+// byte length): the module sees it without its last character.
+BSTR AllocOddForModule(const std::u16string& text);
 
 // Installed products, by their key below HKEY_LOCAL_MACHINE.
 enum class KeyState { kAbsent, kPresent, kAccessDenied };

@@ -1,5 +1,8 @@
 #include "Support/TestPlatform.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "kvplatform/Control.h"
 
 namespace testplatform {
@@ -27,6 +30,17 @@ void ResetCounters() {
 void ShortenConversionAt(unsigned nth) { kvplatform::ShortenConversion(nth); }
 BSTR AllocForModule(const std::u16string& text) {
   return kvplatform::AllocHostString(text.data(), static_cast<UINT>(text.size()));
+}
+
+BSTR AllocOddForModule(const std::u16string& text) {
+  BSTR value = AllocForModule(text);
+  if (value == nullptr || text.empty()) return value;
+  // The length prefix sits right before the characters and counts bytes.
+  std::uint32_t bytes = 0;
+  std::memcpy(&bytes, reinterpret_cast<unsigned char*>(value) - sizeof bytes, sizeof bytes);
+  --bytes;
+  std::memcpy(reinterpret_cast<unsigned char*>(value) - sizeof bytes, &bytes, sizeof bytes);
+  return value;
 }
 
 void SetProductKey(const std::u16string& subKey, KeyState state) {

@@ -3,6 +3,7 @@
 // allocator, the code-page conversion and the registry.
 #include <aclapi.h>
 
+#include <mutex>
 #include <set>
 
 #include "ImportPatch.h"
@@ -13,6 +14,7 @@ namespace {
 
 using AllocString = BSTR(WINAPI*)(const OLECHAR*);
 using AllocStringLen = BSTR(WINAPI*)(const OLECHAR*, UINT);
+using AllocStringBytes = BSTR(WINAPI*)(LPCSTR, UINT);
 using FreeString = void(WINAPI*)(BSTR);
 using Convert = int(WINAPI*)(UINT, DWORD, LPCSTR, int, LPWSTR, int);
 using OpenKey = LSTATUS(WINAPI*)(HKEY, LPCWSTR, DWORD, REGSAM, PHKEY);
@@ -27,6 +29,7 @@ Function Real(const char* dll, const char* name) {
 const auto g_allocString = Real<AllocString>("oleaut32.dll", "SysAllocString");
 const auto g_allocStringLen = Real<AllocStringLen>("oleaut32.dll", "SysAllocStringLen");
 const auto g_freeString = Real<FreeString>("oleaut32.dll", "SysFreeString");
+const auto g_allocStringBytes = Real<AllocStringBytes>("oleaut32.dll", "SysAllocStringByteLen");
 const auto g_convert = Real<Convert>("kernel32.dll", "MultiByteToWideChar");
 const auto g_openKey = Real<OpenKey>("advapi32.dll", "RegOpenKeyExW");
 const auto g_closeKey = Real<CloseKey>("advapi32.dll", "RegCloseKey");
@@ -46,13 +49,22 @@ Counters& State() {
   return counters;
 }
 
+// The hooks run on every thread that calls into the module.
+std::recursive_mutex& CountersLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+using Guard = std::lock_guard<std::recursive_mutex>;
+
 bool InjectedFailure() {
+  Guard guard(CountersLock());
   Counters& state = State();
   ++state.attempted;
   return state.failAt != 0 && --state.failAt == 0;
 }
 
 BSTR Track(BSTR text) {
+  Guard guard(CountersLock());
   if (text != nullptr) State().live.insert(text);
   return text;
 }
@@ -69,6 +81,7 @@ BSTR WINAPI HookAllocStringLen(const OLECHAR* text, UINT length) {
 
 void WINAPI HookFreeString(BSTR text) {
   if (text == nullptr) return;
+  Guard guard(CountersLock());
   if (State().live.erase(text) == 0) {
     ++State().badFrees;
     return;
@@ -89,12 +102,14 @@ LSTATUS WINAPI HookOpenKey(HKEY root, LPCWSTR subKey, DWORD options, REGSAM acce
     State().observer(std::u16string(reinterpret_cast<const char16_t*>(subKey)));
   }
   const LSTATUS status = g_openKey(root, subKey, options, access, result);
+  Guard guard(CountersLock());
   if (status == ERROR_SUCCESS) ++State().openKeys;
   return status;
 }
 
 LSTATUS WINAPI HookCloseKey(HKEY key) {
   const LSTATUS status = g_closeKey(key);
+  Guard guard(CountersLock());
   if (status == ERROR_SUCCESS) --State().openKeys;
   return status;
 }
@@ -124,9 +139,16 @@ void RestoreAccess(const std::u16string& subKey) {
 
 void FailAllocationAt(unsigned nth) { State().failAt = nth; }
 unsigned AllocationsAttempted() { return State().attempted; }
-long LiveStrings() { return static_cast<long>(State().live.size()); }
-unsigned BadFrees() { return State().badFrees; }
+long LiveStrings() {
+  Guard guard(CountersLock());
+  return static_cast<long>(State().live.size());
+}
+unsigned BadFrees() {
+  Guard guard(CountersLock());
+  return State().badFrees;
+}
 void ResetCounters() {
+  Guard guard(CountersLock());
   State().attempted = 0;
   State().badFrees = 0;
   State().failAt = 0;
@@ -135,6 +157,11 @@ void ResetCounters() {
 void ShortenConversionAt(unsigned nth) { State().shortenAt = nth; }
 BSTR AllocForModule(const std::u16string& text) {
   return Track(g_allocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), static_cast<UINT>(text.size())));
+}
+
+BSTR AllocOddForModule(const std::u16string& text) {
+  const UINT bytes = static_cast<UINT>(text.size() * sizeof(char16_t));
+  return Track(g_allocStringBytes(reinterpret_cast<LPCSTR>(text.data()), bytes == 0 ? 0 : bytes - 1));
 }
 
 void SetProductKey(const std::u16string& subKey, KeyState state) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Guard.h"
 #include "kvplatform/Control.h"
 #include "kvplatform/Win32.h"
 
@@ -73,6 +74,7 @@ extern "C" LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD /*options*/, R
   if (result == nullptr) return ERROR_INVALID_HANDLE;
   *result = nullptr;
   if (root != HKEY_LOCAL_MACHINE || subKey == nullptr) return ERROR_INVALID_HANDLE;
+  kvplatform::LayerGuard guard;
   RegistryState& state = State();
   const std::u16string_view path(subKey);
   state.opened.append(path).push_back(u'\0');
@@ -94,6 +96,7 @@ extern "C" LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD /*options*/, R
 extern "C" LSTATUS RegCloseKey(HKEY key) {
   if (key == nullptr || key == HKEY_LOCAL_MACHINE) return ERROR_INVALID_HANDLE;
   delete key;
+  kvplatform::LayerGuard guard;
   --State().openHandles;
   return ERROR_SUCCESS;
 }

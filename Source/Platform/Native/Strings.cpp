@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Guard.h"
 #include "kvplatform/Control.h"
 #include "kvplatform/Win32.h"
 
@@ -91,11 +92,13 @@ BSTR Allocate(const OLECHAR* text, UINT length) {
     std::memset(chars, 0, bytes);
   }
   chars[length] = 0;
+  kvplatform::LayerGuard guard;
   State().live.Insert(chars);
   return chars;
 }
 
 bool InjectedFailure() {
+  kvplatform::LayerGuard guard;
   StringState& state = State();
   ++state.attempted;
   if (state.failAt == 0) return false;
@@ -117,6 +120,7 @@ extern "C" BSTR SysAllocString(const OLECHAR* text) {
 
 extern "C" void SysFreeString(BSTR text) {
   if (text == nullptr) return;
+  kvplatform::LayerGuard guard;
   StringState& state = State();
   if (!state.live.Erase(text)) {
     ++state.badFrees;
@@ -150,8 +154,14 @@ namespace kvplatform {
 
 void FailAllocation(unsigned nth) { State().failAt = nth; }
 unsigned AllocationsAttempted() { return State().attempted; }
-std::size_t LiveStrings() { return State().live.size(); }
-unsigned BadFrees() { return State().badFrees; }
+std::size_t LiveStrings() {
+  LayerGuard guard;
+  return State().live.size();
+}
+unsigned BadFrees() {
+  LayerGuard guard;
+  return State().badFrees;
+}
 
 BSTR AllocHostString(const WCHAR* text, UINT length) { return Allocate(text, length); }
 

@@ -1,21 +1,94 @@
-// Version query, ANSI-to-wide conversion and module notifications.
-#include <map>
+// Version query, ANSI-to-wide conversion, module notifications, critical
+// sections and the few thread primitives the module uses.
+#include <dlfcn.h>
+#include <link.h>
+#include <sched.h>
+#include <time.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <new>
+
+#include "Guard.h"
 #include "kvplatform/Control.h"
+#include "kvplatform/Loader.h"
 #include "kvplatform/Win32.h"
 
 namespace {
 
 kvplatform::WindowsVersion g_version{VER_PLATFORM_WIN32_NT, 10, 0, false};
-unsigned g_versionQueries = 0;
+std::atomic<unsigned> g_versionQueries{0};
 unsigned g_shortenAt = 0;
+std::atomic<bool> g_shared{false};
+std::atomic<bool> g_processEnding{false};
+
+std::recursive_mutex& LayerLock() {
+  static auto* lock = new std::recursive_mutex;  // outlives every module unload
+  return *lock;
+}
 
 std::map<HMODULE, unsigned>& DisabledModules() {
   static auto* modules = new std::map<HMODULE, unsigned>;
   return *modules;
 }
 
+// Whether the shared object that holds `address` has a thread-local storage
+// segment: the native counterpart of a DLL with a TLS directory, for which
+// the Windows loader refuses to turn thread notifications off.
+bool HasThreadLocalStorage(const void* address) {
+  Dl_info info = {};
+  if (dladdr(address, &info) == 0) return false;
+  struct Search {
+    const void* base;
+    bool found;
+  } search{info.dli_fbase, false};
+  dl_iterate_phdr(
+      [](dl_phdr_info* object, std::size_t, void* context) {
+        auto* wanted = static_cast<Search*>(context);
+        const void* base = nullptr;
+        for (ElfW(Half) i = 0; i < object->dlpi_phnum; ++i) {
+          // The first loaded segment starts at the object's base, as dladdr reports it.
+          if (object->dlpi_phdr[i].p_type == PT_LOAD && base == nullptr) {
+            base = reinterpret_cast<const void*>(object->dlpi_addr + (object->dlpi_phdr[i].p_vaddr & ~ElfW(Addr){0xFFF}));
+          }
+        }
+        if (base != wanted->base) return 0;
+        for (ElfW(Half) i = 0; i < object->dlpi_phnum; ++i) {
+          if (object->dlpi_phdr[i].p_type == PT_TLS && object->dlpi_phdr[i].p_memsz != 0) wanted->found = true;
+        }
+        return 1;
+      },
+      &search);
+  return search.found;
+}
+
+__attribute__((constructor)) void WatchProcessEnd() {
+  std::atexit([] { g_processEnding = true; });
+}
+
+std::recursive_mutex* Mutex(CRITICAL_SECTION* section) {
+  return std::launder(reinterpret_cast<std::recursive_mutex*>(section->opaque));
+}
+static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION::opaque));
+static_assert(alignof(std::recursive_mutex) <= alignof(CRITICAL_SECTION));
+
 }  // namespace
+
+namespace kvplatform {
+
+LayerGuard::LayerGuard() : held_(g_shared.load(std::memory_order_acquire)) {
+  if (held_) LayerLock().lock();
+}
+
+LayerGuard::~LayerGuard() {
+  if (held_) LayerLock().unlock();
+}
+
+}  // namespace kvplatform
+
+extern "C" bool KvProcessIsEnding() { return g_processEnding; }
 
 extern "C" BOOL GetVersionExW(OSVERSIONINFOW* info) {
   ++g_versionQueries;
@@ -50,8 +123,37 @@ extern "C" int MultiByteToWideChar(UINT /*codePage*/, DWORD /*flags*/, LPCSTR te
 }
 
 extern "C" BOOL DisableThreadLibraryCalls(HMODULE module) {
+  if (module == nullptr || HasThreadLocalStorage(module)) return FALSE;
+  kvplatform::LayerGuard guard;
   ++DisabledModules()[module];
   return TRUE;
+}
+
+extern "C" BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* section, DWORD /*spinCount*/) {
+  new (section->opaque) std::recursive_mutex;
+  return TRUE;
+}
+extern "C" void EnterCriticalSection(CRITICAL_SECTION* section) { Mutex(section)->lock(); }
+extern "C" void LeaveCriticalSection(CRITICAL_SECTION* section) { Mutex(section)->unlock(); }
+extern "C" void DeleteCriticalSection(CRITICAL_SECTION* section) {
+  using Lock = std::recursive_mutex;
+  Mutex(section)->~Lock();
+}
+
+extern "C" LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG comparand) {
+  __atomic_compare_exchange_n(target, &comparand, exchange, /*weak=*/false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+  return comparand;
+}
+extern "C" LONG InterlockedExchange(volatile LONG* target, LONG value) {
+  return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
+}
+extern "C" void Sleep(DWORD milliseconds) {
+  if (milliseconds == 0) {
+    sched_yield();
+    return;
+  }
+  const timespec pause{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  nanosleep(&pause, nullptr);
 }
 
 namespace kvplatform {
@@ -61,8 +163,10 @@ WindowsVersion GetWindowsVersion() { return g_version; }
 unsigned VersionQueries() { return g_versionQueries; }
 void ShortenConversion(unsigned nth) { g_shortenAt = nth; }
 unsigned ThreadNotificationsDisabled(HMODULE module) {
+  LayerGuard guard;
   auto it = DisabledModules().find(module);
   return it == DisabledModules().end() ? 0 : it->second;
 }
+void ShareAcrossThreads() { g_shared.store(true, std::memory_order_release); }
 
 }  // namespace kvplatform

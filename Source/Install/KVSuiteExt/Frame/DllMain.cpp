@@ -1,13 +1,17 @@
-// Load and unload: record the instance for string loads, turn off thread
-// notifications, and free the sample actions' strings on unload.
+// The module's entry point, called by the loader with its lock held: it
+// records the instance for string loads and turns off thread notifications
+// at load, and frees the sample actions' strings when FreeLibrary unloads
+// the module. At process termination (`reserved` not null) it frees nothing:
+// the other DLLs, the string allocator's among them, may be gone already,
+// and the process's memory goes with it.
 #include "Frame/Module.h"
 #include "Samples/Samples.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     SetModuleInstance(instance);
     DisableThreadLibraryCalls(instance);
-  } else if (reason == DLL_PROCESS_DETACH) {
+  } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
     ReleaseSampleParameters();
   }
   return TRUE;

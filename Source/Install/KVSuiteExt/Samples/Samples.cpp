@@ -1,33 +1,79 @@
 // The sample actions: read two named parameters and log them, test a fixed
 // condition over them, and show a fixed message box. The two values are the
-// only state that an action keeps for a later one; the host does not run
-// actions concurrently, so they take no lock.
+// only state that an action keeps for a later one.
+//
+// The host runs one action at a time. A host that breaks that rule, or calls
+// back into the module from one of its operations, must still find the
+// module whole: every value is received into a local and only then stored,
+// and every look at the two stored values holds the module lock, which is
+// never held across a host call.
 #include "Samples/Samples.h"
 
+#include <new>
+#include <utility>
+
 #include "Frame/Host.h"
+#include "Frame/Module.h"
 #include "Frame/Result.h"
 
 namespace {
 
-HostString g_param1;
-HostString g_param2;
+struct SampleValues {
+  HostString param1;
+  HostString param2;
+};
+
+// Made on first use and destroyed only on unload: a module-wide object with
+// a destructor would be destroyed at process termination too, when the
+// string allocator's DLL may be gone already.
+alignas(SampleValues) unsigned char g_valuesStorage[sizeof(SampleValues)];
+bool g_valuesMade = false;
+
+// Call with the module lock held.
+SampleValues& Values() {
+  if (!g_valuesMade) {
+    new (g_valuesStorage) SampleValues();
+    g_valuesMade = true;
+  }
+  return *std::launder(reinterpret_cast<SampleValues*>(g_valuesStorage));
+}
 
 constexpr char kMessageCaption[] = "DLL Action";
 
-HRESULT ReadParameter(HostApiBasic* api, const WCHAR* name, HostString* value) {
-  value->Reset();
-  return ReceiveNamed(api, &HostApiBasicVtbl::GetValue, name, value);
+// Empties the kept value, receives the host's answer into a local and then
+// stores it. A call that the host makes into the module meanwhile may store
+// a value of its own; the answer received here replaces it, and nothing leaks.
+HRESULT ReadParameter(HostApiBasic* api, const WCHAR* name, HostString SampleValues::*kept) {
+  {
+    ModuleLock lock;
+    KV_RETURN_IF_FAILED(lock.status());
+    (Values().*kept).Reset();
+  }
+  HostString received;
+  KV_RETURN_IF_FAILED(ReceiveNamed(api, &HostApiBasicVtbl::GetValue, name, &received));
+  ModuleLock lock;
+  KV_RETURN_IF_FAILED(lock.status());
+  Values().*kept = std::move(received);
+  return S_OK;
+}
+
+// The log line of the two values kept now.
+HRESULT ComposeParameterLine(WorkingText* line) {
+  ModuleLock lock;
+  KV_RETURN_IF_FAILED(lock.status());
+  const SampleValues& values = Values();
+  KV_RETURN_IF_FAILED(line->Append(KV_TEXT("KVSuiteExt_Validate: Param1: '")));
+  KV_RETURN_IF_FAILED(line->Append(values.param1.Text()));
+  KV_RETURN_IF_FAILED(line->Append(KV_TEXT("', Param2: '")));
+  KV_RETURN_IF_FAILED(line->Append(values.param2.Text()));
+  return line->Append(KV_TEXT("'"));
 }
 
 HRESULT ValidateParameters(HostApiBasic* api) {
-  KV_RETURN_IF_FAILED(ReadParameter(api, KV_TEXT("Param1"), &g_param1));
-  KV_RETURN_IF_FAILED(ReadParameter(api, KV_TEXT("Param2"), &g_param2));
+  KV_RETURN_IF_FAILED(ReadParameter(api, KV_TEXT("Param1"), &SampleValues::param1));
+  KV_RETURN_IF_FAILED(ReadParameter(api, KV_TEXT("Param2"), &SampleValues::param2));
   WorkingText line;
-  KV_RETURN_IF_FAILED(line.Append(KV_TEXT("KVSuiteExt_Validate: Param1: '")));
-  KV_RETURN_IF_FAILED(line.Append(g_param1.Text()));
-  KV_RETURN_IF_FAILED(line.Append(KV_TEXT("', Param2: '")));
-  KV_RETURN_IF_FAILED(line.Append(g_param2.Text()));
-  KV_RETURN_IF_FAILED(line.Append(KV_TEXT("'")));
+  KV_RETURN_IF_FAILED(ComposeParameterLine(&line));
   return WriteLogText(api, line.Text());
 }
 
@@ -39,10 +85,18 @@ HRESULT EqualsEither(const HostString& value, const WCHAR* first, const WCHAR* s
   return Equals(value, second, equal);
 }
 
+HRESULT ConditionHolds(bool* holds) {
+  ModuleLock lock;
+  KV_RETURN_IF_FAILED(lock.status());
+  const SampleValues& values = Values();
+  KV_RETURN_IF_FAILED(EqualsEither(values.param1, KV_TEXT("blah"), KV_TEXT("test2"), holds));
+  if (!*holds) return S_OK;
+  return EqualsEither(values.param2, KV_TEXT("hello, world"), KV_TEXT("blah"), holds);
+}
+
 HRESULT EvaluateCondition(HostApiBasic* api, VARIANT_BOOL* verdict) {
   bool holds = false;
-  KV_RETURN_IF_FAILED(EqualsEither(g_param1, KV_TEXT("blah"), KV_TEXT("test2"), &holds));
-  if (holds) KV_RETURN_IF_FAILED(EqualsEither(g_param2, KV_TEXT("hello, world"), KV_TEXT("blah"), &holds));
+  KV_RETURN_IF_FAILED(ConditionHolds(&holds));
   KV_RETURN_IF_FAILED(WriteLogText(api, ViewOf(holds ? KV_TEXT("KVSuiteExt_Evaluate: condition is true")
                                                      : KV_TEXT("KVSuiteExt_Evaluate: condition is false"))));
   *verdict = holds ? VARIANT_TRUE : VARIANT_FALSE;
@@ -52,8 +106,11 @@ HRESULT EvaluateCondition(HostApiBasic* api, VARIANT_BOOL* verdict) {
 }  // namespace
 
 void ReleaseSampleParameters() {
-  g_param1.Reset();
-  g_param2.Reset();
+  if (g_valuesMade) {
+    Values().~SampleValues();
+    g_valuesMade = false;
+  }
+  DeleteModuleLock();
 }
 
 KV_EXPORT HRESULT KV_STDCALL KVSuiteExt_Validate(HostObject* host) {

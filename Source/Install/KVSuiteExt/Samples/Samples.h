@@ -1,5 +1,5 @@
 #pragma once
 
 // Frees the two parameter values that KVSuiteExt_Validate keeps; called when
-// the module is unloaded.
+// the module is unloaded by FreeLibrary, never at process termination.
 void ReleaseSampleParameters();

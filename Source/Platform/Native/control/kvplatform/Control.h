@@ -64,7 +64,13 @@ WORD UiLanguage();
 // Maps a POSIX locale name ("de_DE.UTF-8", "zh_TW", "C") to a language id; 0 if unknown.
 WORD LanguageFromLocale(const std::string& locale);
 
-// DisableThreadLibraryCalls calls seen, per module.
+// DisableThreadLibraryCalls calls that succeeded, per module. As on Windows,
+// the call fails for a module with thread-local storage (a TLS segment here,
+// a TLS directory there).
 unsigned ThreadNotificationsDisabled(HMODULE module);
+
+// From now on the layer's own bookkeeping is guarded by a lock, for a test
+// that runs actions on several threads at once. There is no way back.
+void ShareAcrossThreads();
 
 }  // namespace kvplatform

@@ -86,6 +86,12 @@ constexpr DWORD DLL_PROCESS_ATTACH = 1;
 constexpr DWORD DLL_THREAD_ATTACH = 2;
 constexpr DWORD DLL_THREAD_DETACH = 3;
 
+// A critical section: room for the layer's recursive lock, which
+// InitializeCriticalSectionAndSpinCount makes in place.
+struct CRITICAL_SECTION {
+  alignas(8) unsigned char opaque[64];
+};
+
 constexpr VARIANT_BOOL VARIANT_TRUE = -1;
 constexpr VARIANT_BOOL VARIANT_FALSE = 0;
 
@@ -127,4 +133,12 @@ BOOL GetVersionExW(OSVERSIONINFOW* info);
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textLength, LPWSTR wide,
                         int wideLength);
 BOOL DisableThreadLibraryCalls(HMODULE module);
+
+BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* section, DWORD spinCount);
+void EnterCriticalSection(CRITICAL_SECTION* section);
+void LeaveCriticalSection(CRITICAL_SECTION* section);
+void DeleteCriticalSection(CRITICAL_SECTION* section);
+LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG comparand);
+LONG InterlockedExchange(volatile LONG* target, LONG value);
+void Sleep(DWORD milliseconds);
 }
