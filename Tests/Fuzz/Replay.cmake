@@ -27,4 +27,5 @@ add_dependencies(KVSuiteExtReplay KVSuiteExt)
 add_test(NAME fuzz.replay-seed-corpus
          COMMAND ${KV_WINE_COMMAND} $<TARGET_FILE:KVSuiteExtReplay> ${CMAKE_CURRENT_LIST_DIR}/corpus)
 set_tests_properties(fuzz.replay-seed-corpus PROPERTIES
-  PASS_REGULAR_EXPRESSION "no rule broken" FAIL_REGULAR_EXPRESSION "KVSuiteExt fuzz:" FIXTURES_REQUIRED wine)
+  PASS_REGULAR_EXPRESSION "no rule broken" FAIL_REGULAR_EXPRESSION "KVSuiteExt fuzz:" FIXTURES_REQUIRED wine
+  RESOURCE_LOCK wine-registry)
