@@ -140,24 +140,32 @@ def stores(scenario_file, played):
     return after
 
 
-# What the page shows, read in one call: each step's section as the user sees it.
-SNAPSHOT = """
+# The message boxes and dialogs under an element, as the user sees them; the
+# start of every snapshot below.
+DRAWN = """
 const seen = el => el.checkVisibility() && el.getBoundingClientRect().height > 0;
 const text = (root, css) => { const el = root.querySelector(css); return el ? el.innerText : null; };
+const messages = root => Array.from(root.querySelectorAll('dialog.message')).map(box => ({
+  visible: seen(box) && box.getBoundingClientRect().height > 40,
+  lang: box.lang,
+  caption: text(box, '.caption'),
+  text: text(box, '.text'),
+  warningIcons: Array.from(box.querySelectorAll('svg.icon[aria-label=warning]')).filter(seen).length,
+}));
+const dialogs = root => Array.from(root.querySelectorAll('dialog.named')).map(d => text(d, '.caption'));
+"""
+
+
+# What the page shows, read in one call: each step's section as the user sees it.
+SNAPSHOT = DRAWN + """
 return {
   body: document.body.innerText,
   failed: document.querySelectorAll('.scenario.failed').length,
   steps: Array.from(document.querySelectorAll('section.step')).map(step => ({
     id: step.id,
     classes: step.className.split(' '),
-    messages: Array.from(step.querySelectorAll('dialog.message')).map(box => ({
-      visible: seen(box) && box.getBoundingClientRect().height > 40,
-      lang: box.lang,
-      caption: text(box, '.caption'),
-      text: text(box, '.text'),
-      warningIcons: Array.from(box.querySelectorAll('svg.icon[aria-label=warning]')).filter(seen).length,
-    })),
-    dialogs: Array.from(step.querySelectorAll('dialog.named')).map(d => text(d, '.caption')),
+    messages: messages(step),
+    dialogs: dialogs(step),
     summaries: Array.from(step.querySelectorAll('figure.summary .text')).map(f => f.innerText),
     ticked: Array.from(step.querySelectorAll('table.features tbody tr')).map(
         row => [row.dataset.feature, row.querySelector('input.after').checked]),
@@ -263,9 +271,7 @@ def explore(kvhost, out):
 
 # Each action's table as a reader sees it: its rows, each row's cells by
 # label, and what the module does, message boxes and dialogs drawn.
-EXPLORE_SNAPSHOT = """
-const seen = el => el.checkVisibility() && el.getBoundingClientRect().height > 0;
-const text = (root, css) => { const el = root.querySelector(css); return el ? el.innerText : null; };
+EXPLORE_SNAPSHOT = DRAWN + """
 return Array.from(document.querySelectorAll('article.action')).map(article => ({
   action: text(article, 'h2'),
   rows: Array.from(article.querySelectorAll('table.decisions tbody.row')).map(row => ({
@@ -273,14 +279,8 @@ return Array.from(document.querySelectorAll('article.action')).map(article => ({
     cells: Object.fromEntries(Array.from(row.querySelectorAll('tr.inputs td')).map(
         td => [td.dataset.label, td.innerText.trim()])),
     does: row.querySelectorAll('ol.does > li').length,
-    messages: Array.from(row.querySelectorAll('dialog.message')).map(box => ({
-      visible: seen(box) && box.getBoundingClientRect().height > 40,
-      lang: box.lang,
-      caption: text(box, '.caption'),
-      text: text(box, '.text'),
-      warningIcons: Array.from(box.querySelectorAll('svg.icon[aria-label=warning]')).filter(seen).length,
-    })),
-    dialogs: Array.from(row.querySelectorAll('dialog.named')).map(d => text(d, '.caption')),
+    messages: messages(row),
+    dialogs: dialogs(row),
   })),
 }));
 """

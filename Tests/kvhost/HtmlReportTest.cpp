@@ -55,6 +55,23 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
+struct Drawn {
+  const char* part;
+  std::size_t times;
+};
+
+// No markup from the values reached the page as markup, each part stands in
+// it as often as given, and nothing in it needs the network.
+void ExpectPage(const std::string& html, std::initializer_list<const char*> markups,
+                std::initializer_list<Drawn> drawn) {
+  for (const char* markup : markups) {
+    EXPECT_EQ(html.find(markup), std::string::npos) << markup << " reached the page as markup";
+  }
+  for (const Drawn& part : drawn) EXPECT_EQ(Occurrences(html, part.part), part.times) << part.part;
+  EXPECT_EQ(html.find("http:"), std::string::npos) << "the page needs no network";
+  EXPECT_EQ(html.find("https:"), std::string::npos) << "the page needs no network";
+}
+
 // What the module might say, as a run recorded it: markup in every text that
 // the page draws as the user would see it.
 TEST(HtmlReport, DrawsWhatTheRunRecordedAndEscapesEveryText) {
@@ -80,14 +97,7 @@ TEST(HtmlReport, DrawsWhatTheRunRecordedAndEscapesEveryText) {
   result.steps.push_back(step);
   result.after = step.after;
 
-  const std::string html = HtmlReport({result});
-  for (const char* markup : {"<b>", "<i>", "<u>", "<caption>", "<KVDrivers>", "<script", "<img"}) {
-    EXPECT_EQ(html.find(markup), std::string::npos) << markup << " reached the page as markup";
-  }
-  const struct {
-    const char* part;
-    std::size_t times;
-  } drawn[] = {
+  ExpectPage(HtmlReport({result}), {"<b>", "<i>", "<u>", "<caption>", "<KVDrivers>", "<script", "<img"}, {
       {"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; ", 1},
       {"<dialog open class=\"window message\" lang=\"ja\" aria-label=\"&lt;caption&gt;\">", 1},
       {"<p class=\"text\">first line\n&lt;script&gt;alert(1)&lt;/script&gt;</p>", 1},
@@ -105,10 +115,7 @@ TEST(HtmlReport, DrawsWhatTheRunRecordedAndEscapesEveryText) {
        1},
       {"<span class=\"badge failed\">failed at step 1</span>", 2},
       {"<span class=\"badge failed\">0 passed, 1 failed</span>", 1},
-  };
-  for (const auto& part : drawn) EXPECT_EQ(Occurrences(html, part.part), part.times) << part.part;
-  EXPECT_EQ(html.find("http:"), std::string::npos) << "the page needs no network";
-  EXPECT_EQ(html.find("https:"), std::string::npos) << "the page needs no network";
+  });
 }
 
 // A decision table made by hand: markup in an input's name and in its values,
@@ -137,14 +144,8 @@ TEST(ExploreHtmlReport, DrawsEachRowAndEscapesEveryText) {
   };
   table.rows = {{{0b01, 0b11}, 0, 2, 0}, {{0b10, 0b10}, 1, 1, 3}, {{0b10, 0b01}, 0, 1, 2}};
 
-  const std::string html = ExploreHtmlReport({exploration}, {table});
-  for (const char* markup : {"<mark>", "<b>", "<i>", "<u>", "<s>", "<img", "<caption>", "<script", "<KVDrivers>"}) {
-    EXPECT_EQ(html.find(markup), std::string::npos) << markup << " reached the page as markup";
-  }
-  const struct {
-    const char* part;
-    std::size_t times;
-  } drawn[] = {
+  ExpectPage(ExploreHtmlReport({exploration}, {table}),
+             {"<mark>", "<b>", "<i>", "<u>", "<s>", "<img", "<caption>", "<script", "<KVDrivers>"}, {
       {"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; ", 1},
       {"<title>kvhost explore: 1 action, 4 cases</title>", 1},
       {"<h2>Clicked_&lt;mark&gt;</h2><p class=\"meta\">4 cases in 3 rows</p>", 1},
@@ -161,10 +162,7 @@ TEST(ExploreHtmlReport, DrawsEachRowAndEscapesEveryText) {
       {"<svg class=\"icon\" role=\"img\" aria-label=\"warning\"", 1},
       {"<dialog open class=\"window named\" aria-label=\"&lt;KVDrivers&gt;\">", 1},
       {"<li class=\"result\"><span class=\"kind\">result</span> <span class=\"value\">E_INVALIDARG</span>", 1},
-  };
-  for (const auto& part : drawn) EXPECT_EQ(Occurrences(html, part.part), part.times) << part.part;
-  EXPECT_EQ(html.find("http:"), std::string::npos) << "the page needs no network";
-  EXPECT_EQ(html.find("https:"), std::string::npos) << "the page needs no network";
+  });
 }
 
 // A row whose languages read different texts names none of them; one whose
