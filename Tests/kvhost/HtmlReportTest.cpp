@@ -130,8 +130,12 @@ TEST(ExploreHtmlReport, DrawsEachRowAndEscapesEveryText) {
   Exploration exploration;
   exploration.action = "Clicked_<mark>";
   exploration.inputs = {
-      {InputKind::kProperty, "<b>BOX</b>", {{std::nullopt, ProductState::kAbsent, 0}, {u"<i>true</i>", ProductState::kAbsent, 0}}},
-      {InputKind::kLanguage, "language", {{std::nullopt, ProductState::kAbsent, 0}, {std::nullopt, ProductState::kAbsent, japanese}}},
+      {InputKind::kProperty,
+       "<b>BOX</b>",
+       {{std::nullopt, ProductState::kAbsent, 0}, {u"<i>true</i>", ProductState::kAbsent, 0}}},
+      {InputKind::kLanguage,
+       "language",
+       {{std::nullopt, ProductState::kAbsent, 0}, {std::nullopt, ProductState::kAbsent, japanese}}},
   };
   exploration.cases = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
   DecisionTable table;
@@ -154,7 +158,9 @@ TEST(ExploreHtmlReport, DrawsEachRowAndEscapesEveryText) {
       {"<td data-label=\"&lt;b&gt;BOX&lt;/b&gt;\">absent</td><td data-label=\"language\" class=\"any\">any</td>"
        "<td class=\"cases\" data-label=\"Cases\">2</td>",
        1},
-      {"<td data-label=\"&lt;b&gt;BOX&lt;/b&gt;\">&quot;&lt;i&gt;true&lt;/i&gt;&quot;</td><td data-label=\"language\">ja</td>", 1},
+      {"<td data-label=\"&lt;b&gt;BOX&lt;/b&gt;\">&quot;&lt;i&gt;true&lt;/i&gt;&quot;</td>"
+       "<td data-label=\"language\">ja</td>",
+       1},
       {"<span class=\"kind\">log</span> <span class=\"value\">&quot;&lt;u&gt;logged&lt;/u&gt;&quot;</span>", 2},
       {"<span class=\"value\">&lt;s&gt;NAME&lt;/s&gt; = &quot;&lt;img src=x&gt;&quot;</span>", 2},
       {"<dialog open class=\"window message\" lang=\"ja\" aria-label=\"&lt;caption&gt;\">", 1},

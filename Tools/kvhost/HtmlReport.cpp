@@ -689,7 +689,8 @@ std::string ExploreHtmlReport(const std::vector<Exploration>& explorations, cons
     articles += Element("article", Attribute("id", id) + " class=\"scenario action\"",
                         ActionTable(exploration, table, id));
   }
-  const std::string count = std::to_string(explorations.size()) + (explorations.size() == 1 ? " action, " : " actions, ") +
+  const std::string count = std::to_string(explorations.size()) +
+                            (explorations.size() == 1 ? " action, " : " actions, ") +
                             std::to_string(cases) + (cases == 1 ? " case" : " cases");
   const std::string header = "<h1>kvhost explore</h1><p class=\"counts\"><span class=\"badge\">" + count +
                              "</span></p><p>Every case each action was run in, joined into rows of the same "
