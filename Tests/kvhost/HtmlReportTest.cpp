@@ -154,6 +154,7 @@ TEST(ExploreHtmlReport, DrawsEachRowAndEscapesEveryText) {
       {"<title>kvhost explore: 1 action, 4 cases</title>", 1},
       {"<h2>Clicked_&lt;mark&gt;</h2><p class=\"meta\">4 cases in 3 rows</p>", 1},
       {"<th>&lt;b&gt;BOX&lt;/b&gt;</th><th>language</th><th class=\"cases\">Cases</th>", 1},
+      {"<table class=\"decisions columns\">", 1},
       {"<tbody id=\"a1-r", 3},
       {"<td data-label=\"&lt;b&gt;BOX&lt;/b&gt;\">absent</td><td data-label=\"language\" class=\"any\">any</td>"
        "<td class=\"cases\" data-label=\"Cases\">2</td>",
@@ -190,6 +191,34 @@ TEST(ExploreHtmlReport, GivesAMessageBoxTheLanguageOfItsTexts) {
   EXPECT_EQ(Occurrences(html, "<dialog open class=\"window message\" aria-label=\"c\">"), 1u) << html;
   EXPECT_EQ(Occurrences(html, "<dialog open class=\"window message\" lang=\"en-US\" aria-label=\"c\">"), 1u);
   EXPECT_EQ(Occurrences(html, "aria-label=\"information\""), 2u);
+}
+
+// A table of a few inputs has a column for each; beyond six, each row is a
+// card of labelled inputs, on any screen.
+TEST(ExploreHtmlReport, DrawsTheRowsOfManyInputsAsCards) {
+  const struct {
+    std::size_t inputs;
+    const char* table;
+  } cases[] = {{1, "<table class=\"decisions columns\">"},
+               {6, "<table class=\"decisions columns\">"},
+               {7, "<table class=\"decisions cards\">"}};
+  for (const auto& c : cases) {
+    Exploration exploration;
+    exploration.action = "InitSummary";
+    DecisionRow row;
+    for (std::size_t i = 0; i < c.inputs; ++i) {
+      exploration.inputs.push_back({InputKind::kProperty, "P" + std::to_string(i), {{u"0", ProductState::kAbsent, 0}}});
+      row.cells.push_back(1);
+    }
+    exploration.cases = {Case(c.inputs, 0)};
+    row.cases = 1;
+    DecisionTable table;
+    table.outcomes = {Json::parse(R"({"result": "S_OK", "events": []})")};
+    table.rows = {row};
+    const std::string html = ExploreHtmlReport({exploration}, {table});
+    EXPECT_EQ(Occurrences(html, c.table), 1u) << c.inputs << " inputs";
+    EXPECT_EQ(Occurrences(html, "<td data-label=\"P"), c.inputs) << c.inputs << " inputs";
+  }
 }
 
 }  // namespace

@@ -108,29 +108,40 @@ footer { color: #666; font-size: .85rem; padding-bottom: 2rem; }
 }
 )css";
 
-// The decision tables: a row's inputs on one line, what the module does under
-// them; on a narrow screen each row a card, each input labelled.
+// The decision tables. Each row is a card: its inputs, each labelled with its
+// name, side by side as far as they fit, and what the module does under them.
+// A table of a few inputs on a screen wide enough is drawn as a table, the
+// inputs in columns under one heading.
+constexpr std::size_t kMostColumns = 6;
 constexpr const char* kTableStyle = R"css(
-.decisions th.n, .decisions td.n { width: 3rem; }
-.decisions th.cases, .decisions td.cases { width: 5rem; text-align: right; }
-.decisions tbody.row { border-top: 2px solid #8a8a8a; }
-.decisions tr.inputs td { background: #f7faff; font-family: ui-monospace, "Cascadia Mono", "DejaVu Sans Mono",
+.decisions { display: block; border: 0; background: none; }
+.decisions thead { display: none; }
+.decisions tbody.row { display: block; background: #fff; border: 1px solid var(--line);
+                       border-top: 2px solid #8a8a8a; margin: .75rem 0; }
+.decisions tr.inputs { display: flex; flex-wrap: wrap; background: #f7faff; }
+.decisions tr.outcome { display: block; }
+.decisions td { display: block; border: 0; border-bottom: 1px solid var(--line); }
+.decisions tr.inputs td { flex: 1 1 14rem; font-family: ui-monospace, "Cascadia Mono", "DejaVu Sans Mono",
                           "WenQuanYi Micro Hei Mono", monospace; font-size: .88em; }
-.decisions td.any { color: #777; font-style: italic; font-family: inherit; }
-.decisions tr.outcome td { padding: .4rem .6rem .6rem; }
+.decisions tr.inputs td::before { content: attr(data-label) ": "; font-weight: 600; font-style: normal;
+                                  font-family: system-ui, "Segoe UI", sans-serif; color: #1b1b1b; }
+.decisions td.any { color: #777; font-style: italic; }
+.decisions tr.outcome td { padding: .4rem .6rem .6rem; border-bottom: 0; }
 .decisions .label { display: block; font-size: .8rem; color: #555; }
 .does { margin: 0; padding-left: 1.25rem; }
 .does li { margin: .15rem 0; }
 .does .kind { color: #555; }
 .does li.result { font-weight: 600; list-style: none; margin-left: -1.25rem; }
 .does dialog.window { margin: .4rem 0; }
-@media (max-width: 36rem) {
-  .decisions, .decisions tbody, .decisions tr, .decisions td { display: block; width: auto; }
-  .decisions thead { position: absolute; width: 1px; height: 1px; overflow: hidden; clip-path: inset(50%); }
-  .decisions tbody.row { border: 1px solid var(--line); border-top: 2px solid #8a8a8a; margin: .75rem 0; }
-  .decisions td { border: 0; border-bottom: 1px solid var(--line); }
-  .decisions th.cases, .decisions td.cases, .decisions th.n, .decisions td.n { width: auto; text-align: left; }
-  .decisions tr.inputs td::before { content: attr(data-label) ": "; font-weight: 600; font-family: system-ui, sans-serif; }
+@media (min-width: 36rem) {
+  .decisions.columns { display: table; background: #fff; }
+  .decisions.columns thead { display: table-header-group; }
+  .decisions.columns tbody.row { display: table-row-group; margin: 0; }
+  .decisions.columns tr.inputs, .decisions.columns tr.outcome { display: table-row; }
+  .decisions.columns td { display: table-cell; border: 1px solid var(--line); }
+  .decisions.columns tr.inputs td::before { content: none; }
+  .decisions.columns th.n, .decisions.columns td.n { width: 3rem; }
+  .decisions.columns th.cases, .decisions.columns td.cases { width: 5rem; text-align: right; }
 }
 )css";
 
@@ -617,7 +628,8 @@ std::string ActionTable(const Exploration& exploration, const DecisionTable& tab
             "><span class=\"label\">What the module does</span>" +
             Outcome(table.outcomes[row.outcome], RowLanguage(exploration, row)) + "</td></tr></tbody>";
   }
-  return body + "<table class=\"decisions\"><thead><tr>" + head + "</tr></thead>" + rows + "</table>";
+  const char* layout = inputs.size() <= kMostColumns ? "decisions columns" : "decisions cards";
+  return body + "<table" + Attribute("class", layout) + "><thead><tr>" + head + "</tr></thead>" + rows + "</table>";
 }
 
 }  // namespace
