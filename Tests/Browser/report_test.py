@@ -261,12 +261,17 @@ EXPLORED_SEEN = [
 
 
 def explore(kvhost, out):
+    """Starts the exploration, the longest of the runs, to go on beside the others; its page and JSON."""
     html = os.path.join(out, "explore.html")
-    run = subprocess.run([kvhost, "explore", "--all-languages", "--format", "json", "--html", html] + EXPLORED,
-                         capture_output=True, text=True)
-    if run.returncode != 0:
-        raise SystemExit(f"kvhost explore exited {run.returncode}:\n{run.stderr}")
-    return html, json.loads(run.stdout)["actions"]
+    run = subprocess.Popen([kvhost, "explore", "--all-languages", "--format", "json", "--html", html] + EXPLORED,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def finished():
+        stdout, stderr = run.communicate()
+        if run.returncode != 0:
+            raise SystemExit(f"kvhost explore exited {run.returncode}:\n{stderr}")
+        return html, json.loads(stdout)["actions"]
+    return finished
 
 
 # Each action's table as a reader sees it: its rows, each row's cells by
@@ -381,6 +386,7 @@ def main():
     out = os.path.abspath(args.out)
     os.makedirs(os.path.join(out, "screenshots"), exist_ok=True)
 
+    explored = explore(args.kvhost, out)
     runs = [(f, 0) for f in sorted(glob.glob("examples/*.json"))] + EXTRA
     with concurrent.futures.ThreadPoolExecutor() as pool:
         reports = list(pool.map(lambda run: (run[0],) + play(args.kvhost, run[0], run[1], out), runs))
@@ -417,7 +423,7 @@ def main():
         driver.get("file://" + many)
         check_many(driver.execute_script(MANY_SNAPSHOT), checks, scenarios)
         check_page(driver, checks, "several files")
-        explored_html, actions = explore(args.kvhost, out)
+        explored_html, actions = explored()
         driver.set_window_size(DESKTOP, 900)
         driver.get("file://" + explored_html)
         check_explored(driver.execute_script(EXPLORE_SNAPSHOT), checks, actions)
