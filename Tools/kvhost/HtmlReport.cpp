@@ -579,7 +579,7 @@ std::u16string JsonText(const Json& value) { return value.is_string() ? Utf16(va
 
 // What the module does in a row, event by event: the message boxes and
 // dialogs drawn as the user meets them, every other event as its line.
-std::string Outcome(const Json& outcome, const std::string& language) {
+std::string WhatItDoes(const Json& outcome, const std::string& language) {
   const std::vector<std::string> lines = OutcomeLines(outcome);
   const Json& events = outcome["events"];
   std::string items;
@@ -626,7 +626,7 @@ std::string ActionTable(const Exploration& exploration, const DecisionTable& tab
     rows += "<tbody" + Attribute("id", id + "-r" + std::to_string(r + 1)) + " class=\"row\"><tr class=\"inputs\">" +
             cells + "</tr><tr class=\"outcome\"><td" + Attribute("colspan", std::to_string(inputs.size() + 2)) +
             "><span class=\"label\">What the module does</span>" +
-            Outcome(table.outcomes[row.outcome], RowLanguage(exploration, row)) + "</td></tr></tbody>";
+            WhatItDoes(table.outcomes[row.outcome], RowLanguage(exploration, row)) + "</td></tr></tbody>";
   }
   const char* layout = inputs.size() <= kMostColumns ? "decisions columns" : "decisions cards";
   return body + "<table" + Attribute("class", layout) + "><thead><tr>" + head + "</tr></thead>" + rows + "</table>";
