@@ -7,7 +7,9 @@ and checks what is shown against what the run recorded: each message box in
 a dialog element, in the computer's language, with its icon; each dialog that
 opened; each summary as displayed; the boxes ticked after every step; each
 unmet expectation marked. One more report holds several files, a malformed
-one among them. No report may log a console error, run a script, or
+one among them; another is the decision tables of the two edition clicks in
+all ten languages (`kvhost explore --html`), checked row by row against
+explore's JSON. No report may log a console error, run a script, or
 overflow a phone-width screen. Screenshots go to the output directory.
 
     report_test.py --kvhost PROGRAM --out DIR [--chromium PATH] [--driver PATH]
@@ -138,24 +140,32 @@ def stores(scenario_file, played):
     return after
 
 
-# What the page shows, read in one call: each step's section as the user sees it.
-SNAPSHOT = """
+# The message boxes and dialogs under an element, as the user sees them; the
+# start of every snapshot below.
+DRAWN = """
 const seen = el => el.checkVisibility() && el.getBoundingClientRect().height > 0;
 const text = (root, css) => { const el = root.querySelector(css); return el ? el.innerText : null; };
+const messages = root => Array.from(root.querySelectorAll('dialog.message')).map(box => ({
+  visible: seen(box) && box.getBoundingClientRect().height > 40,
+  lang: box.lang,
+  caption: text(box, '.caption'),
+  text: text(box, '.text'),
+  warningIcons: Array.from(box.querySelectorAll('svg.icon[aria-label=warning]')).filter(seen).length,
+}));
+const dialogs = root => Array.from(root.querySelectorAll('dialog.named')).map(d => text(d, '.caption'));
+"""
+
+
+# What the page shows, read in one call: each step's section as the user sees it.
+SNAPSHOT = DRAWN + """
 return {
   body: document.body.innerText,
   failed: document.querySelectorAll('.scenario.failed').length,
   steps: Array.from(document.querySelectorAll('section.step')).map(step => ({
     id: step.id,
     classes: step.className.split(' '),
-    messages: Array.from(step.querySelectorAll('dialog.message')).map(box => ({
-      visible: seen(box) && box.getBoundingClientRect().height > 40,
-      lang: box.lang,
-      caption: text(box, '.caption'),
-      text: text(box, '.text'),
-      warningIcons: Array.from(box.querySelectorAll('svg.icon[aria-label=warning]')).filter(seen).length,
-    })),
-    dialogs: Array.from(step.querySelectorAll('dialog.named')).map(d => text(d, '.caption')),
+    messages: messages(step),
+    dialogs: dialogs(step),
     summaries: Array.from(step.querySelectorAll('figure.summary .text')).map(f => f.innerText),
     ticked: Array.from(step.querySelectorAll('table.features tbody tr')).map(
         row => [row.dataset.feature, row.querySelector('input.after').checked]),
@@ -239,6 +249,95 @@ def check_seen(page, checks, stem, check, argument):
         raise SystemExit(f"unknown check {check}")
 
 
+# The decision tables of the two edition clicks, each case in the ten
+# languages: the warning a user of each language reads, in a dialog element.
+EXPLORED = ["Clicked_TavroWS", "Clicked_TavroKiosk"]
+EXPLORED_SEEN = [
+    ("Clicked_TavroWS", "ja", "Tavro Halvane Kioskが既にインストールされています。"),
+    ("Clicked_TavroWS", "de", "Tavro Halvane Kiosk ist bereits installiert."),
+    ("Clicked_TavroKiosk", "zh-TW", "Tavro Halvane Workstation已經安裝。"),
+    ("Clicked_TavroKiosk", "ko", "Tavro Halvane Workstation이 이미 설치되어 있습니다."),
+]
+
+
+def explore(kvhost, out):
+    """Starts the exploration, the longest of the runs, to go on beside the others; its page and JSON."""
+    html = os.path.join(out, "explore.html")
+    run = subprocess.Popen([kvhost, "explore", "--all-languages", "--format", "json", "--html", html] + EXPLORED,
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+
+    def finished():
+        stdout, stderr = run.communicate()
+        if run.returncode != 0:
+            raise SystemExit(f"kvhost explore exited {run.returncode}:\n{stderr}")
+        return html, json.loads(stdout)["actions"]
+    return finished
+
+
+# Each action's table as a reader sees it: its rows, each row's cells by
+# label, and what the module does, message boxes and dialogs drawn.
+EXPLORE_SNAPSHOT = DRAWN + """
+return Array.from(document.querySelectorAll('article.action')).map(article => ({
+  action: text(article, 'h2'),
+  rows: Array.from(article.querySelectorAll('table.decisions tbody.row')).map(row => ({
+    visible: seen(row),
+    cells: Object.fromEntries(Array.from(row.querySelectorAll('tr.inputs td')).map(
+        td => [td.dataset.label, td.innerText.trim()])),
+    does: row.querySelectorAll('ol.does > li').length,
+    messages: messages(row),
+    dialogs: dialogs(row),
+  })),
+}));
+"""
+
+
+def check_explored(page, checks, actions):
+    """Every row of every table, against explore's JSON, and the warning in each language."""
+    checks.that([a["action"] for a in page] == [a["action"] for a in actions], "explore",
+                f"a table for each of {[a['action'] for a in actions]}")
+    for action, shown in zip(actions, page):
+        name = action["action"]
+        languages = next(i["classes"] for i in action["inputs"] if i["kind"] == "language")
+        checks.that(len(shown["rows"]) == len(action["table"]), name,
+                    f"{len(action['table'])} rows, found {len(shown['rows'])}")
+        warned = set()
+        for number, (row, drawn) in enumerate(zip(action["table"], shown["rows"]), start=1):
+            where = f"{name} row {number}"
+            checks.that(drawn["visible"], where, "the row is visible")
+            checks.that(drawn["cells"].get("Cases") == str(row["cases"]), where,
+                        f"{row['cases']} cases, found {drawn['cells'].get('Cases')}")
+            for input_name, classes in row["inputs"].items():
+                cell = drawn["cells"].get(input_name)
+                checks.that((cell == "any") == (classes == "any"), where,
+                            f"{input_name} reads any exactly where every class gives the outcome, found {cell!r}")
+            chosen = row["inputs"]["language"]
+            language = chosen[0] if chosen != "any" and len(chosen) == 1 else None
+            if language is not None:
+                checks.that(drawn["cells"].get("language") == language, where, f"language {language}")
+            events = row["outcome"]["events"]
+            checks.that(drawn["does"] == len(events) + 1, where, "a line for each event and the result")
+            messages = [e for e in events if e["type"] == "message"]
+            checks.that(len(drawn["messages"]) == len(messages), where,
+                        f"{len(messages)} message boxes drawn, found {len(drawn['messages'])}")
+            for message, box in zip(messages, drawn["messages"]):
+                checks.that(box["visible"], where, "the message box is visible")
+                checks.that(language is not None and box["lang"] == language, where,
+                            f"the message box in the row's language {language}, found {box['lang']}")
+                checks.that(box["caption"] == message["caption"] and box["text"] == message["text"], where,
+                            f"message {message['caption']!r}: {message['text']!r}, found {box['caption']!r}: "
+                            f"{box['text']!r}")
+                if message["style"] & 0xF0 == 0x30:
+                    checks.that(box["warningIcons"] == 1, where, "style 48 shows the warning icon")
+                warned.add(box["lang"])
+            dialogs = [e["name"] for e in events if e["type"] == "dialog"]
+            checks.that(drawn["dialogs"] == dialogs, where, f"dialogs {dialogs}, found {drawn['dialogs']}")
+        checks.that(warned == set(languages), name, f"a warning in each of {languages}, found {sorted(warned)}")
+    for name, language, text in EXPLORED_SEEN:
+        boxes = [box for shown in page if shown["action"] == name for row in shown["rows"]
+                 for box in row["messages"] if box["lang"] == language and text in box["text"]]
+        checks.that(bool(boxes), f"{name} ({language})", f"a message box in {language} saying {text!r}")
+
+
 def check_page(driver, checks, stem):
     """What holds for every report: no script, no console error, no overflow."""
     checks.that(driver.execute_script("return document.scripts.length") == 0, stem, "the page holds no script")
@@ -256,6 +355,13 @@ def full_page_screenshot(driver, path, width):
     driver.save_screenshot(path)
 
 
+def check_widths(driver, checks, stem, out):
+    """The page on a desktop and on a phone, photographed; no wider than a phone's screen there."""
+    full_page_screenshot(driver, os.path.join(out, "screenshots", stem + ".png"), DESKTOP)
+    driver.set_window_size(PHONE, 800)
+    widths = driver.execute_script("return [document.documentElement.scrollWidth, window.innerWidth]")
+    checks.that(widths[0] <= widths[1], stem, f"at {PHONE} px the page is {widths[0]} px wide")
+    driver.save_screenshot(os.path.join(out, "screenshots", stem + "-phone.png"))
 def readme_images(driver, out, directory):
     """The two pictures the README shows, cut from the reports."""
     os.makedirs(directory, exist_ok=True)
@@ -280,6 +386,7 @@ def main():
     out = os.path.abspath(args.out)
     os.makedirs(os.path.join(out, "screenshots"), exist_ok=True)
 
+    explored = explore(args.kvhost, out)
     runs = [(f, 0) for f in sorted(glob.glob("examples/*.json"))] + EXTRA
     with concurrent.futures.ThreadPoolExecutor() as pool:
         reports = list(pool.map(lambda run: (run[0],) + play(args.kvhost, run[0], run[1], out), runs))
@@ -309,17 +416,19 @@ def main():
                 if seen_stem == stem:
                     check_seen(page, checks, stem, check, argument)
             check_page(driver, checks, stem)
-            full_page_screenshot(driver, os.path.join(out, "screenshots", stem + ".png"), DESKTOP)
-            driver.set_window_size(PHONE, 800)
-            widths = driver.execute_script("return [document.documentElement.scrollWidth, window.innerWidth]")
-            checks.that(widths[0] <= widths[1], stem, f"at {PHONE} px the page is {widths[0]} px wide")
-            driver.save_screenshot(os.path.join(out, "screenshots", stem + "-phone.png"))
+            check_widths(driver, checks, stem, out)
         many = os.path.join(out, "several-files.html")
         scenarios = play_files(args.kvhost, [f for f, _ in MANY], 2, many)
         driver.set_window_size(DESKTOP, 900)
         driver.get("file://" + many)
         check_many(driver.execute_script(MANY_SNAPSHOT), checks, scenarios)
         check_page(driver, checks, "several files")
+        explored_html, actions = explored()
+        driver.set_window_size(DESKTOP, 900)
+        driver.get("file://" + explored_html)
+        check_explored(driver.execute_script(EXPLORE_SNAPSHOT), checks, actions)
+        check_page(driver, checks, "explore")
+        check_widths(driver, checks, "explore", out)
         if args.readme_images:
             readme_images(driver, out, args.readme_images)
     finally:
@@ -327,7 +436,7 @@ def main():
 
     for failure in checks.failures:
         print("FAILED", failure)
-    print(f"{len(reports) + 1} reports, {checks.count} checks, {len(checks.failures)} failed; screenshots in "
+    print(f"{len(reports) + 2} reports, {checks.count} checks, {len(checks.failures)} failed; screenshots in "
           f"{os.path.join(out, 'screenshots')}")
     return 1 if checks.failures else 0
 

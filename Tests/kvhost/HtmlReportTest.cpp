@@ -1,10 +1,13 @@
-// The HTML report as text: what it escapes, and what it draws from a run,
-// without a module or a browser (the browser tests open the real reports).
+// The HTML reports as text: what they escape, and what they draw from a run
+// or from decision tables, without a module or a browser (the browser tests
+// open the real reports).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "Catalog.h"
+#include "DecisionTable.h"
 #include "Files.h"
 #include "HtmlReport.h"
 #include "Play.h"
@@ -52,6 +55,23 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
+struct Drawn {
+  const char* part;
+  std::size_t times;
+};
+
+// No markup from the values reached the page as markup, each part stands in
+// it as often as given, and nothing in it needs the network.
+void ExpectPage(const std::string& html, std::initializer_list<const char*> markups,
+                std::initializer_list<Drawn> drawn) {
+  for (const char* markup : markups) {
+    EXPECT_EQ(html.find(markup), std::string::npos) << markup << " reached the page as markup";
+  }
+  for (const Drawn& part : drawn) EXPECT_EQ(Occurrences(html, part.part), part.times) << part.part;
+  EXPECT_EQ(html.find("http:"), std::string::npos) << "the page needs no network";
+  EXPECT_EQ(html.find("https:"), std::string::npos) << "the page needs no network";
+}
+
 // What the module might say, as a run recorded it: markup in every text that
 // the page draws as the user would see it.
 TEST(HtmlReport, DrawsWhatTheRunRecordedAndEscapesEveryText) {
@@ -77,14 +97,7 @@ TEST(HtmlReport, DrawsWhatTheRunRecordedAndEscapesEveryText) {
   result.steps.push_back(step);
   result.after = step.after;
 
-  const std::string html = HtmlReport({result});
-  for (const char* markup : {"<b>", "<i>", "<u>", "<caption>", "<KVDrivers>", "<script", "<img"}) {
-    EXPECT_EQ(html.find(markup), std::string::npos) << markup << " reached the page as markup";
-  }
-  const struct {
-    const char* part;
-    std::size_t times;
-  } drawn[] = {
+  ExpectPage(HtmlReport({result}), {"<b>", "<i>", "<u>", "<caption>", "<KVDrivers>", "<script", "<img"}, {
       {"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; ", 1},
       {"<dialog open class=\"window message\" lang=\"ja\" aria-label=\"&lt;caption&gt;\">", 1},
       {"<p class=\"text\">first line\n&lt;script&gt;alert(1)&lt;/script&gt;</p>", 1},
@@ -102,10 +115,110 @@ TEST(HtmlReport, DrawsWhatTheRunRecordedAndEscapesEveryText) {
        1},
       {"<span class=\"badge failed\">failed at step 1</span>", 2},
       {"<span class=\"badge failed\">0 passed, 1 failed</span>", 1},
+  });
+}
+
+// A decision table made by hand: markup in an input's name and in its values,
+// in what the module logs, writes and shows; two languages, the message box in
+// the row's own.
+TEST(ExploreHtmlReport, DrawsEachRowAndEscapesEveryText) {
+  std::size_t japanese = 0;
+  for (const LanguageRow& language : TableLanguages()) {
+    if (std::string(language.name) == "ja") japanese = static_cast<std::size_t>(&language - TableLanguages().begin());
+  }
+  ASSERT_NE(japanese, 0u);
+  Exploration exploration;
+  exploration.action = "Clicked_<mark>";
+  exploration.inputs = {
+      {InputKind::kProperty,
+       "<b>BOX</b>",
+       {{std::nullopt, ProductState::kAbsent, 0}, {u"<i>true</i>", ProductState::kAbsent, 0}}},
+      {InputKind::kLanguage,
+       "language",
+       {{std::nullopt, ProductState::kAbsent, 0}, {std::nullopt, ProductState::kAbsent, japanese}}},
   };
-  for (const auto& part : drawn) EXPECT_EQ(Occurrences(html, part.part), part.times) << part.part;
-  EXPECT_EQ(html.find("http:"), std::string::npos) << "the page needs no network";
-  EXPECT_EQ(html.find("https:"), std::string::npos) << "the page needs no network";
+  exploration.cases = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+  DecisionTable table;
+  table.outcomes = {
+      Json::parse(R"({"result": "S_OK", "events": [{"type": "log", "text": "<u>logged</u>"},
+                   {"type": "write", "name": "<s>NAME</s>", "value": "<img src=x>"}]})"),
+      Json::parse(R"({"result": "E_INVALIDARG", "events": [
+                   {"type": "message", "caption": "<caption>", "text": "line\n<script>alert(1)</script>", "style": 48},
+                   {"type": "dialog", "name": "<KVDrivers>"}]})"),
+  };
+  table.rows = {{{0b01, 0b11}, 0, 2, 0}, {{0b10, 0b10}, 1, 1, 3}, {{0b10, 0b01}, 0, 1, 2}};
+
+  ExpectPage(ExploreHtmlReport({exploration}, {table}),
+             {"<mark>", "<b>", "<i>", "<u>", "<s>", "<img", "<caption>", "<script", "<KVDrivers>"}, {
+      {"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; ", 1},
+      {"<title>kvhost explore: 1 action, 4 cases</title>", 1},
+      {"<h2>Clicked_&lt;mark&gt;</h2><p class=\"meta\">4 cases in 3 rows</p>", 1},
+      {"<th>&lt;b&gt;BOX&lt;/b&gt;</th><th>language</th><th class=\"cases\">Cases</th>", 1},
+      {"<table class=\"decisions columns\">", 1},
+      {"<tbody id=\"a1-r", 3},
+      {"<td data-label=\"&lt;b&gt;BOX&lt;/b&gt;\">absent</td><td data-label=\"language\" class=\"any\">any</td>"
+       "<td class=\"cases\" data-label=\"Cases\">2</td>",
+       1},
+      {"<td data-label=\"&lt;b&gt;BOX&lt;/b&gt;\">&quot;&lt;i&gt;true&lt;/i&gt;&quot;</td>"
+       "<td data-label=\"language\">ja</td>",
+       1},
+      {"<span class=\"kind\">log</span> <span class=\"value\">&quot;&lt;u&gt;logged&lt;/u&gt;&quot;</span>", 2},
+      {"<span class=\"value\">&lt;s&gt;NAME&lt;/s&gt; = &quot;&lt;img src=x&gt;&quot;</span>", 2},
+      {"<dialog open class=\"window message\" lang=\"ja\" aria-label=\"&lt;caption&gt;\">", 1},
+      {"<p class=\"text\">line\n&lt;script&gt;alert(1)&lt;/script&gt;</p>", 1},
+      {"<svg class=\"icon\" role=\"img\" aria-label=\"warning\"", 1},
+      {"<dialog open class=\"window named\" aria-label=\"&lt;KVDrivers&gt;\">", 1},
+      {"<li class=\"result\"><span class=\"kind\">result</span> <span class=\"value\">E_INVALIDARG</span>", 1},
+  });
+}
+
+// A row whose languages read different texts names none of them; one whose
+// languages all read the same texts names those.
+TEST(ExploreHtmlReport, GivesAMessageBoxTheLanguageOfItsTexts) {
+  Exploration exploration;
+  exploration.action = "ShowMessageBox";
+  for (std::size_t i = 0; i < TableLanguages().count; ++i) {
+    if (exploration.inputs.empty()) exploration.inputs.push_back({InputKind::kLanguage, "language", {}});
+    exploration.inputs[0].classes.push_back({std::nullopt, ProductState::kAbsent, i});
+  }
+  exploration.cases.resize(TableLanguages().count);
+  DecisionTable table;
+  table.outcomes = {Json::parse(
+      R"({"result": "S_OK", "events": [{"type": "message", "caption": "c", "text": "t", "style": 64}]})")};
+  const std::uint32_t all = (1u << TableLanguages().count) - 1;
+  table.rows = {{{all}, 0, TableLanguages().count, 0}, {{0b1}, 0, 1, 0}};
+  const std::string html = ExploreHtmlReport({exploration}, {table});
+  EXPECT_EQ(Occurrences(html, "<dialog open class=\"window message\" aria-label=\"c\">"), 1u) << html;
+  EXPECT_EQ(Occurrences(html, "<dialog open class=\"window message\" lang=\"en-US\" aria-label=\"c\">"), 1u);
+  EXPECT_EQ(Occurrences(html, "aria-label=\"information\""), 2u);
+}
+
+// A table of a few inputs has a column for each; beyond six, each row is a
+// card of labelled inputs, on any screen.
+TEST(ExploreHtmlReport, DrawsTheRowsOfManyInputsAsCards) {
+  const struct {
+    std::size_t inputs;
+    const char* table;
+  } cases[] = {{1, "<table class=\"decisions columns\">"},
+               {6, "<table class=\"decisions columns\">"},
+               {7, "<table class=\"decisions cards\">"}};
+  for (const auto& c : cases) {
+    Exploration exploration;
+    exploration.action = "InitSummary";
+    DecisionRow row;
+    for (std::size_t i = 0; i < c.inputs; ++i) {
+      exploration.inputs.push_back({InputKind::kProperty, "P" + std::to_string(i), {{u"0", ProductState::kAbsent, 0}}});
+      row.cells.push_back(1);
+    }
+    exploration.cases = {Case(c.inputs, 0)};
+    row.cases = 1;
+    DecisionTable table;
+    table.outcomes = {Json::parse(R"({"result": "S_OK", "events": []})")};
+    table.rows = {row};
+    const std::string html = ExploreHtmlReport({exploration}, {table});
+    EXPECT_EQ(Occurrences(html, c.table), 1u) << c.inputs << " inputs";
+    EXPECT_EQ(Occurrences(html, "<td data-label=\"P"), c.inputs) << c.inputs << " inputs";
+  }
 }
 
 }  // namespace

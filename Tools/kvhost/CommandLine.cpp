@@ -64,7 +64,8 @@ constexpr OptionRow kOptions[] = {
     {"--junit", "FILE", false, false, "play", "also write a JUnit report; - writes it to standard output instead"},
     {"--quiet", nullptr, false, false, "play", "print only the failures and the closing count"},
     {"--update", nullptr, false, false, "play", "rewrite each scenario's expectations from what the module does"},
-    {"--html", "FILE", false, false, "play", "also write the run as one self-contained HTML page"},
+    {"--html", "FILE", false, false, "play explore",
+     "also write the run (play) or the decision tables (explore) as one self-contained HTML page"},
     // explore and diff
     {"--format", "FORMAT", false, false, "explore diff",
      "explore: text, markdown, csv or json; diff: text or json (default: text)"},

@@ -20,7 +20,7 @@ struct Options {
   bool quiet = false;
   bool update = false;
   std::string junit;  // a file, or "-" for standard output
-  std::string html;   // play: the run as an HTML page, written to this file
+  std::string html;   // play: the run, explore: the tables, as an HTML page written to this file
   ColourChoice colour = ColourChoice::kAuto;
   ComputerChange computer;
   HostBehaviour host;

@@ -87,20 +87,6 @@ std::string Padded(const std::string& text, std::size_t width) {
   return text + std::string(has < width ? width - has : 0, ' ');
 }
 
-std::string Heading(const Exploration& exploration, const DecisionTable& table) {
-  std::string text = std::to_string(exploration.cases.size()) + (exploration.cases.size() == 1 ? " case" : " cases") +
-                     " in " + std::to_string(table.rows.size()) + (table.rows.size() == 1 ? " row" : " rows");
-  if (!exploration.after.empty()) text += ", each case after " + exploration.after;
-  return text;
-}
-
-std::vector<std::string> Notes(const Exploration& exploration) {
-  std::vector<std::string> notes;
-  if (exploration.bounded()) notes.push_back("bounded: " + exploration.note);
-  if (!exploration.unvaried.empty()) notes.push_back("read but not varied: " + Join(exploration.unvaried, ", "));
-  return notes;
-}
-
 // Joins rows of one outcome that differ in one input only, input after input
 // (the last first with `reverse`), until no two can be joined.
 std::vector<DecisionRow> JoinRows(std::vector<DecisionRow> rows, std::size_t inputs, bool reverse) {
@@ -189,6 +175,20 @@ DecisionTable MakeTable(const Exploration& exploration) {
   return table;
 }
 
+std::string TableHeading(const Exploration& exploration, const DecisionTable& table) {
+  std::string text = std::to_string(exploration.cases.size()) + (exploration.cases.size() == 1 ? " case" : " cases") +
+                     " in " + std::to_string(table.rows.size()) + (table.rows.size() == 1 ? " row" : " rows");
+  if (!exploration.after.empty()) text += ", each case after " + exploration.after;
+  return text;
+}
+
+std::vector<std::string> TableNotes(const Exploration& exploration) {
+  std::vector<std::string> notes;
+  if (exploration.bounded()) notes.push_back("bounded: " + exploration.note);
+  if (!exploration.unvaried.empty()) notes.push_back("read but not varied: " + Join(exploration.unvaried, ", "));
+  return notes;
+}
+
 std::string CellText(const Input& input, std::uint32_t cell) {
   const std::uint32_t full = Full(input);
   if (cell == full) return "any";
@@ -248,8 +248,8 @@ std::string TableText(const Exploration& exploration, const DecisionTable& table
     }
   }
   const std::size_t number = std::to_string(table.rows.size()).size() + 1;
-  std::string text = "== " + exploration.action + ": " + Heading(exploration, table) + "\n";
-  for (const std::string& note : Notes(exploration)) text += "   " + note + "\n";
+  std::string text = "== " + exploration.action + ": " + TableHeading(exploration, table) + "\n";
+  for (const std::string& note : TableNotes(exploration)) text += "   " + note + "\n";
   std::string header = "   " + Padded("#", number);
   for (std::size_t i = 0; i < inputs.size(); ++i) header += "  " + Padded(Plain(inputs[i].name), widths[i]);
   text += header + "  cases\n";
@@ -266,8 +266,8 @@ std::string TableText(const Exploration& exploration, const DecisionTable& table
 
 std::string TableMarkdown(const Exploration& exploration, const DecisionTable& table) {
   const std::vector<Input>& inputs = exploration.inputs;
-  std::string text = "### " + exploration.action + "\n\n" + Heading(exploration, table) + ".";
-  for (const std::string& note : Notes(exploration)) text += " " + MarkdownCell(note) + ".";
+  std::string text = "### " + exploration.action + "\n\n" + TableHeading(exploration, table) + ".";
+  for (const std::string& note : TableNotes(exploration)) text += " " + MarkdownCell(note) + ".";
   text += "\n\n| # |";
   for (const Input& input : inputs) text += " " + MarkdownCell(Plain(input.name)) + " |";
   text += " What the module does | Cases |\n|---|";

@@ -31,6 +31,10 @@ Json Generalised(const Json& outcome, const std::vector<Input>& inputs, const Ca
 // inputs are taken first to last and last to first; the fewer rows win.
 DecisionTable MakeTable(const Exploration& exploration);
 
+// "3000 cases in 8 rows", and the action each case runs after, if any.
+std::string TableHeading(const Exploration& exploration, const DecisionTable& table);
+// Why the space was bounded, and what was read but not varied: a line each.
+std::vector<std::string> TableNotes(const Exploration& exploration);
 // A cell as people read it: any; absent; "true"; any but "true"; absent, "".
 std::string CellText(const Input& input, std::uint32_t cell);
 // One line per event of an outcome, and its result: `log "TAVROWS = 'true'"`.

@@ -5,6 +5,7 @@
 #include "DecisionTable.h"
 #include "Diff.h"
 #include "Files.h"
+#include "HtmlReport.h"
 #include "Scenario.h"
 #include "Text.h"
 #include "Trace.h"
@@ -190,6 +191,9 @@ int ExploreCommand(const Options& options, Console& console) {
     }
   }
   console.Out(text);
+  if (!options.html.empty() && !WriteWholeFile(options.html, ExploreHtmlReport(explorations, tables))) {
+    throw InputError("cannot write the HTML report " + options.html);
+  }
   return 0;
 }
 

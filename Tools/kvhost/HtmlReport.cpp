@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "Catalog.h"
 #include "Text.h"
 #include "setuphostsim/FeatureNames.h"
 
@@ -104,6 +105,43 @@ footer { color: #666; font-size: .85rem; padding-bottom: 2rem; }
   .versus { grid-template-columns: 1fr; }
   .timeline { padding-left: 1.75rem; }
   .features th:nth-child(3), .features th:nth-child(4) { width: auto; }
+}
+)css";
+
+// The decision tables. Each row is a card: its inputs, each labelled with its
+// name, side by side as far as they fit, and what the module does under them.
+// A table of a few inputs on a screen wide enough is drawn as a table, the
+// inputs in columns under one heading.
+constexpr std::size_t kMostColumns = 6;
+constexpr const char* kTableStyle = R"css(
+.decisions { display: block; border: 0; background: none; }
+.decisions thead { display: none; }
+.decisions tbody.row { display: block; background: #fff; border: 1px solid var(--line);
+                       border-top: 2px solid #8a8a8a; margin: .75rem 0; }
+.decisions tr.inputs { display: flex; flex-wrap: wrap; background: #f7faff; }
+.decisions tr.outcome { display: block; }
+.decisions td { display: block; border: 0; border-bottom: 1px solid var(--line); }
+.decisions tr.inputs td { flex: 1 1 14rem; font-family: ui-monospace, "Cascadia Mono", "DejaVu Sans Mono",
+                          "WenQuanYi Micro Hei Mono", monospace; font-size: .88em; }
+.decisions tr.inputs td::before { content: attr(data-label) ": "; font-weight: 600; font-style: normal;
+                                  font-family: system-ui, "Segoe UI", sans-serif; color: #1b1b1b; }
+.decisions td.any { color: #777; font-style: italic; }
+.decisions tr.outcome td { padding: .4rem .6rem .6rem; border-bottom: 0; }
+.decisions .label { display: block; font-size: .8rem; color: #555; }
+.does { margin: 0; padding-left: 1.25rem; }
+.does li { margin: .15rem 0; }
+.does .kind { color: #555; }
+.does li.result { font-weight: 600; list-style: none; margin-left: -1.25rem; }
+.does dialog.window { margin: .4rem 0; }
+@media (min-width: 36rem) {
+  .decisions.columns { display: table; background: #fff; }
+  .decisions.columns thead { display: table-header-group; }
+  .decisions.columns tbody.row { display: table-row-group; margin: 0; }
+  .decisions.columns tr.inputs, .decisions.columns tr.outcome { display: table-row; }
+  .decisions.columns td { display: table-cell; border: 1px solid var(--line); }
+  .decisions.columns tr.inputs td::before { content: none; }
+  .decisions.columns th.n, .decisions.columns td.n { width: 3rem; }
+  .decisions.columns th.cases, .decisions.columns td.cases { width: 5rem; text-align: right; }
 }
 )css";
 
@@ -503,6 +541,97 @@ std::string PlayedScenario(const ScenarioResult& result, std::size_t k) {
   return body;
 }
 
+// The frame both pages share: the policy, the style, the header, the main part.
+struct PageParts {
+  std::string title;
+  std::string style;  // after the shared one
+  std::string header;
+  std::string main;
+  std::string source;  // what the page was written from
+};
+
+std::string Page(const PageParts& page) {
+  return std::string("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n") +
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n" +
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"" + kPolicy + "\">\n" +
+         "<title>" + Escape(page.title) + "</title>\n<style>" + kStyle + page.style + "</style>\n</head>\n<body>\n" +
+         "<header>" + page.header + "</header>\n<main>\n" + page.main + "\n</main>\n<footer><p>Written by kvhost " +
+         KV_VERSION + " from " + page.source + ".</p></footer>\n</body>\n</html>\n";
+}
+
+// The language of a row's texts: that of its languages, when they all read the same texts.
+std::string RowLanguage(const Exploration& exploration, const DecisionRow& row) {
+  std::string language;
+  for (std::size_t i = 0; i < exploration.inputs.size(); ++i) {
+    const Input& input = exploration.inputs[i];
+    if (input.kind != InputKind::kLanguage) continue;
+    for (std::size_t c = 0; c < input.classes.size(); ++c) {
+      if ((row.cells[i] >> c & 1u) == 0) continue;
+      const std::string texts = TextsLanguage(TableLanguages().begin()[input.classes[c].index].id).name;
+      if (!language.empty() && language != texts) return "";
+      language = texts;
+    }
+  }
+  return language;
+}
+
+std::u16string JsonText(const Json& value) { return value.is_string() ? Utf16(value.get<std::string>()) : u""; }
+
+// What the module does in a row, event by event: the message boxes and
+// dialogs drawn as the user meets them, every other event as its line.
+std::string WhatItDoes(const Json& outcome, const std::string& language) {
+  const std::vector<std::string> lines = OutcomeLines(outcome);
+  const Json& events = outcome["events"];
+  std::string items;
+  for (std::size_t e = 0; e < lines.size(); ++e) {
+    const Json* event = e < events.size() ? &events[e] : nullptr;
+    const std::string type = event != nullptr ? (*event)["type"].get<std::string>() : "";
+    if (type == "message") {
+      items += "<li class=\"message\">" +
+               MessageBox(Event::Message(JsonText((*event)["caption"]), JsonText((*event)["text"]),
+                                         (*event)["style"].get<LONG>()),
+                          language) +
+               "</li>";
+    } else if (type == "dialog") {
+      items += "<li class=\"dialog\">" + DialogWindow(Event::Dialog(JsonText((*event)["name"]))) + "</li>";
+    } else {
+      const std::size_t space = lines[e].find(' ');
+      const std::string kind = lines[e].substr(0, space);
+      const std::string rest = space == std::string::npos ? "" : lines[e].substr(space + 1);
+      items += "<li" + Attribute("class", event != nullptr ? kind : "result") + "><span class=\"kind\">" +
+               Escape(kind) + "</span> <span class=\"value\">" + Escape(rest) + "</span></li>";
+    }
+  }
+  return "<ol class=\"does\">" + items + "</ol>";
+}
+
+std::string ActionTable(const Exploration& exploration, const DecisionTable& table, const std::string& id) {
+  const std::vector<Input>& inputs = exploration.inputs;
+  std::string body = "<h2>" + Escape(exploration.action) + "</h2><p class=\"meta\">" +
+                     Escape(TableHeading(exploration, table)) + "</p>";
+  for (const std::string& note : TableNotes(exploration)) body += "<p class=\"note\">" + Escape(note) + "</p>";
+  std::string head = "<th class=\"n\">#</th>";
+  for (const Input& input : inputs) head += "<th>" + Escape(input.name) + "</th>";
+  head += "<th class=\"cases\">Cases</th>";
+  std::string rows;
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const DecisionRow& row = table.rows[r];
+    std::string cells = "<td class=\"n\" data-label=\"Row\">" + std::to_string(r + 1) + ".</td>";
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const std::string cell = CellText(inputs[i], row.cells[i]);
+      cells += "<td" + Attribute("data-label", inputs[i].name) + (cell == "any" ? " class=\"any\"" : "") + ">" +
+               Escape(cell) + "</td>";
+    }
+    cells += "<td class=\"cases\" data-label=\"Cases\">" + std::to_string(row.cases) + "</td>";
+    rows += "<tbody" + Attribute("id", id + "-r" + std::to_string(r + 1)) + " class=\"row\"><tr class=\"inputs\">" +
+            cells + "</tr><tr class=\"outcome\"><td" + Attribute("colspan", std::to_string(inputs.size() + 2)) +
+            "><span class=\"label\">What the module does</span>" +
+            WhatItDoes(table.outcomes[row.outcome], RowLanguage(exploration, row)) + "</td></tr></tbody>";
+  }
+  const char* layout = inputs.size() <= kMostColumns ? "decisions columns" : "decisions cards";
+  return body + "<table" + Attribute("class", layout) + "><thead><tr>" + head + "</tr></thead>" + rows + "</table>";
+}
+
 }  // namespace
 
 std::string HtmlEscape(const std::string& utf8, bool lineFeeds) {
@@ -552,12 +681,32 @@ std::string HtmlReport(const std::vector<ScenarioResult>& results) {
     articles += Element("article", Attribute("id", id) + " class=\"scenario " + (good ? "passed" : "failed") + "\"",
                         body);
   }
-  return std::string("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n") +
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n" +
-         "<meta http-equiv=\"Content-Security-Policy\" content=\"" + kPolicy + "\">\n" +
-         "<title>kvhost play: " + count + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n" +
-         "<header><h1>kvhost play</h1><p class=\"counts\"><span class=\"badge " +
-         (counts.failed == 0 ? "passed" : "failed") + "\">" + count + "</span></p><ol class=\"runs\">" + index +
-         "</ol></header>\n<main>\n" + articles + "\n</main>\n<footer><p>Written by kvhost " + KV_VERSION +
-         " from what the run recorded.</p></footer>\n</body>\n</html>\n";
+  const std::string header = "<h1>kvhost play</h1><p class=\"counts\"><span class=\"badge " +
+                             std::string(counts.failed == 0 ? "passed" : "failed") + "\">" + count +
+                             "</span></p><ol class=\"runs\">" + index + "</ol>";
+  return Page({"kvhost play: " + count, "", header, articles, "what the run recorded"});
+}
+
+std::string ExploreHtmlReport(const std::vector<Exploration>& explorations, const std::vector<DecisionTable>& tables) {
+  std::size_t cases = 0;
+  std::string index;
+  std::string articles;
+  for (std::size_t a = 0; a < explorations.size() && a < tables.size(); ++a) {
+    const Exploration& exploration = explorations[a];
+    const DecisionTable& table = tables[a];
+    cases += exploration.cases.size();
+    const std::string id = "a" + std::to_string(a + 1);
+    index += "<li><a href=\"#" + id + "\">" + Escape(exploration.action) + "</a> <span class=\"badge\">" +
+             Escape(TableHeading(exploration, table)) + "</span></li>";
+    articles += Element("article", Attribute("id", id) + " class=\"scenario action\"",
+                        ActionTable(exploration, table, id));
+  }
+  const std::string count = std::to_string(explorations.size()) +
+                            (explorations.size() == 1 ? " action, " : " actions, ") +
+                            std::to_string(cases) + (cases == 1 ? " case" : " cases");
+  const std::string header = "<h1>kvhost explore</h1><p class=\"counts\"><span class=\"badge\">" + count +
+                             "</span></p><p>Every case each action was run in, joined into rows of the same "
+                             "outcome; an input that does not change the outcome of a row reads <em>any</em>.</p>"
+                             "<ol class=\"runs\">" + index + "</ol>";
+  return Page({"kvhost explore: " + count, kTableStyle, header, articles, "the cases the module was run in"});
 }

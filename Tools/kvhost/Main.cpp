@@ -3,6 +3,8 @@
 //   kvhost list [SECTION]...
 //   kvhost run ACTION [NAME=VALUE]... [computer and host options]
 //   kvhost play SCENARIO... [--json] [--junit FILE] [--html FILE] [--quiet] [--update]
+//   kvhost explore [ACTION]... [--format FORMAT] [--all-languages] [--html FILE]
+//   kvhost diff A B [ACTION]...
 // Exit status: 0 done, 1 an unmet expectation (or a missing action), 2 bad
 // input, a module that cannot be loaded or output that cannot be written.
 #include <cstdlib>
