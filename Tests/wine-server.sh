@@ -11,8 +11,11 @@ mkdir -p "$2"
 export WINEPREFIX="$2" WINEDEBUG=-all
 case "$1" in
   start)
-    # A server that a build step's Wine run left behind goes away within
-    # seconds; until it has, no persistent one can start.
+    # A server left in this prefix, by a build step's Wine run or by a run
+    # that was stopped before its end, is ended first (waiting for it would
+    # never end if it was persistent); until it has gone, no persistent one
+    # can start.
+    wineserver -k >/dev/null 2>&1 </dev/null || true
     wineserver -w >/dev/null 2>&1 </dev/null || true
     wineserver -p >/dev/null 2>&1 </dev/null
     wine wineboot >/dev/null 2>&1 </dev/null
