@@ -163,11 +163,6 @@ class Floor {
     api_->vtbl->WriteLog(api_, line);
     SysFreeString(line);
   }
-  void LogBasic(TextView text) {
-    BSTR line = Make(text);
-    basic_->vtbl->WriteLog(basic_, line);
-    SysFreeString(line);
-  }
   // "<name> = '<value>'", built in the host string itself.
   void LogRead(TextView name, BSTR value) {
     const TextView got = View(value);
@@ -177,6 +172,18 @@ class Floor {
     out = Copy(out, got);
     Copy(out, u"'"sv);
     api_->vtbl->WriteLog(api_, line);
+    SysFreeString(line);
+  }
+  // The sample line of the two values received, built in the host string itself.
+  void LogParameters(BSTR first, BSTR second) {
+    const TextView parts[] = {u"KVSuiteExt_Validate: Param1: '"sv, View(first), u"', Param2: '"sv, View(second),
+                              u"'"sv};
+    std::size_t length = 0;
+    for (const TextView part : parts) length += part.size();
+    BSTR line = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+    WCHAR* out = line;
+    for (const TextView part : parts) out = Copy(out, part);
+    basic_->vtbl->WriteLog(basic_, line);
     SysFreeString(line);
   }
   // The equality rule: the constant as a host string, the platform's comparison.
@@ -360,7 +367,7 @@ void FloorValidateParameters(Floor& f) {
   f.QueryBasic();
   BSTR first = f.GetValue(u"Param1"sv);
   BSTR second = f.GetValue(u"Param2"sv);
-  f.LogBasic(u"KVSuiteExt_Validate: Param1: 'blah', Param2: 'hello, world'"sv);
+  f.LogParameters(first, second);
   SysFreeString(second);
   SysFreeString(first);
   f.ReleaseBasic();

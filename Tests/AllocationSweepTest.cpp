@@ -1,6 +1,6 @@
 // Out of memory at every point of every action. For each action and each
-// setup of its table, the 1st, 2nd, ... allocation of a host string, a
-// working text or a narrow-text conversion fails in turn, until a run
+// setup of its table, the 1st, 2nd, ... allocation of a host string or of a
+// narrow-text conversion fails in turn, until a run
 // completes without reaching the failure. Each failing run must return
 // E_OUTOFMEMORY, make exactly the first host calls of the complete run, and
 // leave no host string, received value, interface reference or registry key
@@ -61,8 +61,8 @@ bool Reaches(const HostCalls& made, const std::vector<HostCall>& wanted) {
   return next == wanted.size();
 }
 
-// The working text starts with room for this many characters. Some setups end
-// an append exactly there, so that the next, short append is the one that grows.
+// Some setups make a label or a value exactly this long, the room a line was
+// once built in before it grew, so that lengths at that edge stay covered.
 constexpr std::size_t kFirstCapacity = 64;
 
 
@@ -445,7 +445,7 @@ class AllocationSweep : public ActionTest, public ::testing::WithParamInterface<
     EXPECT_EQ(failed.calls, HostCalls(complete.calls.begin(), complete.calls.begin() + failed.calls.size()));
     EXPECT_EQ(failed.references, 0) << "an interface reference was left behind";
     EXPECT_EQ(failed.nonEmptyReceivers, 0) << "a receiving string was handed to the host unemptied";
-    EXPECT_EQ(testplatform::LiveStrings(), live) << "a host string, working text or received value was left behind";
+    EXPECT_EQ(testplatform::LiveStrings(), live) << "a host string or received value was left behind";
     EXPECT_EQ(testplatform::BadFrees(), 0u);
     EXPECT_EQ(testplatform::OpenKeys(), 0);
     // The verdict is stored only once the action has logged it.

@@ -238,7 +238,7 @@ Value Generate(FuzzedDataProvider& in) {
       return text;
     }
     case 9:
-      // Long enough to make the working texts grow, at any point of a line.
+      // Long values, which make long lines, at any point of a line.
       return constant + Text(in.ConsumeIntegralInRange<std::size_t>(0, 300), u'y');
     case 10: {
       // Characters that the platform's locale-aware comparison ignores.

@@ -2,6 +2,7 @@
 // sections and the few thread primitives the module uses.
 #include <dlfcn.h>
 #include <link.h>
+#include <pthread.h>
 #include <sched.h>
 #include <time.h>
 
@@ -68,11 +69,16 @@ __attribute__((constructor)) void WatchProcessEnd() {
   std::atexit([] { g_processEnding = true; });
 }
 
-std::recursive_mutex* Mutex(CRITICAL_SECTION* section) {
-  return std::launder(reinterpret_cast<std::recursive_mutex*>(section->opaque));
-}
-static_assert(sizeof(std::recursive_mutex) <= sizeof(CRITICAL_SECTION::opaque));
-static_assert(alignof(std::recursive_mutex) <= alignof(CRITICAL_SECTION));
+// A critical section as Windows keeps one: the owning thread and how often it
+// entered, taken with one atomic exchange when no other thread holds it, so
+// that an uncontended enter costs a few instructions; a waiting thread yields.
+struct Section {
+  std::atomic<pthread_t> owner{0};
+  unsigned recursion = 0;
+};
+Section* SectionOf(CRITICAL_SECTION* section) { return std::launder(reinterpret_cast<Section*>(section->opaque)); }
+static_assert(sizeof(Section) <= sizeof(CRITICAL_SECTION::opaque));
+static_assert(alignof(Section) <= alignof(CRITICAL_SECTION));
 
 }  // namespace
 
@@ -130,15 +136,28 @@ extern "C" BOOL DisableThreadLibraryCalls(HMODULE module) {
 }
 
 extern "C" BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* section, DWORD /*spinCount*/) {
-  new (section->opaque) std::recursive_mutex;
+  new (section->opaque) Section;
   return TRUE;
 }
-extern "C" void EnterCriticalSection(CRITICAL_SECTION* section) { Mutex(section)->lock(); }
-extern "C" void LeaveCriticalSection(CRITICAL_SECTION* section) { Mutex(section)->unlock(); }
-extern "C" void DeleteCriticalSection(CRITICAL_SECTION* section) {
-  using Lock = std::recursive_mutex;
-  Mutex(section)->~Lock();
+extern "C" void EnterCriticalSection(CRITICAL_SECTION* section) {
+  Section& held = *SectionOf(section);
+  const pthread_t self = pthread_self();
+  if (held.owner.load(std::memory_order_relaxed) == self) {
+    ++held.recursion;
+    return;
+  }
+  pthread_t free = 0;
+  while (!held.owner.compare_exchange_weak(free, self, std::memory_order_acquire, std::memory_order_relaxed)) {
+    free = 0;
+    sched_yield();
+  }
+  held.recursion = 1;
 }
+extern "C" void LeaveCriticalSection(CRITICAL_SECTION* section) {
+  Section& held = *SectionOf(section);
+  if (--held.recursion == 0) held.owner.store(0, std::memory_order_release);
+}
+extern "C" void DeleteCriticalSection(CRITICAL_SECTION* section) { SectionOf(section)->~Section(); }
 
 extern "C" LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG comparand) {
   __atomic_compare_exchange_n(target, &comparand, exchange, /*weak=*/false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);

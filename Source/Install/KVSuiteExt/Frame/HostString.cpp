@@ -71,40 +71,6 @@ TextView HostString::Text() const {
   return TextView{value_, LengthUpToNul(value_, SysStringLen(value_))};
 }
 
-WorkingText::~WorkingText() {
-  if (grown_ != nullptr) SysFreeString(grown_);
-}
-
-HRESULT WorkingText::Append(const WCHAR* text) {
-  const TextView view = ViewOf(text);
-  return Add(view.data, view.length);
-}
-
-HRESULT WorkingText::Append(TextView text) { return Add(text.data, LengthUpToNul(text.data, text.length)); }
-
-HRESULT WorkingText::Add(const WCHAR* text, UINT length) {
-  if (length == 0) return S_OK;
-  if (length > kUnbounded - length_) return E_OUTOFMEMORY;
-  const UINT needed = length_ + length;
-  if (needed > capacity_) {
-    UINT capacity = capacity_;
-    while (capacity < needed) capacity = capacity > kUnbounded / 2 ? needed : capacity * 2;
-    BSTR grown = SysAllocStringLen(nullptr, capacity);
-    if (grown == nullptr) return E_OUTOFMEMORY;
-    std::copy_n(buffer_, length_, grown);
-    if (grown_ != nullptr) SysFreeString(grown_);
-    grown_ = grown;
-    buffer_ = grown;
-    capacity_ = capacity;
-  }
-  std::copy_n(text, length, buffer_ + length_);
-  length_ = needed;
-  buffer_[length_] = 0;
-  return S_OK;
-}
-
-TextView WorkingText::Text() const { return TextView{buffer_, length_}; }
-
 HRESULT Equals(const HostString& value, const WCHAR* constant, bool* equal) {
   return Equals(value, ViewOf(constant), equal);
 }

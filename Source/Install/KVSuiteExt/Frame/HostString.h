@@ -1,6 +1,6 @@
 // Holders for the module's texts: a host string (one the module made for a
-// call, or one received from the host), the growable working text, and the
-// platform's string equality.
+// call, or one received from the host, or one joined from several texts),
+// and the platform's string equality.
 #pragma once
 
 #include "Frame/Platform.h"
@@ -53,33 +53,6 @@ class HostString {
 
  private:
   BSTR value_ = nullptr;
-};
-
-// A growable wide text. A log line usually fits the room kept inside the
-// holder; a longer text grows in the platform's string allocator, so that
-// every allocation the module makes goes through the same place.
-class WorkingText {
- public:
-  WorkingText() { inline_[0] = 0; }
-  ~WorkingText();
-  WorkingText(const WorkingText&) = delete;
-  WorkingText& operator=(const WorkingText&) = delete;
-
-  // Appends `text` up to its first NUL; E_OUTOFMEMORY leaves the text as it was.
-  HRESULT Append(const WCHAR* text);
-  HRESULT Append(TextView text);
-  TextView Text() const;
-
- private:
-  // Appends `length` characters that hold no NUL.
-  HRESULT Add(const WCHAR* text, UINT length);
-
-  static constexpr UINT kInlineCapacity = 64;
-  WCHAR inline_[kInlineCapacity + 1];  // not zero-filled: terminated after each append
-  WCHAR* buffer_ = inline_;
-  BSTR grown_ = nullptr;  // the buffer once the text outgrew inline_
-  UINT capacity_ = kInlineCapacity;
-  UINT length_ = 0;
 };
 
 // Whether a received value equals `constant`: the platform's locale-aware,

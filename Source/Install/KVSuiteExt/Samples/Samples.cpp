@@ -40,46 +40,46 @@ SampleValues& Values() {
 
 constexpr char kMessageCaption[] = "DLL Action";
 
-// Empties the kept value, receives the host's answer into a local and then
-// stores it. A call that the host makes into the module meanwhile may store
-// a value of its own; the answer received here replaces it, and nothing leaks.
-HRESULT ReadParameter(HostApiBasic* api, const WCHAR* name, HostString SampleValues::*kept) {
+// Reads both parameters and logs them. Each kept value is emptied before the
+// host is asked for it, and the answer is received into a local and stored
+// only afterwards: a call that the host makes into the module meanwhile may
+// store a value of its own, which the answer replaces, and nothing leaks.
+// The lock is held between host calls only; each hold also does the next
+// step's emptying (or joins the log line), as no host call lies between.
+HRESULT ValidateParameters(HostApiBasic* api) {
   {
     ModuleLock lock;
     KV_RETURN_IF_FAILED(lock.status());
-    (Values().*kept).Reset();
+    Values().param1.Reset();
   }
-  HostString received;
-  KV_RETURN_IF_FAILED(ReceiveNamed(api, &HostApiBasicVtbl::GetValue, name, &received));
-  ModuleLock lock;
-  KV_RETURN_IF_FAILED(lock.status());
-  Values().*kept = std::move(received);
+  HostString first;
+  KV_RETURN_IF_FAILED(ReceiveNamed(api, &HostApiBasicVtbl::GetValue, Constant(KV_TEXT("Param1")), &first));
+  {
+    ModuleLock lock;
+    KV_RETURN_IF_FAILED(lock.status());
+    Values().param1 = std::move(first);
+    Values().param2.Reset();
+  }
+  HostString second;
+  KV_RETURN_IF_FAILED(ReceiveNamed(api, &HostApiBasicVtbl::GetValue, Constant(KV_TEXT("Param2")), &second));
+  HostString line;
+  {
+    ModuleLock lock;
+    KV_RETURN_IF_FAILED(lock.status());
+    SampleValues& values = Values();
+    values.param2 = std::move(second);
+    const TextView parts[] = {Constant(KV_TEXT("KVSuiteExt_Validate: Param1: '")), values.param1.Text(),
+                              Constant(KV_TEXT("', Param2: '")), values.param2.Text(), Constant(KV_TEXT("'"))};
+    line = HostString::Join(parts, sizeof parts / sizeof parts[0]);
+  }
+  if (!line) return E_OUTOFMEMORY;
+  api->vtbl->WriteLog(api, line.get());
   return S_OK;
-}
-
-// The log line of the two values kept now.
-HRESULT ComposeParameterLine(WorkingText* line) {
-  ModuleLock lock;
-  KV_RETURN_IF_FAILED(lock.status());
-  const SampleValues& values = Values();
-  KV_RETURN_IF_FAILED(line->Append(KV_TEXT("KVSuiteExt_Validate: Param1: '")));
-  KV_RETURN_IF_FAILED(line->Append(values.param1.Text()));
-  KV_RETURN_IF_FAILED(line->Append(KV_TEXT("', Param2: '")));
-  KV_RETURN_IF_FAILED(line->Append(values.param2.Text()));
-  return line->Append(KV_TEXT("'"));
-}
-
-HRESULT ValidateParameters(HostApiBasic* api) {
-  KV_RETURN_IF_FAILED(ReadParameter(api, KV_TEXT("Param1"), &SampleValues::param1));
-  KV_RETURN_IF_FAILED(ReadParameter(api, KV_TEXT("Param2"), &SampleValues::param2));
-  WorkingText line;
-  KV_RETURN_IF_FAILED(ComposeParameterLine(&line));
-  return WriteLogText(api, line.Text());
 }
 
 // Whether `value` equals one of two constants, the second compared only when
 // the first does not match.
-HRESULT EqualsEither(const HostString& value, const WCHAR* first, const WCHAR* second, bool* equal) {
+HRESULT EqualsEither(const HostString& value, TextView first, TextView second, bool* equal) {
   KV_RETURN_IF_FAILED(Equals(value, first, equal));
   if (*equal) return S_OK;
   return Equals(value, second, equal);
@@ -89,16 +89,16 @@ HRESULT ConditionHolds(bool* holds) {
   ModuleLock lock;
   KV_RETURN_IF_FAILED(lock.status());
   const SampleValues& values = Values();
-  KV_RETURN_IF_FAILED(EqualsEither(values.param1, KV_TEXT("blah"), KV_TEXT("test2"), holds));
+  KV_RETURN_IF_FAILED(EqualsEither(values.param1, Constant(KV_TEXT("blah")), Constant(KV_TEXT("test2")), holds));
   if (!*holds) return S_OK;
-  return EqualsEither(values.param2, KV_TEXT("hello, world"), KV_TEXT("blah"), holds);
+  return EqualsEither(values.param2, Constant(KV_TEXT("hello, world")), Constant(KV_TEXT("blah")), holds);
 }
 
 HRESULT EvaluateCondition(HostApiBasic* api, VARIANT_BOOL* verdict) {
   bool holds = false;
   KV_RETURN_IF_FAILED(ConditionHolds(&holds));
-  KV_RETURN_IF_FAILED(WriteLogText(api, ViewOf(holds ? KV_TEXT("KVSuiteExt_Evaluate: condition is true")
-                                                     : KV_TEXT("KVSuiteExt_Evaluate: condition is false"))));
+  KV_RETURN_IF_FAILED(WriteLogText(api, holds ? Constant(KV_TEXT("KVSuiteExt_Evaluate: condition is true"))
+                                               : Constant(KV_TEXT("KVSuiteExt_Evaluate: condition is false"))));
   *verdict = holds ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
 }

@@ -86,8 +86,8 @@ constexpr DWORD DLL_PROCESS_ATTACH = 1;
 constexpr DWORD DLL_THREAD_ATTACH = 2;
 constexpr DWORD DLL_THREAD_DETACH = 3;
 
-// A critical section: room for the layer's recursive lock, which
-// InitializeCriticalSectionAndSpinCount makes in place.
+// A critical section: room for the owning thread and its count of entries,
+// which InitializeCriticalSectionAndSpinCount sets up in place.
 struct CRITICAL_SECTION {
   alignas(8) unsigned char opaque[64];
 };
