@@ -5,18 +5,8 @@
 namespace {
 
 // Every test starts from a freshly loaded module, whose two values are absent.
-class SampleTest : public ActionTest {
+class SampleTest : public FreshModuleTest {
  protected:
-  void SetUp() override {
-    module::Unload();
-    ActionTest::SetUp();
-  }
-  void TearDown() override {
-    // Unloading frees the two values; only then is the count of live strings back.
-    module::Unload();
-    ActionTest::TearDown();
-  }
-
   HRESULT Evaluate(VARIANT_BOOL* verdict) { return module::Evaluate()(host.object(), verdict); }
 };
 

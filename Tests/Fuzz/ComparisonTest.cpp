@@ -31,17 +31,7 @@ const Param1Case kParam1Values[] = {
 
 void PrintTo(const Param1Case& c, std::ostream* out) { *out << c.name; }
 
-class PlatformComparison : public ActionTest, public ::testing::WithParamInterface<Param1Case> {
- protected:
-  void SetUp() override {
-    module::Unload();
-    ActionTest::SetUp();
-  }
-  void TearDown() override {
-    module::Unload();
-    ActionTest::TearDown();
-  }
-};
+class PlatformComparison : public FreshModuleTest, public ::testing::WithParamInterface<Param1Case> {};
 
 TEST_P(PlatformComparison, DecidesTheVerdictAsTheFuzzersModelDoes) {
   host.SetValue("Param1", Utf8(GetParam().value));

@@ -12,17 +12,7 @@ unsigned Cycles() {
   return cycles != nullptr ? static_cast<unsigned>(std::strtoul(cycles, nullptr, 10)) : 200;
 }
 
-class LoadCycles : public ActionTest {
- protected:
-  void SetUp() override {
-    module::Unload();
-    ActionTest::SetUp();
-  }
-  void TearDown() override {
-    module::Unload();
-    ActionTest::TearDown();
-  }
-};
+class LoadCycles : public FreshModuleTest {};
 
 TEST_F(LoadCycles, EveryUnloadFreesWhatTheModuleKept) {
   host.SetValue("Param1", "blah");

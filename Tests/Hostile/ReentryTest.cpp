@@ -22,18 +22,7 @@ const Entry& Named(const std::vector<Entry>& entries, const std::string& name) {
   return kNone;
 }
 
-class Reentry : public ActionTest, public ::testing::WithParamInterface<Operation> {
- protected:
-  // A freshly loaded module, so that the strings it keeps are counted from nothing.
-  void SetUp() override {
-    module::Unload();
-    ActionTest::SetUp();
-  }
-  void TearDown() override {
-    module::Unload();
-    ActionTest::TearDown();
-  }
-};
+class Reentry : public FreshModuleTest, public ::testing::WithParamInterface<Operation> {};
 
 TEST_P(Reentry, FromEveryActionIntoEveryActionLeavesNothingBehind) {
   const std::vector<Entry> entries = hostile::ModuleEntries();

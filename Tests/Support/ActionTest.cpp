@@ -13,3 +13,13 @@ HRESULT ActionTest::Run(const std::string& action) {
   }
   return entry(host.object());
 }
+
+void FreshModuleTest::SetUp() {
+  module::Unload();
+  ActionTest::SetUp();
+}
+
+void FreshModuleTest::TearDown() {
+  module::Unload();
+  ActionTest::TearDown();
+}

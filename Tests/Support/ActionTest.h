@@ -11,3 +11,12 @@ class ActionTest : public HostTest {
 
   HRESULT Run(const std::string& action);
 };
+
+// An action test that starts from a freshly loaded module, whose two sample
+// values are absent, and unloads it at the end: unloading frees what the
+// module kept, and only then is the count of live strings back.
+class FreshModuleTest : public ActionTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
