@@ -57,8 +57,9 @@ HRESULT ValidateParameters(HostApiBasic* api) {
   {
     ModuleLock lock;
     KV_RETURN_IF_FAILED(lock.status());
-    Values().param1 = std::move(first);
-    Values().param2.Reset();
+    SampleValues& values = Values();
+    values.param1 = std::move(first);
+    values.param2.Reset();
   }
   HostString second;
   KV_RETURN_IF_FAILED(ReceiveNamed(api, &HostApiBasicVtbl::GetValue, Constant(KV_TEXT("Param2")), &second));
