@@ -129,8 +129,11 @@ class Builder {
   }
   bool end_object() { return Close(); }
   bool end_array() { return Close(); }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) {
-    problem_ = JsonTextProblem{position == 0 ? 0 : position - 1, ProblemText(error.what())};
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
+    // A number out of range is read whole before it is refused: its place is where it starts.
+    constexpr int kNumberOverflow = 406;
+    const std::size_t back = error.id == kNumberOverflow ? token.size() : 1;
+    problem_ = JsonTextProblem{position < back ? 0 : position - back, ProblemText(error.what())};
     return false;
   }
 
