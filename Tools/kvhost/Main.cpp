@@ -6,7 +6,8 @@
 //   kvhost explore [ACTION]... [--format FORMAT] [--all-languages] [--html FILE]
 //   kvhost diff A B [ACTION]...
 // Exit status: 0 done, 1 an unmet expectation (or a missing action), 2 bad
-// input, a module that cannot be loaded or output that cannot be written.
+// input, a module that cannot be loaded or output that cannot be written;
+// 70 a crash (Crash.h).
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "CommandLine.h"
 #include "Console.h"
+#include "Crash.h"
 #include "ExploreCommand.h"
 #include "Files.h"
 #include "HtmlReport.h"
@@ -254,10 +256,14 @@ int Main(const std::vector<std::string>& args) {
 
 #if defined(_WIN32)
 int wmain(int argc, wchar_t** argv) {
+  ExitOnCrash();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Utf8(reinterpret_cast<const char16_t*>(argv[i])));
   return Main(args);
 }
 #else
-int main(int argc, char** argv) { return Main(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+  ExitOnCrash();
+  return Main(std::vector<std::string>(argv + 1, argv + argc));
+}
 #endif
