@@ -330,26 +330,44 @@ class Reader {
   std::size_t step_ = 0;
 };
 
+// "FILE:LINE:COLUMN: what is wrong" for a text that is not a document kvhost reads.
+Json ParseJsonText(const std::string& path, const std::string& text) {
+  try {
+    return ParseJson(text);
+  } catch (const JsonTextProblem& problem) {
+    throw InputError(path + ":" + PositionText(PositionOf(text, problem.byte)) + ": " + problem.message);
+  }
+}
+
+[[noreturn]] void TooLarge(const std::string& path) {
+  throw InputError(path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB, more than a scenario can be");
+}
+
+void ReadFile(const std::string& path, std::string* text) {
+  bool tooLarge = false;
+  if (ReadWholeFile(path, text, kMaxFileBytes, &tooLarge)) return;
+  if (tooLarge) TooLarge(path);
+  throw InputError(path + ": cannot be read");
+}
+
 }  // namespace
 
 Json ReadJsonFile(const std::string& path, std::string* text) {
-  bool tooLarge = false;
-  if (!ReadWholeFile(path, text, kMaxFileBytes, &tooLarge)) {
-    if (tooLarge) throw InputError(path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB, more than a scenario can be");
-    throw InputError(path + ": cannot be read");
-  }
-  try {
-    return ParseJson(*text);
-  } catch (const JsonTextProblem& problem) {
-    throw InputError(path + ":" + PositionText(PositionOf(*text, problem.byte)) + ": " + problem.message);
-  }
+  ReadFile(path, text);
+  return ParseJsonText(path, *text);
 }
 
 Scenario LoadScenario(const std::string& path) {
   std::string text;
+  ReadFile(path, &text);
+  return ParseScenario(path, text);
+}
+
+Scenario ParseScenario(const std::string& path, const std::string& text) {
+  if (text.size() > kMaxFileBytes) TooLarge(path);
   Scenario scenario;
   scenario.file = path;
-  scenario.document = ReadJsonFile(path, &text);
+  scenario.document = ParseJsonText(path, text);
   scenario.places = JsonPlaces(text);
   if (const auto& duplicate = scenario.places.duplicate()) {
     throw InputError(path + ":" + PositionText(duplicate->second) + ": " +

@@ -84,6 +84,8 @@ Json ReadJsonFile(const std::string& path, std::string* text);
 // "FILE:LINE:COLUMN: ", naming the step (counted as the trace counts them)
 // and the place in the file ("steps[0].clicks[1].action").
 Scenario LoadScenario(const std::string& path);
+// The same for a text already read, named `path` in messages.
+Scenario ParseScenario(const std::string& path, const std::string& text);
 // "FILE:LINE:COLUMN" of a place in the scenario's file.
 std::string PlaceText(const Scenario& scenario, const std::string& path);
 

@@ -23,6 +23,19 @@ bool LoadModule(sim::Module* module, const std::string& modulePath, std::string*
 
 bool Session::Open(const std::string& modulePath, bool realComputer, std::string* error) {
   if (!LoadModule(&module_, modulePath, error)) return false;
+  return Attach(modulePath, realComputer, error);
+}
+
+bool Session::OpenProgram(std::string* error) {
+  std::string reason;
+  if (!module_.LoadProgram(&reason)) {
+    *error = "cannot open the program itself: " + reason;
+    return false;
+  }
+  return Attach("the program", /*realComputer=*/false, error);
+}
+
+bool Session::Attach(const std::string& modulePath, bool realComputer, std::string* error) {
   std::string reason;
   real_ = realComputer;
   if (!simulation::Attach(module_, realComputer, &reason)) {

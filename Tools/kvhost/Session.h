@@ -32,6 +32,8 @@ class Session {
  public:
   // Loads the module and puts it on the simulated computer, or on the real one.
   bool Open(const std::string& modulePath, bool realComputer, std::string* error);
+  // The module linked into the program itself (a fuzzer), on the simulated computer.
+  bool OpenProgram(std::string* error);
   bool Exports(const sim::ActionRow& action) const { return module_.Find(action.name) != nullptr; }
 
   void SetComputer(const Computer& computer);
@@ -44,6 +46,8 @@ class Session {
   ActionRun Run(const sim::ActionRow& action, const HostBehaviour& behaviour);
 
  private:
+  bool Attach(const std::string& modulePath, bool realComputer, std::string* error);
+
   sim::Module module_;
   SimulatedHost host_;
   Computer computer_;

@@ -86,6 +86,10 @@ std::string EscapeC1(const std::string& json) {
   return EscapeHidden(json, [](unsigned code) { return code >= 0x20; });
 }
 
+std::string EscapeFormat(const std::string& utf8) {
+  return EscapeHidden(utf8, [](unsigned code) { return code > 0x9F; });
+}
+
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;

@@ -22,6 +22,9 @@ std::string Plain(const std::string& text);
 // JSON text with DEL, the C1 controls and the format characters, which JSON
 // may leave as they are, written as \u escapes; the text means the same.
 std::string EscapeC1(const std::string& json);
+// Well-formed UTF-8 with only the format characters written as \u escapes,
+// for writers that have their own way with the controls (XML).
+std::string EscapeFormat(const std::string& utf8);
 std::string Lower(std::string text);
 
 // A new host string holding `text`, for the module to own; null if it cannot be allocated.
