@@ -80,9 +80,8 @@ int RunOne(const Options& options, Console& console) {
   if (!session.Exports(action)) throw InputError("the module does not export " + std::string(action.name));
   session.SetComputer(computer);
   for (const auto& [name, value] : properties) session.UserSet(name, value);
-  const Properties before = session.properties();
   const ActionRun run = session.Run(action, options.host);
-  const std::vector<Change> changes = Changes(before, session.properties());
+  const std::vector<Change> changes = Changes(run.written, session.properties());
 
   if (options.json) {
     Json json = {{"format", kJsonFormat},

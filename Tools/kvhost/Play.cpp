@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "Text.h"
+#include "setuphostsim/FeatureNames.h"
 
 namespace {
 
@@ -153,6 +154,24 @@ Json StepJson(const ScenarioResult& result, std::size_t i) {
   return json;
 }
 
+// The store after a step, as far as the reports show it: the features'
+// properties, and what the step set, changed or expects. A whole copy per
+// step would grow with the steps times the properties.
+Properties ShownAfter(const Step& step, const StepResult& played, const Properties& store) {
+  Properties shown;
+  const auto keep = [&](const std::u16string& name) {
+    if (const auto found = store.find(name); found != store.end()) shown.insert(*found);
+  };
+  for (const FeatureRow& feature : Features()) {
+    const std::u16string id = Utf16(feature.id);
+    for (const std::u16string& name : {sim::CheckboxOf(id), sim::ActionStateOf(id), sim::InstallStateOf(id)}) keep(name);
+  }
+  for (const auto& [name, value] : step.set) keep(name);
+  for (const Change& change : played.changes) keep(change.name);
+  for (const auto& [name, value] : step.expect.properties) keep(name);
+  return shown;
+}
+
 // An expected or actual value as the trace, the JUnit report and the unmet line show it.
 std::string Shown(const Json& value) { return EscapeC1(value.dump()); }
 
@@ -231,13 +250,12 @@ ScenarioResult Play(Session& session, const Scenario& scenario, bool check, cons
     }
     for (const auto& [name, value] : step.set) played.events.push_back(session.UserSet(name, value));
     if (step.action != nullptr) {
-      const Properties before = session.properties();
       ActionRun run = session.Run(*step.action, step.host);
       played.result = run.result;
       for (Event& event : run.events) played.events.push_back(std::move(event));
-      played.changes = Changes(before, session.properties());
+      played.changes = Changes(run.written, session.properties());
     }
-    played.after = session.properties();
+    played.after = ShownAfter(step, played, session.properties());
     if (check) played.unmet = Check(step, session, &played);
     played.seconds = SecondsSince(stepStart);
     result.steps.push_back(std::move(played));

@@ -64,6 +64,7 @@ ActionRun Session::Run(const sim::ActionRow& action, const HostBehaviour& behavi
   ActionRun run;
   run.action = &action;
   host_.RecordInto(&run.events);
+  host_.JournalInto(&run.written);
   simulation::ObserveKeyOpens([&run](const std::u16string& subKey, const std::string& outcome) {
     run.events.push_back(Event::Registry(subKey, outcome));
   });
@@ -80,6 +81,7 @@ ActionRun Session::Run(const sim::ActionRow& action, const HostBehaviour& behavi
 
   host_.Refuse(false, false);
   host_.RecordInto(nullptr);
+  host_.JournalInto(nullptr);
   simulation::ObserveKeyOpens(nullptr);
   // A module that keeps references or keys beyond its call is at fault: say so.
   if (const long kept = host_.ReferencesHeld() - referencesBefore; kept != 0) {

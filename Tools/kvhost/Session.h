@@ -22,6 +22,7 @@ struct ActionRun {
   const sim::ActionRow* action = nullptr;
   HRESULT result = S_OK;
   std::vector<Event> events;
+  PropertyJournal written;  // what the action wrote, as it was before
 };
 
 // Loads the module at `modulePath`, a bare file name counting as one in the
