@@ -46,6 +46,8 @@ set(rows
   "a format character in a click|play,${h}/format-in-click.json,${good}|2|${h}/format-in-click.json:1:13: step 1: steps[0].click: no click handler serves \"TAVROWS\\u202e\""
   "more steps than the cap|play,${WORK}/many-steps.json,${good}|2|${WORK}/many-steps.json:1:1500012: step 100001: steps[100000]: the scenario has more than the 100000 steps kvhost plays"
   "more properties than the cap|play,${WORK}/many-properties.json,${good}|2|${WORK}/many-properties.json:1:2: properties: holds 131073 properties, more than the 100000 kvhost plays"
+  "explore's JSON with a style beyond 32 bits|diff,${h}/explore-style.json,${h}/explore-style.json|2|${h}/explore-style.json: actions[0].outcomes[0].events[0].style: is not what explore writes (not the JSON of kvhost explore)"
+  "explore's JSON nested too deep|diff,${WORK}/deep-array.json,${h}/explore-style.json|2|${WORK}/deep-array.json:1:65: nested more than 64 levels deep"
   "a file larger than the cap|play,${WORK}/too-large.json,${good}|2|${WORK}/too-large.json: larger than 32 MiB, more than a scenario can be"
 )
 if(NATIVE)
