@@ -37,6 +37,7 @@ EXTRA = [
     ("Tests/kvhost/unmet-expectation.json", 1),
     ("Tests/Browser/injected-markup.json", 1),
     ("Tests/kvhost/long-value.json", 0),
+    ("Tests/Browser/format-characters.json", 0),
 ]
 
 # What a user must see in a report, beyond what the run's JSON lists: a few
@@ -57,7 +58,37 @@ SEEN = [
     ("injected-markup", "text", "Markup <script>document.title='injected'</script> & \"quotes\" 'too' stays text"),
     ("injected-markup", "text", "Page <b onmouseover=\"document.body.dataset.injected='1'\">bold</b>"),
     ("injected-markup", "unmet", ("</textarea><script>", "<iframe srcdoc=")),
+    ("format-characters", "text", "invoice\\u202etxt.exe"),
+    ("format-characters", "text", "\"\\u202e0\\u202c\""),
+    ("format-characters", "text", "TAVROWS\\u200b"),
 ]
+
+# The bidirectional controls, zero-width characters and the byte order mark:
+# none may reach the page raw, where it would reorder or hide what is shown.
+FORMAT_CHARACTERS = "\u061c\u200b\u200c\u200d\u200e\u200f\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069\ufeff"
+
+# Where the index shows each scenario's name and its verdict badge.
+INDEX_SNAPSHOT = """
+return {
+  body: document.body.innerText + document.title,
+  entries: Array.from(document.querySelectorAll('header ol.runs li')).map(li => {
+    const name = li.querySelector('a').getBoundingClientRect();
+    const badge = li.querySelector('.badge').getBoundingClientRect();
+    return {name: li.querySelector('a').innerText, badge: li.querySelector('.badge').innerText,
+            nameRight: name.right, badgeLeft: badge.left, sameLine: Math.abs(name.top - badge.top) < 4};
+  }),
+};
+"""
+
+
+def check_format_characters(driver, checks, stem):
+    """No format character is shown raw, and each verdict stands after its name."""
+    page = driver.execute_script(INDEX_SNAPSHOT)
+    raw = sorted({f"U+{ord(c):04X}" for c in page["body"] if c in FORMAT_CHARACTERS})
+    checks.that(not raw, stem, f"no format character shown raw, found {raw}")
+    for entry in page["entries"]:
+        checks.that(entry["sameLine"] and entry["badgeLeft"] >= entry["nameRight"], stem,
+                    f"the verdict {entry['badge']!r} stands after the name {entry['name']!r}")
 
 
 class Checks:
@@ -416,6 +447,7 @@ def main():
                 if seen_stem == stem:
                     check_seen(page, checks, stem, check, argument)
             check_page(driver, checks, stem)
+            check_format_characters(driver, checks, stem)
             check_widths(driver, checks, stem, out)
         many = os.path.join(out, "several-files.html")
         scenarios = play_files(args.kvhost, [f for f, _ in MANY], 2, many)

@@ -63,6 +63,22 @@ TEST(CommandLine, ReadsEachCommandWithItsOptions) {
   EXPECT_EQ(play.junit, "-");
   EXPECT_FALSE(play.json);
 
+  // Flags and options of a command before the command, as before it the
+  // program's own: the same as after it; a repeatable one collects both places.
+  const Options before = ParseCommandLine({"--quiet", "--update", "--junit", "r.xml", "play", "x.json"}).options;
+  EXPECT_TRUE(before.quiet);
+  EXPECT_TRUE(before.update);
+  EXPECT_EQ(before.junit, "r.xml");
+  EXPECT_EQ(before.arguments, (Args{"x.json"}));
+  const Options runBefore =
+      ParseCommandLine({"--null-host", "--installed", "kiosk", "run", "X", "--installed", "server", "--refuse=HostApi"}).options;
+  EXPECT_TRUE(runBefore.host.nullHost);
+  EXPECT_EQ(runBefore.arguments, (Args{"X"}));
+  EXPECT_EQ(runBefore.computer.products[1], ProductState::kInstalled);
+  EXPECT_EQ(runBefore.computer.products[2], ProductState::kInstalled);
+  EXPECT_TRUE(runBefore.host.refuseHostApi);
+  EXPECT_TRUE(ParseCommandLine({"--all-languages", "explore", "X"}).options.allLanguages);
+
   // A path that starts with a slash is a file on Windows too, not an option.
   EXPECT_EQ(ParseCommandLine({"play", "/work/a.json"}).options.arguments, (Args{"/work/a.json"}));
 
@@ -120,8 +136,10 @@ TEST(CommandLine, RefusesWhatItCannotFollow) {
       {{"run", "X", "--junit", "r.xml"}, "--junit is not an option of run (kvhost run --help shows its options)"},
       {{"list", "--windows", "7"}, "--windows is not an option of list (kvhost list --help shows its options)"},
       {{"--real-computer", "list"}, "--real-computer is not an option of list (kvhost list --help shows its options)"},
-      {{"--installed", "kiosk", "run", "X"},
-       "--installed belongs after the command: kvhost run ... --installed PRODUCT (kvhost run --help shows its options)"},
+      {{"--quiet", "run", "X"}, "--quiet is not an option of run (kvhost run --help shows its options)"},
+      {{"--installed", "kiosk", "play", "a.json"}, "--installed is not an option of play (kvhost play --help shows its options)"},
+      {{"--installed", "kiosk", "run", "X", "--installed", "kiosk"},
+       "the product kiosk is given twice: --installed kiosk and --installed kiosk"},
       {{"run", "X", "--windows", "7", "--windows=xp"}, "--windows is given twice (kvhost run --help shows its options)"},
       {{"--module", "a", "list", "--module", "b"}, "--module is given twice (kvhost list --help shows its options)"},
       {{"run", "X", "--installed", "kiosk", "--access-denied", "Tavro Kiosk"},

@@ -43,7 +43,9 @@ struct OptionRow {
   const char* name;
   const char* value;  // the value's name in the help; null for a flag
   bool repeatable;
-  bool beforeCommand;  // it may also stand before the command
+  // Shown in the program's own help. Every option may stand before the
+  // command as well as after it; the others are listed by their commands.
+  bool beforeCommand;
   const char* commands;
   const char* help;
 };
@@ -98,7 +100,7 @@ std::string Hint(const std::string& command) {
 
 // What CLI11 collected, by option name, across the program and its commands.
 struct Given {
-  std::map<std::string, std::vector<std::string>> values;  // repeatable options
+  std::map<std::string, std::vector<std::string>> values;  // repeatable options, in the order given
   std::map<std::string, std::string> value;                // the others
   std::map<std::string, bool> flags;
   std::multimap<std::string, CLI::Option*> options;  // each option in every place it can stand
@@ -118,7 +120,12 @@ void AddOption(CLI::App* app, const OptionRow& row, Given* given) {
   if (row.value == nullptr) {
     option = app->add_flag(row.name, given->flags[row.name], row.help);
   } else if (row.repeatable) {
-    option = app->add_option(row.name, given->values[row.name], row.help)->allow_extra_args(false);
+    // Appended, not assigned: the same option may stand before and after the command.
+    std::vector<std::string>* values = &given->values[row.name];
+    option = app->add_option_function<std::vector<std::string>>(
+                    row.name, [values](const std::vector<std::string>& more) { values->insert(values->end(), more.begin(), more.end()); },
+                    row.help)
+                 ->allow_extra_args(false);
   } else {
     // CLI11 would refuse a second one in its words; kvhost says it in its own.
     option = app->add_option(row.name, given->value[row.name], row.help)
@@ -126,7 +133,10 @@ void AddOption(CLI::App* app, const OptionRow& row, Given* given) {
   }
   if (row.value != nullptr) option->type_name(row.value);
   given->options.emplace(row.name, option);
-  if (app->get_parent() == nullptr) given->beforeCommand[row.name] = option;
+  if (app->get_parent() == nullptr) {
+    given->beforeCommand[row.name] = option;
+    if (!row.beforeCommand) option->group("");  // listed by its commands' help
+  }
 }
 
 // The value of an option that takes one, given once at most.
@@ -235,9 +245,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   formatter->label("Positionals", "Arguments");
 
   Given given;
-  for (const OptionRow& row : kOptions) {
-    if (row.beforeCommand) AddOption(&app, row, &given);
-  }
+  for (const OptionRow& row : kOptions) AddOption(&app, row, &given);
   for (const CommandRow& command : kCommands) {
     CLI::App* sub = app.add_subcommand(command.name, command.help);
     sub->group("Commands");
@@ -282,12 +290,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (command.empty()) throw InputError("unknown command \"" + extra + "\" (list, run, play, explore or diff)");
       throw InputError("unexpected argument \"" + extra + "\"" + Hint(command));
     }
-    const std::string name = extra.substr(0, extra.find('='));
-    const OptionRow* row = OptionNamed(name);
-    if (row == nullptr || command.empty()) throw InputError("unknown option " + name + Hint(command));
-    if (!BelongsTo(*row, command)) throw InputError(name + " is not an option of " + command + Hint(command));
-    throw InputError(name + " belongs after the command: kvhost " + command + " ... " + name + " " + row->value +
-                     Hint(command));
+    // Every known option is read wherever it stands: what is left is unknown.
+    throw InputError("unknown option " + extra.substr(0, extra.find('=')) + Hint(command));
   }
   if (command.empty()) throw InputError("no command: list, run, play, explore or diff" + Hint(command));
   for (const auto& [name, option] : given.beforeCommand) {

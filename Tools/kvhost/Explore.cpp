@@ -1,5 +1,6 @@
 #include "Explore.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -480,6 +481,43 @@ class Reader {
     Fail(path, "unknown class");
   }
 
+  // An outcome as explore writes it: the members that the tables and diff
+  // read, each of its type, a style within the host's LONG.
+  void ReadOutcome(const Json& json, const std::string& path) const {
+    if (!At(json, path, "result").is_string()) Fail(Member(path, "result"), "must be a string");
+    const Json& events = At(json, path, "events");
+    if (!events.is_array()) Fail(Member(path, "events"), "must be a list");
+    enum class Type { kString, kStringOrNull, kLong, kBoolean };
+    constexpr struct {
+      const char* event;
+      const char* member;
+      Type type;
+    } kMembers[] = {
+        {"write", "name", Type::kString},      {"write", "value", Type::kStringOrNull},
+        {"log", "text", Type::kStringOrNull},  {"message", "caption", Type::kStringOrNull},
+        {"message", "text", Type::kStringOrNull}, {"message", "style", Type::kLong},
+        {"dialog", "name", Type::kStringOrNull}, {"verdict", "value", Type::kBoolean},
+    };
+    for (std::size_t e = 0; e < events.size(); ++e) {
+      const Json& event = events[e];
+      const std::string at = Element(Member(path, "events"), e);
+      const Json& type = At(event, at, "type");
+      if (!type.is_string()) Fail(Member(at, "type"), "must be a string");
+      if (event.contains("text") && !event["text"].is_string() && !event["text"].is_null()) Fail(Member(at, "text"), "must be a string");
+      for (const auto& row : kMembers) {
+        if (type != row.event) continue;
+        const Json& value = At(event, at, row.member);
+        const bool fits = row.type == Type::kString       ? value.is_string()
+                          : row.type == Type::kStringOrNull ? value.is_string() || value.is_null()
+                          : row.type == Type::kBoolean      ? value.is_boolean()
+                          : value.is_number_integer() && value.get<std::int64_t>() >= -0x7FFFFFFFLL - 1 &&
+                                value.get<std::int64_t>() <= 0x7FFFFFFF &&
+                                (!value.is_number_unsigned() || value.get<std::uint64_t>() <= 0x7FFFFFFFu);
+        if (!fits) Fail(Member(at, row.member), "is not what explore writes");
+      }
+    }
+  }
+
   Exploration ReadAction(const Json& json, const std::string& path) const {
     Exploration exploration;
     const Json& action = At(json, path, "action");
@@ -496,6 +534,7 @@ class Reader {
     for (const Json& name : unvaried) exploration.unvaried.push_back(name.is_string() ? name.get<std::string>() : "?");
     const Json& outcomes = At(json, path, "outcomes");
     if (!outcomes.is_array()) Fail(Member(path, "outcomes"), "must be a list");
+    for (std::size_t i = 0; i < outcomes.size(); ++i) ReadOutcome(outcomes[i], Element(Member(path, "outcomes"), i));
     exploration.outcomes.assign(outcomes.begin(), outcomes.end());
     const Json& cases = At(json, path, "cases");
     if (!cases.is_array()) Fail(Member(path, "cases"), "must be a list");

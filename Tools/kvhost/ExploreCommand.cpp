@@ -81,14 +81,7 @@ DiffSide::DiffSide(const std::string& file) : file_(file) {
     return;
   }
   std::string text;
-  if (!ReadWholeFile(file, &text)) throw InputError(file + ": cannot be read");
-  Json document;
-  try {
-    document = Json::parse(text);
-  } catch (const Json::exception& error) {
-    throw InputError(file + ": " + error.what());
-  }
-  loaded_ = ExplorationsFromJson(document, file);
+  loaded_ = ExplorationsFromJson(ReadJsonFile(file, &text), file);
 }
 
 DiffSide::~DiffSide() = default;

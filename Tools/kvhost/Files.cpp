@@ -25,13 +25,21 @@ File Open(const std::string& path, const char* mode) {
 
 }  // namespace
 
-bool ReadWholeFile(const std::string& path, std::string* contents) {
+bool ReadWholeFile(const std::string& path, std::string* contents, std::size_t limit, bool* tooLarge) {
+  if (tooLarge != nullptr) *tooLarge = false;
   File file = Open(path, "rb");
   if (!file) return false;
   contents->clear();
   char buffer[4096];
   std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) contents->append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    contents->append(buffer, n);
+    if (contents->size() > limit) {
+      if (tooLarge != nullptr) *tooLarge = true;
+      contents->clear();
+      return false;
+    }
+  }
   return std::ferror(file.get()) == 0;
 }
 

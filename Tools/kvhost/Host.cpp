@@ -40,6 +40,11 @@ HRESULT SimulatedHost::GetProperty(BSTR name, BSTR* value) { return Answer(Event
 HRESULT SimulatedHost::GetValue(BSTR name, BSTR* value) { return Answer(Event::Kind::kValue, name, value); }
 
 HRESULT SimulatedHost::SetProperty(BSTR name, BSTR value) {
+  if (journal_ != nullptr) {
+    const std::u16string key = sim::FromHost(name);
+    const auto found = properties_.find(key);
+    journal_->emplace(key, found == properties_.end() ? std::nullopt : std::optional<std::u16string>(found->second));
+  }
   properties_[sim::FromHost(name)] = sim::FromHost(value);
   Record(Event::Property(Event::Kind::kWrite, sim::FromHost(name), sim::FromHost(value)));
   return S_OK;

@@ -36,6 +36,8 @@ struct Event {
 };
 
 using Properties = std::map<std::u16string, std::u16string>;
+// The value each property written had before its first write (none: not set).
+using PropertyJournal = std::map<std::u16string, std::optional<std::u16string>>;
 
 class SimulatedHost : public sim::Host {
  public:
@@ -47,6 +49,8 @@ class SimulatedHost : public sim::Host {
   void Refuse(bool hostApi, bool hostApiBasic);
   // Events go to `events` from now on; null stops recording.
   void RecordInto(std::vector<Event>* events) { events_ = events; }
+  // Writes are journalled into `journal` from now on; null stops it.
+  void JournalInto(PropertyJournal* journal) { journal_ = journal; }
   void Record(Event event);
   // References that the module holds on the host object's interfaces.
   long ReferencesHeld() const { return references_; }
@@ -69,5 +73,6 @@ class SimulatedHost : public sim::Host {
   bool refuseHostApiBasic_ = false;
   long references_ = 0;
   Properties properties_;
+  PropertyJournal* journal_ = nullptr;
   std::vector<Event>* events_ = nullptr;
 };

@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "Text.h"
+
 namespace {
 
 constexpr std::size_t kLineWidth = 100;
@@ -70,7 +72,131 @@ std::string Laid(const Json& value, std::size_t indent, std::size_t lead, std::s
   return text + std::string(indent, ' ') + (value.is_object() ? "}" : "]");
 }
 
+// The first byte at which the text nests deeper than kMaxJsonDepth; the
+// text's size if it nowhere does. Strings are skipped, escapes and all.
+std::size_t PastDepth(const std::string& text) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if ((c == '[' || c == '{') && ++depth > kMaxJsonDepth) {
+      return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return text.size();
+}
+
+// nlohmann's message without its "[json.exception.parse_error.101] " and
+// the position it gives in its own words.
+std::string ProblemText(std::string text) {
+  const std::size_t bracket = text.find("] ");
+  if (text.compare(0, 1, "[") == 0 && bracket != std::string::npos) text.erase(0, bracket + 2);
+  const std::size_t column = text.find("column ");
+  const std::size_t colon = column == std::string::npos ? std::string::npos : text.find(": ", column);
+  return colon == std::string::npos ? text : text.substr(colon + 2);
+}
+
+// Builds the document as the parser reads it, refusing a level too deep.
+// Members are appended in the order given: the parser's own builder looks
+// each key up first, which grows with the square of an object's size (a key
+// given twice is refused afterwards, from the places).
+class Builder {
+ public:
+  explicit Builder(Json* root) : root_(*root) {}
+
+  bool null() { return Add(Json(nullptr)); }
+  bool boolean(bool value) { return Add(Json(value)); }
+  bool number_integer(Json::number_integer_t value) { return Add(Json(value)); }
+  bool number_unsigned(Json::number_unsigned_t value) { return Add(Json(value)); }
+  bool number_float(Json::number_float_t value, const Json::string_t&) { return Add(Json(value)); }
+  bool string(Json::string_t& value) { return Add(Json(std::move(value))); }
+  bool binary(Json::binary_t& value) { return Add(Json::binary(std::move(value))); }
+  bool start_object(std::size_t) { return Open(Json::object()); }
+  bool start_array(std::size_t) { return Open(Json::array()); }
+  bool key(Json::string_t& name) {
+    key_ = std::move(name);
+    return true;
+  }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
+    // A number out of range is read whole before it is refused: its place is where it starts.
+    constexpr int kNumberOverflow = 406;
+    const std::size_t back = error.id == kNumberOverflow ? token.size() : 1;
+    problem_ = JsonTextProblem{position < back ? 0 : position - back, ProblemText(error.what())};
+    return false;
+  }
+
+  const std::optional<JsonTextProblem>& problem() const { return problem_; }
+  bool tooDeep() const { return tooDeep_; }
+
+ private:
+  // The new value's place: the root, the open list's end or the open object's member.
+  Json* Place(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json& container = *open_.back();
+    if (container.is_array()) {
+      container.get_ref<Json::array_t&>().push_back(std::move(value));
+      return &container.get_ref<Json::array_t&>().back();
+    }
+    using Members = Json::object_t::Container;
+    Members& members = container.get_ref<Json::object_t&>();
+    members.emplace_back(std::move(key_), std::move(value));
+    return &members.back().second;
+  }
+  bool Add(Json value) {
+    Place(std::move(value));
+    return true;
+  }
+  bool Open(Json container) {
+    if (open_.size() == kMaxJsonDepth) {
+      tooDeep_ = true;
+      return false;
+    }
+    open_.push_back(Place(std::move(container)));
+    return true;
+  }
+  bool Close() {
+    open_.pop_back();
+    return true;
+  }
+
+  Json& root_;
+  std::vector<Json*> open_;  // each points into its parent, which grows only after it is closed
+  std::string key_;
+  std::optional<JsonTextProblem> problem_;
+  bool tooDeep_ = false;
+};
+
 }  // namespace
+
+Json ParseJson(const std::string& text) {
+  Json document;
+  Builder builder(&document);
+  if (Json::sax_parse(text, &builder)) return document;
+  if (builder.tooDeep()) {
+    throw JsonTextProblem{PastDepth(text), "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep"};
+  }
+  if (builder.problem()) throw *builder.problem();
+  throw JsonTextProblem{0, "not a JSON document"};
+}
+
+std::string Printed(const Json& document) {
+  return EscapeC1(document.dump(2, ' ', false, Json::error_handler_t::replace));
+}
 
 std::string Member(const std::string& path, const std::string& key) {
   if (IsPlainName(key)) return path.empty() ? key : path + "." + key;

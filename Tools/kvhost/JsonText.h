@@ -12,6 +12,27 @@
 
 using Json = nlohmann::ordered_json;
 
+// The deepest nesting a document kvhost reads may have. Scenarios nest about
+// seven deep and explore's output five; every walk through a document (the
+// places, the layout, a copy, the output) recurses once per level.
+constexpr std::size_t kMaxJsonDepth = 64;
+
+// Why a text is not a document kvhost reads: the byte it stopped at (from 0)
+// and what is wrong there, in one line.
+struct JsonTextProblem {
+  std::size_t byte;
+  std::string message;
+};
+// Parses a JSON text of at most kMaxJsonDepth levels, in time and memory
+// linear in its size. Throws JsonTextProblem for a text that is not JSON, a
+// number out of range, or a deeper nesting, at the place where it is found.
+Json ParseJson(const std::string& text);
+
+// JSON as kvhost prints it: indented by two, with ill-formed UTF-8 (which
+// only a file name or a message quoting a file's bytes can bring) as U+FFFD
+// and with what EscapeC1 escapes escaped.
+std::string Printed(const Json& document);
+
 // A member of the object at `path`: path.key, or path["key"] for a key that is
 // not a plain name. The root's members have no leading dot.
 std::string Member(const std::string& path, const std::string& key);

@@ -6,8 +6,10 @@
 //   kvhost explore [ACTION]... [--format FORMAT] [--all-languages] [--html FILE]
 //   kvhost diff A B [ACTION]...
 // Exit status: 0 done, 1 an unmet expectation (or a missing action), 2 bad
-// input, a module that cannot be loaded or output that cannot be written.
+// input, a module that cannot be loaded or output that cannot be written;
+// 70 a crash (Crash.h).
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "CommandLine.h"
 #include "Console.h"
+#include "Crash.h"
 #include "ExploreCommand.h"
 #include "Files.h"
 #include "HtmlReport.h"
@@ -44,7 +47,7 @@ int List(const Options& options, Console& console) {
   if (!LoadModule(&module, options.module, &error)) throw InputError(error);
   const Listing listing =
       MakeListing(options.arguments, [&module](const char* name) { return module.Find(name) != nullptr; });
-  console.Out(options.json ? EscapeC1(listing.json.dump(2)) + "\n" : listing.text);
+  console.Out(options.json ? Printed(listing.json) + "\n" : listing.text);
   if (listing.missing.empty()) return kDone;
   std::string missing;
   for (const std::string& name : listing.missing) missing += (missing.empty() ? "" : ", ") + name;
@@ -77,9 +80,8 @@ int RunOne(const Options& options, Console& console) {
   if (!session.Exports(action)) throw InputError("the module does not export " + std::string(action.name));
   session.SetComputer(computer);
   for (const auto& [name, value] : properties) session.UserSet(name, value);
-  const Properties before = session.properties();
   const ActionRun run = session.Run(action, options.host);
-  const std::vector<Change> changes = Changes(before, session.properties());
+  const std::vector<Change> changes = Changes(run.written, session.properties());
 
   if (options.json) {
     Json json = {{"format", kJsonFormat},
@@ -91,7 +93,7 @@ int RunOne(const Options& options, Console& console) {
     for (const Event& event : run.events) json["events"].push_back(EventJson(event));
     json["result"] = ResultName(run.result);
     json["changed"] = ChangesJson(changes);
-    console.Out(EscapeC1(json.dump(2)) + "\n");
+    console.Out(Printed(json) + "\n");
     return kDone;
   }
   const Paint paint = PaintFor(options, console);
@@ -171,7 +173,15 @@ int PlayAll(const Options& options, Console& console) {
     const std::string where = "scenario " + std::to_string(results.size() + 1) + " of " +
                               std::to_string(options.arguments.size()) + ", " + file;
     std::unique_ptr<Scenario> scenario;
-    results.push_back(PlayFile(file, where, options, console, paint, &scenario));
+    try {
+      results.push_back(PlayFile(file, where, options, console, paint, &scenario));
+    } catch (const InputError&) {
+      throw;  // the module cannot be loaded: no file can be played
+    } catch (const std::exception& error) {
+      // Whatever else stops one file (memory, a library's own error) stops that file only.
+      scenario.reset();
+      results.push_back(Errored(file, InputError(file + ": cannot be played: " + error.what()).what()));
+    }
     scenarios.push_back(std::move(scenario));
     const ScenarioResult& result = results.back();
     if (result.scenario == nullptr) {
@@ -196,7 +206,7 @@ int PlayAll(const Options& options, Console& console) {
     console.Problem("cannot write the HTML report " + options.html);
     errored = true;
   }
-  if (options.json) console.Out(EscapeC1(ResultsJson(results).dump(2)) + "\n");
+  if (options.json) console.Out(Printed(ResultsJson(results)) + "\n");
   const Counts counts = Count(results);
   const std::string line = CountLine(counts);
   if (trace) {
@@ -229,6 +239,10 @@ int Main(const std::vector<std::string>& args) {
   } catch (const InputError& error) {
     console.Problem(error.what());
     status = kBadInput;
+  } catch (const std::exception& error) {
+    // Not a case that kvhost knows by name, but still bad input, never an unmet expectation.
+    console.Problem(InputError(std::string("cannot go on: ") + error.what()).what());
+    status = kBadInput;
   }
   if (!console.outputFailure().empty()) {
     console.Problem("cannot write to standard output: " + console.outputFailure());
@@ -241,10 +255,14 @@ int Main(const std::vector<std::string>& args) {
 
 #if defined(_WIN32)
 int wmain(int argc, wchar_t** argv) {
+  ExitOnCrash();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Utf8(reinterpret_cast<const char16_t*>(argv[i])));
   return Main(args);
 }
 #else
-int main(int argc, char** argv) { return Main(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+  ExitOnCrash();
+  return Main(std::vector<std::string>(argv + 1, argv + argc));
+}
 #endif

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "Text.h"
+#include "setuphostsim/FeatureNames.h"
 
 namespace {
 
@@ -153,6 +154,27 @@ Json StepJson(const ScenarioResult& result, std::size_t i) {
   return json;
 }
 
+// The store after a step, as far as the reports show it: the features'
+// properties, and what the step set, changed or expects. A whole copy per
+// step would grow with the steps times the properties.
+Properties ShownAfter(const Step& step, const StepResult& played, const Properties& store) {
+  Properties shown;
+  const auto keep = [&](const std::u16string& name) {
+    if (const auto found = store.find(name); found != store.end()) shown.insert(*found);
+  };
+  for (const FeatureRow& feature : Features()) {
+    const std::u16string id = Utf16(feature.id);
+    for (const std::u16string& name : {sim::CheckboxOf(id), sim::ActionStateOf(id), sim::InstallStateOf(id)}) keep(name);
+  }
+  for (const auto& [name, value] : step.set) keep(name);
+  for (const Change& change : played.changes) keep(change.name);
+  for (const auto& [name, value] : step.expect.properties) keep(name);
+  return shown;
+}
+
+// An expected or actual value as the trace, the JUnit report and the unmet line show it.
+std::string Shown(const Json& value) { return EscapeC1(value.dump()); }
+
 std::string Attribute(const char* name, const std::string& value) {
   return std::string(" ") + name + "=\"" + XmlEscape(value) + "\"";
 }
@@ -188,9 +210,9 @@ std::string PlayedSuite(const ScenarioResult& result) {
     }
     if (const auto& unmet = result.steps[i].unmet) {
       suite += "      <failure" + Attribute("type", "unmet expectation") +
-               Attribute("message", unmet->what + ": expected " + unmet->expected.dump() + ", actual " +
-                                        unmet->actual.dump()) +
-               ">" + XmlEscape("expected " + unmet->expected.dump() + "\nactual   " + unmet->actual.dump()) +
+               Attribute("message", unmet->what + ": expected " + Shown(unmet->expected) + ", actual " +
+                                        Shown(unmet->actual)) +
+               ">" + XmlEscape("expected " + Shown(unmet->expected) + "\nactual   " + Shown(unmet->actual)) +
                "</failure>\n";
     }
     suite += "      <system-out>" + XmlEscape(FormatStep(result, i, Paint{})) + "</system-out>\n    </testcase>\n";
@@ -228,13 +250,12 @@ ScenarioResult Play(Session& session, const Scenario& scenario, bool check, cons
     }
     for (const auto& [name, value] : step.set) played.events.push_back(session.UserSet(name, value));
     if (step.action != nullptr) {
-      const Properties before = session.properties();
       ActionRun run = session.Run(*step.action, step.host);
       played.result = run.result;
       for (Event& event : run.events) played.events.push_back(std::move(event));
-      played.changes = Changes(before, session.properties());
+      played.changes = Changes(run.written, session.properties());
     }
-    played.after = session.properties();
+    played.after = ShownAfter(step, played, session.properties());
     if (check) played.unmet = Check(step, session, &played);
     played.seconds = SecondsSince(stepStart);
     result.steps.push_back(std::move(played));
@@ -285,8 +306,8 @@ std::string FormatStep(const ScenarioResult& result, std::size_t step, const Pai
   }
   if (played.unmet) {
     text += kIndent + paint(Tone::kFailed, "UNMET") + "    " + Plain(played.unmet->what) + "\n";
-    text += kIndent + "         expected " + EscapeC1(played.unmet->expected.dump()) + "\n";
-    text += kIndent + "         actual   " + EscapeC1(played.unmet->actual.dump()) + "\n";
+    text += kIndent + "         expected " + Shown(played.unmet->expected) + "\n";
+    text += kIndent + "         actual   " + Shown(played.unmet->actual) + "\n";
   }
   return text;
 }
@@ -302,8 +323,9 @@ std::string FormatEnd(const ScenarioResult& result, const Paint& paint) {
 
 std::string UnmetLine(const ScenarioResult& result) {
   const Unmet& unmet = *result.steps.back().unmet;
-  return PlaceText(*result.scenario, unmet.place) + ": step " + StepTitle(result, result.steps.size() - 1) + ": " +
-         unmet.what + ": expected " + unmet.expected.dump() + ", actual " + unmet.actual.dump();
+  // What an expectation names (a property, a key) may hold any character: one line, shown plainly.
+  return Plain(PlaceText(*result.scenario, unmet.place) + ": step " + StepTitle(result, result.steps.size() - 1) +
+               ": " + unmet.what + ": expected " + Shown(unmet.expected) + ", actual " + Shown(unmet.actual));
 }
 
 Counts Count(const std::vector<ScenarioResult>& results) {
@@ -349,7 +371,9 @@ Json ResultsJson(const std::vector<ScenarioResult>& results) {
 }
 
 std::string XmlEscape(const std::string& utf8) {
-  const std::string valid = Utf8(Utf16(utf8));
+  // A CI system shows names and messages as they are: a format character is
+  // written as an escape, so that it cannot reorder what stands around it.
+  const std::string valid = EscapeFormat(Utf8(Utf16(utf8)));
   std::string out;
   for (std::size_t i = 0; i < valid.size(); ++i) {
     const char c = valid[i];

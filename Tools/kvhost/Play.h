@@ -24,7 +24,7 @@ struct StepResult {
   std::optional<HRESULT> result;
   std::optional<Computer> computer;  // the computer from this step on, when the step changes it
   std::vector<Change> changes;       // what the action changed in the store
-  Properties after;                  // the store after the step
+  Properties after;                  // the store after the step, as far as the reports show it
   std::vector<std::string> met;      // what was checked and held
   std::optional<Unmet> unmet;
   double seconds = 0;

@@ -1,6 +1,7 @@
 #include "Scenario.h"
 
 #include <array>
+#include <cstdint>
 #include <initializer_list>
 
 #include "Files.h"
@@ -89,6 +90,10 @@ class Reader {
   // An object of property names and values; null stands for "not set".
   PropertyList ParseProperties(const Json& value, const std::string& where) const {
     if (!value.is_object()) Fail(where, "must be an object of property names and values");
+    if (value.size() > kMaxProperties) {
+      Fail(where, "holds " + std::to_string(value.size()) + " properties, more than the " +
+                      std::to_string(kMaxProperties) + " kvhost plays");
+    }
     PropertyList properties;
     for (const auto& item : value.items()) {
       if (item.value().is_null()) {
@@ -172,8 +177,13 @@ class Reader {
     ExpectedMessage message{std::nullopt, Wide(value["text"], Member(where, "text")), std::nullopt};
     if (value.contains("caption")) message.caption = Wide(value["caption"], Member(where, "caption"));
     if (value.contains("style")) {
-      if (!value["style"].is_number_integer()) Fail(Member(where, "style"), "must be a whole number");
-      message.style = value["style"].get<LONG>();
+      // Compared as the host receives it, a LONG: a larger number would be cut to 32 bits and match another style.
+      const Json& style = value["style"];
+      const bool fits = style.is_number_unsigned() ? style.get<std::uint64_t>() <= 0x7FFFFFFFu
+                        : style.is_number_integer() && style.get<std::int64_t>() >= -0x7FFFFFFFLL - 1 &&
+                              style.get<std::int64_t>() <= 0x7FFFFFFF;
+      if (!fits) Fail(Member(where, "style"), "must be a whole number from -2147483648 to 2147483647");
+      message.style = static_cast<LONG>(style.get<std::int64_t>());
     }
     return message;
   }
@@ -223,6 +233,9 @@ class Reader {
   // A step of its own, numbered next: an action's name, or an object.
   void Add(const Json& value, const std::string& where, const std::string& pointer, const std::string& prefix) {
     step_ = scenario_.steps.size() + 1;
+    if (scenario_.steps.size() == kMaxSteps) {
+      Fail(where, "the scenario has more than the " + std::to_string(kMaxSteps) + " steps kvhost plays");
+    }
     Step step;
     step.path = where;
     step.pointer = pointer;
@@ -317,27 +330,44 @@ class Reader {
   std::size_t step_ = 0;
 };
 
-// nlohmann's message without its own prefix and position.
-std::string ParseProblem(const std::string& message) {
-  const std::size_t column = message.find("column ");
-  const std::size_t colon = column == std::string::npos ? std::string::npos : message.find(": ", column);
-  return colon == std::string::npos ? message : message.substr(colon + 2);
+// "FILE:LINE:COLUMN: what is wrong" for a text that is not a document kvhost reads.
+Json ParseJsonText(const std::string& path, const std::string& text) {
+  try {
+    return ParseJson(text);
+  } catch (const JsonTextProblem& problem) {
+    throw InputError(path + ":" + PositionText(PositionOf(text, problem.byte)) + ": " + problem.message);
+  }
+}
+
+[[noreturn]] void TooLarge(const std::string& path) {
+  throw InputError(path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB, more than a scenario can be");
+}
+
+void ReadFile(const std::string& path, std::string* text) {
+  bool tooLarge = false;
+  if (ReadWholeFile(path, text, kMaxFileBytes, &tooLarge)) return;
+  if (tooLarge) TooLarge(path);
+  throw InputError(path + ": cannot be read");
 }
 
 }  // namespace
 
+Json ReadJsonFile(const std::string& path, std::string* text) {
+  ReadFile(path, text);
+  return ParseJsonText(path, *text);
+}
+
 Scenario LoadScenario(const std::string& path) {
   std::string text;
-  if (!ReadWholeFile(path, &text)) throw InputError(path + ": cannot be read");
+  ReadFile(path, &text);
+  return ParseScenario(path, text);
+}
+
+Scenario ParseScenario(const std::string& path, const std::string& text) {
+  if (text.size() > kMaxFileBytes) TooLarge(path);
   Scenario scenario;
   scenario.file = path;
-  try {
-    scenario.document = Json::parse(text);
-  } catch (const Json::parse_error& error) {
-    // The parser counts the byte it stopped at from 1.
-    const std::size_t byte = error.byte == 0 ? 0 : error.byte - 1;
-    throw InputError(path + ":" + PositionText(PositionOf(text, byte)) + ": " + ParseProblem(error.what()));
-  }
+  scenario.document = ParseJsonText(path, text);
   scenario.places = JsonPlaces(text);
   if (const auto& duplicate = scenario.places.duplicate()) {
     throw InputError(path + ":" + PositionText(duplicate->second) + ": " +

@@ -13,11 +13,13 @@
 #include "Computer.h"
 #include "JsonText.h"
 #include "Session.h"
+#include "Text.h"
 
 // Bad input from the user: a command line or a scenario file. The message is
-// one line and says where.
+// one line and says where. It is kept as Plain shows it: a name that holds a
+// NUL or a line feed stays whole and on the line (what() ends at a NUL).
 struct InputError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+  explicit InputError(const std::string& message) : std::runtime_error(Plain(message)) {}
 };
 
 using PropertyValue = std::optional<std::u16string>;  // none: not set
@@ -66,10 +68,24 @@ struct Scenario {
   JsonPlaces places;
 };
 
+// What a scenario file may hold, each refused with a message of its own.
+// Real scenarios are a few kilobytes of a few dozen steps; the caps keep a
+// file fed by mistake (a log, /dev/zero, a generated monster) to a second.
+constexpr std::size_t kMaxFileBytes = 32u << 20;
+constexpr std::size_t kMaxSteps = 100000;
+constexpr std::size_t kMaxProperties = 100000;  // in one object of properties
+
+// A JSON file as kvhost reads it: at most kMaxFileBytes, nested at most
+// kMaxJsonDepth levels. Throws InputError, "FILE:LINE:COLUMN: what is wrong";
+// the text read is left in *text.
+Json ReadJsonFile(const std::string& path, std::string* text);
+
 // Reads and checks a scenario file. Throws InputError, one line that begins
 // "FILE:LINE:COLUMN: ", naming the step (counted as the trace counts them)
 // and the place in the file ("steps[0].clicks[1].action").
 Scenario LoadScenario(const std::string& path);
+// The same for a text already read, named `path` in messages.
+Scenario ParseScenario(const std::string& path, const std::string& text);
 // "FILE:LINE:COLUMN" of a place in the scenario's file.
 std::string PlaceText(const Scenario& scenario, const std::string& path);
 

@@ -23,6 +23,19 @@ bool LoadModule(sim::Module* module, const std::string& modulePath, std::string*
 
 bool Session::Open(const std::string& modulePath, bool realComputer, std::string* error) {
   if (!LoadModule(&module_, modulePath, error)) return false;
+  return Attach(modulePath, realComputer, error);
+}
+
+bool Session::OpenProgram(std::string* error) {
+  std::string reason;
+  if (!module_.LoadProgram(&reason)) {
+    *error = "cannot open the program itself: " + reason;
+    return false;
+  }
+  return Attach("the program", /*realComputer=*/false, error);
+}
+
+bool Session::Attach(const std::string& modulePath, bool realComputer, std::string* error) {
   std::string reason;
   real_ = realComputer;
   if (!simulation::Attach(module_, realComputer, &reason)) {
@@ -51,6 +64,7 @@ ActionRun Session::Run(const sim::ActionRow& action, const HostBehaviour& behavi
   ActionRun run;
   run.action = &action;
   host_.RecordInto(&run.events);
+  host_.JournalInto(&run.written);
   simulation::ObserveKeyOpens([&run](const std::u16string& subKey, const std::string& outcome) {
     run.events.push_back(Event::Registry(subKey, outcome));
   });
@@ -67,6 +81,7 @@ ActionRun Session::Run(const sim::ActionRow& action, const HostBehaviour& behavi
 
   host_.Refuse(false, false);
   host_.RecordInto(nullptr);
+  host_.JournalInto(nullptr);
   simulation::ObserveKeyOpens(nullptr);
   // A module that keeps references or keys beyond its call is at fault: say so.
   if (const long kept = host_.ReferencesHeld() - referencesBefore; kept != 0) {

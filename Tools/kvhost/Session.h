@@ -22,6 +22,7 @@ struct ActionRun {
   const sim::ActionRow* action = nullptr;
   HRESULT result = S_OK;
   std::vector<Event> events;
+  PropertyJournal written;  // what the action wrote, as it was before
 };
 
 // Loads the module at `modulePath`, a bare file name counting as one in the
@@ -32,6 +33,8 @@ class Session {
  public:
   // Loads the module and puts it on the simulated computer, or on the real one.
   bool Open(const std::string& modulePath, bool realComputer, std::string* error);
+  // The module linked into the program itself (a fuzzer), on the simulated computer.
+  bool OpenProgram(std::string* error);
   bool Exports(const sim::ActionRow& action) const { return module_.Find(action.name) != nullptr; }
 
   void SetComputer(const Computer& computer);
@@ -44,6 +47,8 @@ class Session {
   ActionRun Run(const sim::ActionRow& action, const HostBehaviour& behaviour);
 
  private:
+  bool Attach(const std::string& modulePath, bool realComputer, std::string* error);
+
   sim::Module module_;
   SimulatedHost host_;
   Computer computer_;

@@ -1,5 +1,6 @@
 #include "Text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -12,21 +13,35 @@ std::u16string Utf16(const std::string& utf8) { return sim::ToUtf16(utf8).text; 
 
 namespace {
 
-// The UTF-8 control character (C0, DEL, C1) at `i`, and its length in bytes; 0 if none is there.
-std::size_t ControlAt(const std::string& utf8, std::size_t i, unsigned* code) {
-  const auto byte = static_cast<unsigned char>(utf8[i]);
-  if (byte < 0x20 || byte == 0x7F) {
-    *code = byte;
-    return 1;
+// Characters that a reader would not see as themselves: the controls (C0,
+// DEL, C1), and the format characters that reorder or hide text around them:
+// the bidirectional marks, embeddings, overrides and isolates, the zero-width
+// characters and the byte order mark. A name such as "invoice\u202etxt.exe"
+// would otherwise show as something else, and pull what follows it along.
+struct CodeRange {
+  unsigned first;
+  unsigned last;
+};
+constexpr CodeRange kHidden[] = {
+    {0x00, 0x1F}, {0x7F, 0x9F}, {0x061C, 0x061C}, {0x180E, 0x180E}, {0x200B, 0x200F}, {0x2028, 0x202E},
+    {0x2060, 0x2064}, {0x2066, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB},
+};
+
+// The character at `i` of well-formed UTF-8 and its length in bytes.
+std::size_t CharacterAt(const std::string& utf8, std::size_t i, unsigned* code) {
+  const auto lead = static_cast<unsigned char>(utf8[i]);
+  const std::size_t length = std::min<std::size_t>(lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4, utf8.size() - i);
+  unsigned value = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
+  for (std::size_t k = 1; k < length; ++k) value = value << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+  *code = value;
+  return length;
+}
+
+bool Hidden(unsigned code) {
+  for (const CodeRange& range : kHidden) {
+    if (code >= range.first && code <= range.last) return true;
   }
-  if (byte == 0xC2 && i + 1 < utf8.size()) {
-    const auto next = static_cast<unsigned char>(utf8[i + 1]);
-    if (next >= 0x80 && next <= 0x9F) {
-      *code = next;
-      return 2;
-    }
-  }
-  return 0;
+  return false;
 }
 
 std::string Escape(unsigned code) {
@@ -41,38 +56,38 @@ std::string Escape(unsigned code) {
   return escape;
 }
 
-}  // namespace
-
-std::string Quoted(const std::u16string& text) { return EscapeC1(nlohmann::json(Utf8(text)).dump()); }
-
-std::string Plain(const std::string& utf8) {
+// `utf8` with each hidden character that `escaped` accepts written as an escape.
+template <typename Accept>
+std::string EscapeHidden(const std::string& utf8, Accept escaped) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
     unsigned code = 0;
-    const std::size_t length = ControlAt(utf8, i, &code);
-    if (length == 0) {
-      out += utf8[i++];
-      continue;
+    const std::size_t length = CharacterAt(utf8, i, &code);
+    if (Hidden(code) && escaped(code)) {
+      out += Escape(code);
+    } else {
+      out.append(utf8, i, length);
     }
-    out += Escape(code);
     i += length;
   }
   return out;
 }
 
+}  // namespace
+
+std::string Quoted(const std::u16string& text) { return EscapeC1(nlohmann::json(Utf8(text)).dump()); }
+
+std::string Plain(const std::string& text) {
+  return EscapeHidden(Utf8(Utf16(text)), [](unsigned) { return true; });
+}
+
+// A JSON writer escapes the C0 controls already, as \n or \u001b.
 std::string EscapeC1(const std::string& json) {
-  std::string out;
-  for (std::size_t i = 0; i < json.size();) {
-    unsigned code = 0;
-    const std::size_t length = ControlAt(json, i, &code);
-    if (length == 0 || code < 0x20) {
-      out += json[i++];
-      continue;
-    }
-    out += Escape(code);
-    i += length;
-  }
-  return out;
+  return EscapeHidden(json, [](unsigned code) { return code >= 0x20; });
+}
+
+std::string EscapeFormat(const std::string& utf8) {
+  return EscapeHidden(utf8, [](unsigned code) { return code > 0x9F; });
 }
 
 std::string Lower(std::string text) {

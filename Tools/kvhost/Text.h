@@ -15,12 +15,16 @@ std::u16string Utf16(const std::string& utf8);
 // feeds, NULs, quotes and every other control character stay visible.
 std::string Quoted(const std::u16string& text);
 // Text shown as it is (names, file names, labels, messages), with each control
-// character written as an escape ("\n", "\u001b"): nothing a scenario holds
-// can move the cursor or recolour a terminal.
-std::string Plain(const std::string& utf8);
-// JSON text with DEL and the C1 controls, which JSON may leave as they are,
-// written as \u escapes; the text means the same.
+// and format character written as an escape ("\n", "\u001b", "\u202e") and
+// each ill-formed UTF-8 part as U+FFFD: nothing a scenario holds can move the
+// cursor, recolour a terminal or reorder the text around it.
+std::string Plain(const std::string& text);
+// JSON text with DEL, the C1 controls and the format characters, which JSON
+// may leave as they are, written as \u escapes; the text means the same.
 std::string EscapeC1(const std::string& json);
+// Well-formed UTF-8 with only the format characters written as \u escapes,
+// for writers that have their own way with the controls (XML).
+std::string EscapeFormat(const std::string& utf8);
 std::string Lower(std::string text);
 
 // A new host string holding `text`, for the module to own; null if it cannot be allocated.

@@ -203,6 +203,17 @@ std::vector<Change> Changes(const Properties& before, const Properties& after) {
   return changes;
 }
 
+std::vector<Change> Changes(const PropertyJournal& written, const Properties& after) {
+  std::vector<Change> changes;
+  for (const auto& [name, before] : written) {
+    const auto now = after.find(name);
+    const std::optional<std::u16string> value =
+        now == after.end() ? std::nullopt : std::optional<std::u16string>(now->second);
+    if (value != before) changes.push_back({name, before, value});
+  }
+  return changes;
+}
+
 std::string FormatChanges(const std::vector<Change>& changes, const std::string& indent) {
   if (changes.empty()) return Column(indent, "changed") + "nothing\n";
   std::string text;

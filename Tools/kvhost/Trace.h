@@ -48,5 +48,7 @@ struct Change {
   std::optional<std::u16string> after;
 };
 std::vector<Change> Changes(const Properties& before, const Properties& after);
+// The same for an action, from what it wrote: in time of the writes, not of the store.
+std::vector<Change> Changes(const PropertyJournal& written, const Properties& after);
 std::string FormatChanges(const std::vector<Change>& changes, const std::string& indent);
 Json ChangesJson(const std::vector<Change>& changes);
