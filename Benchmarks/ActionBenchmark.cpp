@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@
 
 #include "kvplatform/Control.h"
 #include "setuphostsim/Actions.h"
+#include "setuphostsim/FeatureNames.h"
+#include "setuphostsim/Features.h"
 #include "setuphostsim/Host.h"
 #include "setuphostsim/Module.h"
 #include "setuphostsim/Products.h"
@@ -225,30 +228,56 @@ class Floor {
   HostApiBasic* basic_ = nullptr;
 };
 
-// The client features in the feature table's order, and in the summaries'.
+// A feature's properties as the floors pass them to the host, named once from
+// the simulator's list before anything is counted.
 struct FeatureNames {
-  TextView actionState, installState, checkbox, label;
+  Text actionState, installState, checkbox;
 };
-#define KV_BENCH_FEATURE(id, checkbox, label) \
-  {u"FEATURE[" #id "].actionState"sv, u"FEATURE[" #id "].installState"sv, u##checkbox##sv, u##label##sv}
-const FeatureNames kTavroWS = KV_BENCH_FEATURE(TavroWS, "TAVROWS", "Tavro Halvane Workstation");
-const FeatureNames kTavroKiosk = KV_BENCH_FEATURE(TavroKiosk, "TAVROKIOSK", "Tavro Halvane Kiosk");
-const FeatureNames kCardReaders =
-    KV_BENCH_FEATURE(CardReaders, "CARDREADERS", "Contactless/Proximity Cards Driver");
-const FeatureNames kCardReadersXP =
-    KV_BENCH_FEATURE(CardReadersXP, "CARDREADERSXP", "Contactless/Proximity Cards Driver (XP only)");
-const FeatureNames kValidityNonSecure =
-    KV_BENCH_FEATURE(ValidityNonSecure, "VALIDITYNONSECURE", "Validity FingerPro FDG-100, VFS201 Driver");
-const FeatureNames kValiditySecure =
-    KV_BENCH_FEATURE(ValiditySecure, "VALIDITYSECURE", "Validity VFS451, VFS471 Driver");
-const FeatureNames kValiditySecure2 = KV_BENCH_FEATURE(ValiditySecure2, "VALIDITYSECURE2", "Validity VFS491 Driver");
-const FeatureNames kFelica = KV_BENCH_FEATURE(Felica, "FELICA", "Felica Driver");
-const FeatureNames kAdminTool = KV_BENCH_FEATURE(TavroAdminTool, "TAVROADMINTOOL", "");
-#undef KV_BENCH_FEATURE
-const FeatureNames* const kClientOrder[] = {&kTavroWS,        &kTavroKiosk,     &kCardReaders,     &kCardReadersXP,
-                                            &kValidityNonSecure, &kValiditySecure, &kValiditySecure2, &kFelica};
-const FeatureNames* const kSummaryOrder[] = {&kTavroWS,        &kTavroKiosk, &kValidityNonSecure, &kValiditySecure,
-                                             &kValiditySecure2, &kCardReaders, &kCardReadersXP,    &kFelica};
+
+const std::vector<FeatureNames>& AllFeatures() {
+  static const std::vector<FeatureNames> names = [] {
+    std::vector<FeatureNames> all;
+    for (const sim::FeatureRow& row : sim::kFeatures) {
+      const Text id(row.id, row.id + std::strlen(row.id));
+      all.push_back({sim::ActionStateOf(id), sim::InstallStateOf(id), sim::CheckboxOf(id)});
+    }
+    return all;
+  }();
+  return names;
+}
+
+const FeatureNames& Feature(std::string_view id) {
+  for (std::size_t i = 0; i < sim::kFeatureCount; ++i) {
+    if (id == sim::kFeatures[i].id) return AllFeatures()[i];
+  }
+  std::fprintf(stderr, "KVSuiteExtBench: %.*s is not among the simulator's features\n", static_cast<int>(id.size()),
+               id.data());
+  std::exit(1);
+}
+
+std::vector<const FeatureNames*> InOrder(std::initializer_list<std::string_view> ids) {
+  std::vector<const FeatureNames*> features;
+  for (const std::string_view id : ids) features.push_back(&Feature(id));
+  return features;
+}
+
+std::vector<const FeatureNames*> OnPage(std::string_view page) {
+  std::vector<const FeatureNames*> features;
+  for (const sim::FeatureRow& row : sim::kFeatures) {
+    if (page == row.page) features.push_back(&Feature(row.id));
+  }
+  return features;
+}
+
+const FeatureNames& kTavroWS = Feature("TavroWS");
+const FeatureNames& kTavroKiosk = Feature("TavroKiosk");
+const FeatureNames& kCardReaders = Feature("CardReaders");
+const FeatureNames& kAdminTool = Feature("TavroAdminTool");
+// The client features in the feature table's order, and in the summaries'.
+const std::vector<const FeatureNames*> kClientOrder = OnPage("client");
+const std::vector<const FeatureNames*> kSummaryOrder =
+    InOrder({"TavroWS", "TavroKiosk", "ValidityNonSecure", "ValiditySecure", "ValiditySecure2", "CardReaders",
+             "CardReadersXP", "Felica"});
 
 // The floors, one per action and setup: the same calls as the module's for
 // that setup, in a straight line.

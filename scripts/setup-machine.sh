@@ -8,6 +8,8 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   clang-14 libclang-rt-14-dev
+  # the format and static-analysis checks of the native tests (tree.format, tree.tidy)
+  clang-format-14 clang-tidy-14
   valgrind
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386

@@ -146,13 +146,6 @@ constexpr LanguageRow kLanguages[] = {
 };
 constexpr std::size_t kTableLanguageCount = 10;
 
-constexpr FeatureRow kFeatures[] = {
-    {"TavroWS", "client"},       {"TavroKiosk", "client"},     {"CardReaders", "client"},
-    {"CardReadersXP", "client"}, {"ValidityNonSecure", "client"}, {"ValiditySecure", "client"},
-    {"ValiditySecure2", "client"}, {"Felica", "client"},       {"TavroAdminTool", "admin"},
-    {"SkarnTool", "admin"},
-};
-
 constexpr VersionRow kVersions[] = {
     {"2000", 5, 0, 2195, "Windows 2000"},
     {"xp", 5, 1, 2600, "Windows XP"},
@@ -198,7 +191,7 @@ std::string Choices(Table<Row> table, Name name) {
 }  // namespace
 
 Table<ProductRow> Products() { return TableOf(sim::kProducts); }
-Table<FeatureRow> Features() { return TableOf(kFeatures); }
+Table<FeatureRow> Features() { return TableOf(sim::kFeatures); }
 Table<LanguageRow> TableLanguages() { return {kLanguages, kTableLanguageCount}; }
 Table<LanguageRow> KnownLanguages() { return TableOf(kLanguages); }
 Table<VersionRow> WindowsVersions() { return TableOf(kVersions); }

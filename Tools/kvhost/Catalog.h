@@ -1,8 +1,8 @@
 // What kvhost knows about the computer around the module, as tables: the
-// four products whose registry keys the module probes (the simulator's
-// list, setuphostsim/Products.h), the ten features it
-// knows, the languages (those of its string table and the names people type)
-// and the Windows versions. The module's actions are the simulator's list
+// four products whose registry keys the module probes and the ten features it
+// knows (the simulator's lists, setuphostsim/Products.h and Features.h), the
+// languages (those of its string table and the names people type) and the
+// Windows versions. The module's actions are the simulator's list
 // (setuphostsim/Actions.h).
 #pragma once
 
@@ -12,14 +12,11 @@
 
 #include "Frame/Platform.h"
 #include "setuphostsim/Actions.h"
+#include "setuphostsim/Features.h"
 #include "setuphostsim/Products.h"
 
+using sim::FeatureRow;
 using sim::ProductRow;
-
-struct FeatureRow {
-  const char* id;    // the name in the host's feature table
-  const char* page;  // the page whose validation ticks its box: client or admin
-};
 
 struct LanguageRow {
   const char* name;  // a language tag: "de", "de-AT", "zh-TW"
