@@ -43,7 +43,15 @@ TextView View(BSTR text) { return text == nullptr ? TextView() : TextView(text, 
 // One host call, or one of the platform's queries that the rules need.
 struct Call {
   enum Operation {
-    kQuery, kAddRef, kRelease, kGetProperty, kGetValue, kSetProperty, kWriteLog, kShowDialog, kShowMessage,
+    kQuery,
+    kAddRef,
+    kRelease,
+    kGetProperty,
+    kGetValue,
+    kSetProperty,
+    kWriteLog,
+    kShowDialog,
+    kShowMessage,
     kOpenKey,
   };
   Operation operation;
@@ -487,30 +495,37 @@ struct Case {
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
-      {"ValidateClientFeatures/XpAllInstalled", {"ValidateClientFeatures"},
+      {"ValidateClientFeatures/XpAllInstalled",
+       {"ValidateClientFeatures"},
        [](BenchHost& host) {
          kvplatform::SetWindowsVersion({VER_PLATFORM_WIN32_NT, 5, 1, false});
          SetAll(host, u"installState", u"1");
        },
        FloorValidateClientFeaturesXpInstalled},
-      {"Clicked_CardReaders/TickedNotInstalled", {"Clicked_CardReaders"},
+      {"Clicked_CardReaders/TickedNotInstalled",
+       {"Clicked_CardReaders"},
        [](BenchHost& host) {
          host.properties[u"CARDREADERS"] = u"true";
          host.properties[u"FEATURE[CardReaders].installState"] = u"0";
        },
        FloorClickedCardReaders},
-      {"Clicked_TavroWS/TickedPasses", {"Clicked_TavroWS"},
+      {"Clicked_TavroWS/TickedPasses",
+       {"Clicked_TavroWS"},
        [](BenchHost& host) {
          host.properties[u"TAVROWS"] = u"true";
          host.properties[u"FEATURE[TavroWS].installState"] = u"0";
        },
        FloorClickedTavroWSPasses},
-      {"InitAdminFeatures/WorkstationInstalled", {"InitAdminFeatures"},
+      {"InitAdminFeatures/WorkstationInstalled",
+       {"InitAdminFeatures"},
        [](BenchHost&) { kvplatform::SetKey(sim::kWorkstation.subKey, kvplatform::KeyState::kPresent); },
        FloorInitAdminFeaturesWorkstation},
-      {"InitSummary/EverythingRequested", {"InitSummary"},
-       [](BenchHost& host) { SetAll(host, u"actionState", u"install"); }, FloorInitSummaryEverything},
-      {"InitMaintSummary/EverythingChanges", {"InitMaintSummary"},
+      {"InitSummary/EverythingRequested",
+       {"InitSummary"},
+       [](BenchHost& host) { SetAll(host, u"actionState", u"install"); },
+       FloorInitSummaryEverything},
+      {"InitMaintSummary/EverythingChanges",
+       {"InitMaintSummary"},
        [](BenchHost& host) {
          SetAll(host, u"actionState", u"install");
          SetAll(host, u"installState", u"0");
@@ -518,14 +533,16 @@ const std::vector<Case>& Cases() {
          host.properties[u"FEATURE[TavroKiosk].installState"] = u"1";
        },
        FloorInitMaintSummaryEverything},
-      {"InitMaintSummary/OneRemoval", {"InitMaintSummary"},
+      {"InitMaintSummary/OneRemoval",
+       {"InitMaintSummary"},
        [](BenchHost& host) {
          SetAll(host, u"actionState", u"");
          SetAll(host, u"installState", u"1");
          host.properties[u"FEATURE[TavroKiosk].actionState"] = u"remove";
        },
        FloorInitMaintSummaryOneRemoval},
-      {"KVSuiteExt_Validate/Values", {"KVSuiteExt_Validate"},
+      {"KVSuiteExt_Validate/Values",
+       {"KVSuiteExt_Validate"},
        [](BenchHost& host) {
          host.values[u"Param1"] = u"blah";
          host.values[u"Param2"] = u"hello, world";
@@ -587,8 +604,8 @@ Trace TraceOf(BenchHost& host, Iteration iteration) {
 std::string Narrow(const Text& text) { return std::string(text.begin(), text.end()); }
 
 std::string Describe(const Call& call) {
-  static const char* const kNames[] = {"QueryInterface", "AddRef",     "Release",     "GetProperty", "GetValue",
-                                       "SetProperty",    "WriteLog",   "ShowDialog",  "ShowMessage", "RegOpenKeyExW"};
+  static const char* const kNames[] = {"QueryInterface", "AddRef",   "Release",    "GetProperty", "GetValue",
+                                       "SetProperty",    "WriteLog", "ShowDialog", "ShowMessage", "RegOpenKeyExW"};
   std::string line = std::string(kNames[call.operation]) + (call.basic ? " (HostApiBasic)" : "");
   for (const Text& text : call.texts) line += " \"" + Narrow(text) + "\"";
   return line;
@@ -598,11 +615,12 @@ std::string Describe(const Call& call) {
 void CheckFloor(const char* name, const Trace& module, const Trace& floor) {
   for (std::size_t i = 0; i < module.calls.size() || i < floor.calls.size(); ++i) {
     if (i < module.calls.size() && i < floor.calls.size() && module.calls[i] == floor.calls[i]) continue;
-    Stop(std::string(name) + ": call " + std::to_string(i + 1) + " of the floor differs from the module's: " +
-         (i < floor.calls.size() ? Describe(floor.calls[i]) : "(none)") + " where the module makes " +
-         (i < module.calls.size() ? Describe(module.calls[i]) : "(none)"));
+    Stop(std::string(name) + ": call " + std::to_string(i + 1) +
+         " of the floor differs from the module's: " + (i < floor.calls.size() ? Describe(floor.calls[i]) : "(none)") +
+         " where the module makes " + (i < module.calls.size() ? Describe(module.calls[i]) : "(none)"));
   }
-  if (module.versionQueries != floor.versionQueries) Stop(std::string(name) + ": the floor asks for the version otherwise");
+  if (module.versionQueries != floor.versionQueries)
+    Stop(std::string(name) + ": the floor asks for the version otherwise");
 }
 
 // Each measured stretch repeats this many times; the dump is divided by it.

@@ -24,19 +24,19 @@ using Properties = std::vector<std::pair<std::string, std::string>>;
 
 struct Scenario {
   std::string name;
-  Properties properties;             // what the host holds; anything else is absent
-  Properties values;                 // what HostApiBasic's GetValue answers
-  std::vector<Product> installed;    // products whose keys open
-  std::vector<HostCall> reaches;     // calls the complete run makes, in this order
-  bool xp = false;                   // run on Windows XP, where the version can be set
-  bool validateFirst = false;        // KVSuiteExt_Validate runs first, without failures
-  bool versionOfTheRun = false;      // reaches what the run's Windows version decides
+  Properties properties;           // what the host holds; anything else is absent
+  Properties values;               // what HostApiBasic's GetValue answers
+  std::vector<Product> installed;  // products whose keys open
+  std::vector<HostCall> reaches;   // calls the complete run makes, in this order
+  bool xp = false;                 // run on Windows XP, where the version can be set
+  bool validateFirst = false;      // KVSuiteExt_Validate runs first, without failures
+  bool versionOfTheRun = false;    // reaches what the run's Windows version decides
 };
 
 struct SweepCase {
   std::string action;
   Scenario setup;
-  unsigned narrowConversions = 0;    // conversions of 8-bit constants per run
+  unsigned narrowConversions = 0;  // conversions of 8-bit constants per run
 };
 
 void PrintTo(const SweepCase& sweep, std::ostream* out) { *out << sweep.action << "_" << sweep.setup.name; }
@@ -64,7 +64,6 @@ bool Reaches(const HostCalls& made, const std::vector<HostCall>& wanted) {
 // Some setups make a label or a value exactly this long, the room a line was
 // once built in before it grew, so that lengths at that edge stay covered.
 constexpr std::size_t kFirstCapacity = 64;
-
 
 const std::vector<std::string> kClientFeatures(std::begin(kClientFeatureIds), std::end(kClientFeatureIds));
 
@@ -97,14 +96,20 @@ void AddEditionValidations(std::vector<SweepCase>* cases) {
     const std::string own = sim::ActionStateOf(t.own);
     const std::string other = sim::ActionStateOf(t.other);
     const HostCall ownLine = Log(own + " = 'install'");
-    cases->push_back({t.action, {"NotRequested", {{own, "remove"}}, {}, {t.otherProduct},
-                                 {Log(own + " = 'remove'")}}});
-    cases->push_back({t.action, {"BothRequested", {{own, "install"}, {other, "install"}}, {}, {t.otherProduct},
-                                 {ownLine, Log(t.otherRequested), AnyWarning(), Set(own, "")}}});
-    cases->push_back({t.action, {"OtherProductInstalled", {{own, "install"}, {other, "remove"}}, {},
-                                 {t.otherProduct},
-                                 {ownLine, Probe(t.otherProduct), Log(FoundSentence(t.otherProduct)),
-                                  AnyWarning(), Set(own, "")}}});
+    cases->push_back({t.action, {"NotRequested", {{own, "remove"}}, {}, {t.otherProduct}, {Log(own + " = 'remove'")}}});
+    cases->push_back({t.action,
+                      {"BothRequested",
+                       {{own, "install"}, {other, "install"}},
+                       {},
+                       {t.otherProduct},
+                       {ownLine, Log(t.otherRequested), AnyWarning(), Set(own, "")}}});
+    cases->push_back(
+        {t.action,
+         {"OtherProductInstalled",
+          {{own, "install"}, {other, "remove"}},
+          {},
+          {t.otherProduct},
+          {ownLine, Probe(t.otherProduct), Log(FoundSentence(t.otherProduct)), AnyWarning(), Set(own, "")}}});
     cases->push_back({t.action, {"Passes", {{own, "install"}}, {}, {}, {ownLine, Probe(t.otherProduct)}}});
   }
 }
@@ -114,14 +119,22 @@ void AddAdminValidation(std::vector<SweepCase>* cases) {
   const HostCall line = Log(request + " = 'install'");
   const char* action = "ValidateTavroAdminTool";
   cases->push_back({action, {"NotRequested", {}, {}, {Product::kWorkstation}, {Log(request + " = ''")}}});
-  cases->push_back({action, {"WorkstationInstalled", {{request, "install"}}, {},
-                             {Product::kWorkstation, Product::kServer},
-                             {line, Probe(Product::kWorkstation), Log(FoundSentence(Product::kWorkstation))}}});
-  cases->push_back({action, {"ServerInstalled", {{request, "install"}}, {}, {Product::kServer},
-                             {line, Probe(Product::kWorkstation), Probe(Product::kServer),
-                              Log(FoundSentence(Product::kServer))}}});
-  cases->push_back({action, {"Refused", {{request, "install"}}, {}, {},
-                             {line, Probe(Product::kServer), AnyWarning(), Set(request, "")}}});
+  cases->push_back({action,
+                    {"WorkstationInstalled",
+                     {{request, "install"}},
+                     {},
+                     {Product::kWorkstation, Product::kServer},
+                     {line, Probe(Product::kWorkstation), Log(FoundSentence(Product::kWorkstation))}}});
+  cases->push_back(
+      {action,
+       {"ServerInstalled",
+        {{request, "install"}},
+        {},
+        {Product::kServer},
+        {line, Probe(Product::kWorkstation), Probe(Product::kServer), Log(FoundSentence(Product::kServer))}}});
+  cases->push_back(
+      {action,
+       {"Refused", {{request, "install"}}, {}, {}, {line, Probe(Product::kServer), AnyWarning(), Set(request, "")}}});
 }
 
 void AddTickInstalled(std::vector<SweepCase>* cases) {
@@ -135,21 +148,39 @@ void AddTickInstalled(std::vector<SweepCase>* cases) {
   std::vector<HostCall> xpTickedAll = tickedAll;
   xpTickedAll.insert(xpTickedAll.begin(), Set("XP", "1"));
   const char* client = "ValidateClientFeatures";
-  cases->push_back({client, {"XpAllInstalled", Each(kClientFeatures, sim::InstallStateOf, "1"), {}, {}, xpTickedAll,
-                             /*xp=*/true}});
-  cases->push_back({client, {"AllInstalled", Each(kClientFeatures, sim::InstallStateOf, "1"), {}, {},
-                             RunsOnWindowsXp() ? xpTickedAll : tickedAll, /*xp=*/false, /*validateFirst=*/false,
-                             /*versionOfTheRun=*/true}});
+  cases->push_back({client,
+                    {"XpAllInstalled",
+                     Each(kClientFeatures, sim::InstallStateOf, "1"),
+                     {},
+                     {},
+                     xpTickedAll,
+                     /*xp=*/true}});
+  cases->push_back({client,
+                    {"AllInstalled",
+                     Each(kClientFeatures, sim::InstallStateOf, "1"),
+                     {},
+                     {},
+                     RunsOnWindowsXp() ? xpTickedAll : tickedAll,
+                     /*xp=*/false,
+                     /*validateFirst=*/false,
+                     /*versionOfTheRun=*/true}});
   cases->push_back({client, {"NoneInstalled", Each(kClientFeatures, sim::InstallStateOf, "0"), {}, {}, loggedOnly}});
 
   const std::vector<std::string> admin = {"TavroAdminTool", "SkarnTool"};
   cases->push_back({"ValidateAdminFeatures",
-                    {"BothInstalled", Each(admin, sim::InstallStateOf, "1"), {}, {},
+                    {"BothInstalled",
+                     Each(admin, sim::InstallStateOf, "1"),
+                     {},
+                     {},
                      {Log(sim::InstallStateOf("TavroAdminTool") + " = '1'"), Set("TAVROADMINTOOL", "true"),
                       Log(sim::InstallStateOf("SkarnTool") + " = '1'"), Set("SKARNTOOL", "true")}}});
-  cases->push_back({"ValidateAdminFeatures",
-                    {"NoneInstalled", Each(admin, sim::InstallStateOf, "0"), {}, {},
-                     {Log(sim::InstallStateOf("TavroAdminTool") + " = '0'"), Log(sim::InstallStateOf("SkarnTool") + " = '0'")}}});
+  cases->push_back(
+      {"ValidateAdminFeatures",
+       {"NoneInstalled",
+        Each(admin, sim::InstallStateOf, "0"),
+        {},
+        {},
+        {Log(sim::InstallStateOf("TavroAdminTool") + " = '0'"), Log(sim::InstallStateOf("SkarnTool") + " = '0'")}}});
 }
 
 void AddDriverClicks(std::vector<SweepCase>* cases) {
@@ -165,14 +196,15 @@ void AddDriverClicks(std::vector<SweepCase>* cases) {
       {"ClearedInstalled", "", "1", "remove"},
       {"AbsentNotInstalled", nullptr, "0", ""},
   };
-  for (const char* id : {"CardReaders", "ValidityNonSecure", "ValiditySecure", "ValiditySecure2", "Felica",
-                         "SkarnTool"}) {
+  for (const char* id :
+       {"CardReaders", "ValidityNonSecure", "ValiditySecure", "ValiditySecure2", "Felica", "SkarnTool"}) {
     const std::string action = std::string("Clicked_") + id;
     for (const Row& row : rows) {
       Properties properties = {{sim::InstallStateOf(id), row.installState}};
       if (row.checkbox != nullptr) properties.push_back({sim::CheckboxOf(id), row.checkbox});
       const std::string logged = sim::CheckboxOf(id) + " = '" + (row.checkbox ? row.checkbox : "") + "'";
-      cases->push_back({action, {row.name, properties, {}, {}, {Log(logged), Set(sim::ActionStateOf(id), row.written)}}});
+      cases->push_back(
+          {action, {row.name, properties, {}, {}, {Log(logged), Set(sim::ActionStateOf(id), row.written)}}});
     }
   }
   // The log line grows while the value is appended, or only for the closing
@@ -181,7 +213,10 @@ void AddDriverClicks(std::vector<SweepCase>* cases) {
                                      {"ValueEndsAtTheFirstCapacity", kFirstCapacity - sizeof "CARDREADERS = '" + 1}}) {
     const std::string value(length, 'x');
     cases->push_back({"Clicked_CardReaders",
-                      {name, {{"CARDREADERS", value}, {sim::InstallStateOf("CardReaders"), "1"}}, {}, {},
+                      {name,
+                       {{"CARDREADERS", value}, {sim::InstallStateOf("CardReaders"), "1"}},
+                       {},
+                       {},
                        {Log("CARDREADERS = '" + value + "'"), Set(sim::ActionStateOf("CardReaders"), "remove")}}});
   }
 }
@@ -203,18 +238,31 @@ void AddEditionClicks(std::vector<SweepCase>* cases) {
     const std::string request = sim::ActionStateOf(t.own);
     const std::string state = sim::InstallStateOf(t.own);
     const HostCall ticked = Log(box + " = 'true'");
-    cases->push_back({t.action, {"OtherTickedInstalled", {{box, "true"}, {state, "1"}, {otherBox, "true"}}, {},
-                                 {t.otherProduct}, {ticked, AnyWarning(), Set(request, ""), Set(box, "")}}});
-    cases->push_back({t.action, {"OtherTickedNotInstalled", {{box, "true"}, {state, "0"}, {otherBox, "true"}},
-                                 {}, {}, {ticked, AnyWarning(), Set(box, "")}}});
-    cases->push_back({t.action, {"OtherProductInstalled", {{box, "true"}, {state, "1"}, {otherBox, ""}}, {},
-                                 {t.otherProduct},
-                                 {ticked, Probe(t.otherProduct), Log(FoundSentence(t.otherProduct)), AnyWarning(),
-                                  Set(request, ""), Set(box, "")}}});
-    cases->push_back({t.action, {"Passes", {{box, "true"}, {state, "0"}}, {}, {},
-                                 {ticked, Probe(t.otherProduct), Set(request, "install")}}});
-    cases->push_back({t.action, {"Cleared", {{box, ""}, {state, "1"}}, {}, {t.otherProduct},
-                                 {Log(box + " = ''"), Set(request, "remove")}}});
+    cases->push_back({t.action,
+                      {"OtherTickedInstalled",
+                       {{box, "true"}, {state, "1"}, {otherBox, "true"}},
+                       {},
+                       {t.otherProduct},
+                       {ticked, AnyWarning(), Set(request, ""), Set(box, "")}}});
+    cases->push_back({t.action,
+                      {"OtherTickedNotInstalled",
+                       {{box, "true"}, {state, "0"}, {otherBox, "true"}},
+                       {},
+                       {},
+                       {ticked, AnyWarning(), Set(box, "")}}});
+    cases->push_back({t.action,
+                      {"OtherProductInstalled",
+                       {{box, "true"}, {state, "1"}, {otherBox, ""}},
+                       {},
+                       {t.otherProduct},
+                       {ticked, Probe(t.otherProduct), Log(FoundSentence(t.otherProduct)), AnyWarning(),
+                        Set(request, ""), Set(box, "")}}});
+    cases->push_back(
+        {t.action,
+         {"Passes", {{box, "true"}, {state, "0"}}, {}, {}, {ticked, Probe(t.otherProduct), Set(request, "install")}}});
+    cases->push_back(
+        {t.action,
+         {"Cleared", {{box, ""}, {state, "1"}}, {}, {t.otherProduct}, {Log(box + " = ''"), Set(request, "remove")}}});
   }
 }
 
@@ -223,18 +271,32 @@ void AddAdminClick(std::vector<SweepCase>* cases) {
   const Properties tickedInstalled = {{"TAVROADMINTOOL", "true"}, {sim::InstallStateOf("TavroAdminTool"), "1"}};
   const HostCall ticked = Log("TAVROADMINTOOL = 'true'");
   const char* action = "Clicked_TavroAdminTool";
-  cases->push_back({action, {"PrerequisiteMissing", tickedInstalled, {}, {Product::kAdminTools},
-                             {ticked, Probe(Product::kServer), AnyWarning(), Set(request, ""),
-                              Set("TAVROADMINTOOL", "")}}});
-  cases->push_back({action, {"EarlierCopy", tickedInstalled, {}, {Product::kWorkstation, Product::kAdminTools},
-                             {ticked, Log(FoundSentence(Product::kWorkstation)),
-                              Log(FoundSentence(Product::kAdminTools)), AnyWarning(), Set(request, "")}}});
-  cases->push_back({action, {"ServerOnly", {{"TAVROADMINTOOL", "true"}, {sim::InstallStateOf("TavroAdminTool"), "0"}},
-                             {}, {Product::kServer},
-                             {ticked, Log(FoundSentence(Product::kServer)), Probe(Product::kAdminTools),
-                              Set(request, "install")}}});
-  cases->push_back({action, {"Cleared", {{sim::InstallStateOf("TavroAdminTool"), "1"}}, {}, {Product::kWorkstation},
-                             {Log("TAVROADMINTOOL = ''"), Set(request, "remove")}}});
+  cases->push_back({action,
+                    {"PrerequisiteMissing",
+                     tickedInstalled,
+                     {},
+                     {Product::kAdminTools},
+                     {ticked, Probe(Product::kServer), AnyWarning(), Set(request, ""), Set("TAVROADMINTOOL", "")}}});
+  cases->push_back({action,
+                    {"EarlierCopy",
+                     tickedInstalled,
+                     {},
+                     {Product::kWorkstation, Product::kAdminTools},
+                     {ticked, Log(FoundSentence(Product::kWorkstation)), Log(FoundSentence(Product::kAdminTools)),
+                      AnyWarning(), Set(request, "")}}});
+  cases->push_back(
+      {action,
+       {"ServerOnly",
+        {{"TAVROADMINTOOL", "true"}, {sim::InstallStateOf("TavroAdminTool"), "0"}},
+        {},
+        {Product::kServer},
+        {ticked, Log(FoundSentence(Product::kServer)), Probe(Product::kAdminTools), Set(request, "install")}}});
+  cases->push_back({action,
+                    {"Cleared",
+                     {{sim::InstallStateOf("TavroAdminTool"), "1"}},
+                     {},
+                     {Product::kWorkstation},
+                     {Log("TAVROADMINTOOL = ''"), Set(request, "remove")}}});
 }
 
 void AddPages(std::vector<SweepCase>* cases) {
@@ -245,20 +307,42 @@ void AddPages(std::vector<SweepCase>* cases) {
   std::vector<HostCall> xpCleared = cleared;
   xpCleared.insert(xpCleared.begin(), Set("XP", "1"));
   cases->push_back({"InitClientFeatures", {"Xp", {}, {}, {}, xpCleared, /*xp=*/true}});
-  cases->push_back({"InitClientFeatures", {"NothingSet", {}, {}, {}, RunsOnWindowsXp() ? xpCleared : cleared,
-                                           /*xp=*/false, /*validateFirst=*/false, /*versionOfTheRun=*/true}});
+  cases->push_back({"InitClientFeatures",
+                    {"NothingSet",
+                     {},
+                     {},
+                     {},
+                     RunsOnWindowsXp() ? xpCleared : cleared,
+                     /*xp=*/false,
+                     /*validateFirst=*/false,
+                     /*versionOfTheRun=*/true}});
 
   const std::string request = sim::ActionStateOf("TavroAdminTool");
   const char* admin = "InitAdminFeatures";
-  cases->push_back({admin, {"ToolsInstalled", {}, {}, {Product::kAdminTools, Product::kWorkstation},
-                            {Log(FoundSentence(Product::kAdminTools)), Set(request, "")}}});
-  cases->push_back({admin, {"WorkstationInstalled", {}, {}, {Product::kWorkstation},
-                            {Log(FoundSentence(Product::kWorkstation)), Set(request, "install")}}});
-  cases->push_back({admin, {"ServerInstalled", {}, {}, {Product::kServer},
-                            {Probe(Product::kWorkstation), Log(FoundSentence(Product::kServer)),
-                             Set(request, "install")}}});
-  cases->push_back({admin, {"NothingInstalled", {}, {}, {},
-                            {Probe(Product::kAdminTools), Probe(Product::kWorkstation), Probe(Product::kServer)}}});
+  cases->push_back({admin,
+                    {"ToolsInstalled",
+                     {},
+                     {},
+                     {Product::kAdminTools, Product::kWorkstation},
+                     {Log(FoundSentence(Product::kAdminTools)), Set(request, "")}}});
+  cases->push_back({admin,
+                    {"WorkstationInstalled",
+                     {},
+                     {},
+                     {Product::kWorkstation},
+                     {Log(FoundSentence(Product::kWorkstation)), Set(request, "install")}}});
+  cases->push_back({admin,
+                    {"ServerInstalled",
+                     {},
+                     {},
+                     {Product::kServer},
+                     {Probe(Product::kWorkstation), Log(FoundSentence(Product::kServer)), Set(request, "install")}}});
+  cases->push_back({admin,
+                    {"NothingInstalled",
+                     {},
+                     {},
+                     {},
+                     {Probe(Product::kAdminTools), Probe(Product::kWorkstation), Probe(Product::kServer)}}});
 
   cases->push_back({"ShowDriversModal", {"Default", {}, {}, {}, {Dialog("KVDrivers")}}, 1});
   cases->push_back({"ShowMaintDriversModal", {"Default", {}, {}, {}, {Dialog("KVMaintDrivers")}}, 1});
@@ -271,42 +355,64 @@ void AddSummaries(std::vector<SweepCase>* cases) {
     everything += std::string(label) + "\n\n";
     ids.push_back(id);
   }
-  cases->push_back({"InitSummary", {"EverythingRequested", Each(ids, sim::ActionStateOf, "install"), {}, {},
-                                    {Set("KVInstallSummary", everything)}}});
-  cases->push_back({"InitSummary", {"NothingRequested", Each(ids, sim::ActionStateOf, "remove"), {}, {},
-                                    {Set("KVInstallSummary", "")}}});
+  cases->push_back({"InitSummary",
+                    {"EverythingRequested",
+                     Each(ids, sim::ActionStateOf, "install"),
+                     {},
+                     {},
+                     {Set("KVInstallSummary", everything)}}});
+  cases->push_back(
+      {"InitSummary",
+       {"NothingRequested", Each(ids, sim::ActionStateOf, "remove"), {}, {}, {Set("KVInstallSummary", "")}}});
   // 27 + 24 + 13 characters: the last label ends at the first capacity.
   const std::string threeEntries = "Tavro Halvane Workstation\n\nValidity VFS491 Driver\n\nFelica Driver\n\n";
   static_assert(sizeof "Tavro Halvane Workstation\n\nValidity VFS491 Driver\n\nFelica Driver" - 1 == kFirstCapacity);
-  cases->push_back({"InitSummary", {"LabelEndsAtTheFirstCapacity",
-                                    Each({"TavroWS", "ValiditySecure2", "Felica"}, sim::ActionStateOf, "install"), {}, {},
-                                    {Set("KVInstallSummary", threeEntries)}}});
+  cases->push_back({"InitSummary",
+                    {"LabelEndsAtTheFirstCapacity",
+                     Each({"TavroWS", "ValiditySecure2", "Felica"}, sim::ActionStateOf, "install"),
+                     {},
+                     {},
+                     {Set("KVInstallSummary", threeEntries)}}});
 
   const char* maintenance = "InitMaintSummary";
-  cases->push_back({maintenance, {"EverythingInstalled",
-                                  Join(Each(ids, sim::ActionStateOf, "install"), Each(ids, sim::InstallStateOf, "0")), {}, {},
-                                  {Set("KVInstallSummary", "*")}}});
-  cases->push_back({maintenance, {"EverythingRemoved",
-                                  Join(Each(ids, sim::ActionStateOf, "remove"), Each(ids, sim::InstallStateOf, "1")), {}, {},
-                                  {Set("KVInstallSummary", "*")}}});
+  cases->push_back({maintenance,
+                    {"EverythingInstalled",
+                     Join(Each(ids, sim::ActionStateOf, "install"), Each(ids, sim::InstallStateOf, "0")),
+                     {},
+                     {},
+                     {Set("KVInstallSummary", "*")}}});
+  cases->push_back({maintenance,
+                    {"EverythingRemoved",
+                     Join(Each(ids, sim::ActionStateOf, "remove"), Each(ids, sim::InstallStateOf, "1")),
+                     {},
+                     {},
+                     {Set("KVInstallSummary", "*")}}});
   // Requests that change nothing: an installation of what is installed, a
   // removal of what is not, and no request.
-  Properties noChange = {{sim::ActionStateOf("TavroWS"), "install"}, {sim::InstallStateOf("TavroWS"), "1"},
-                         {sim::ActionStateOf("TavroKiosk"), "remove"}, {sim::InstallStateOf("TavroKiosk"), "0"}};
+  Properties noChange = {{sim::ActionStateOf("TavroWS"), "install"},
+                         {sim::InstallStateOf("TavroWS"), "1"},
+                         {sim::ActionStateOf("TavroKiosk"), "remove"},
+                         {sim::InstallStateOf("TavroKiosk"), "0"}};
   cases->push_back({maintenance, {"NothingChanges", noChange, {}, {}, {Set("KVInstallSummary", "")}}});
   // In English the kiosk's removal line and the next label fill the first
   // capacity exactly, so that the opening parenthesis grows the text.
-  const Properties fillsCapacity = {{sim::ActionStateOf("TavroKiosk"), "remove"}, {sim::InstallStateOf("TavroKiosk"), "1"},
-                                    {sim::ActionStateOf("CardReaders"), "install"}, {sim::InstallStateOf("CardReaders"), "0"}};
+  const Properties fillsCapacity = {{sim::ActionStateOf("TavroKiosk"), "remove"},
+                                    {sim::InstallStateOf("TavroKiosk"), "1"},
+                                    {sim::ActionStateOf("CardReaders"), "install"},
+                                    {sim::InstallStateOf("CardReaders"), "0"}};
   static_assert(sizeof "Tavro Halvane Kiosk (Remove)\n\nContactless/Proximity Cards Driver" - 1 == kFirstCapacity);
-  cases->push_back({maintenance, {"LabelEndsAtTheFirstCapacity", fillsCapacity, {}, {},
-                                  {Set("KVInstallSummary", "*")}}});
+  cases->push_back(
+      {maintenance, {"LabelEndsAtTheFirstCapacity", fillsCapacity, {}, {}, {Set("KVInstallSummary", "*")}}});
 }
 
 void AddSamples(std::vector<SweepCase>* cases) {
   const char* validate = "KVSuiteExt_Validate";
-  cases->push_back({validate, {"Values", {}, {{"Param1", "blah"}, {"Param2", "hello, world"}}, {},
-                               {Log("KVSuiteExt_Validate: Param1: 'blah', Param2: 'hello, world'")}}});
+  cases->push_back({validate,
+                    {"Values",
+                     {},
+                     {{"Param1", "blah"}, {"Param2", "hello, world"}},
+                     {},
+                     {Log("KVSuiteExt_Validate: Param1: 'blah', Param2: 'hello, world'")}}});
   cases->push_back({validate, {"Absent", {}, {}, {}, {Log("KVSuiteExt_Validate: Param1: '', Param2: ''")}}});
   // Values that make the log line grow at each of its five appends in turn.
   const std::size_t prefix = sizeof "KVSuiteExt_Validate: Param1: '" - 1;
@@ -325,8 +431,12 @@ void AddSamples(std::vector<SweepCase>* cases) {
   for (const Lengths& row : lengths) {
     const std::string param1(row.param1, '1');
     const std::string param2(row.param2, '2');
-    cases->push_back({validate, {row.name, {}, {{"Param1", param1}, {"Param2", param2}}, {},
-                                 {Log("KVSuiteExt_Validate: Param1: '" + param1 + "', Param2: '" + param2 + "'")}}});
+    cases->push_back({validate,
+                      {row.name,
+                       {},
+                       {{"Param1", param1}, {"Param2", param2}},
+                       {},
+                       {Log("KVSuiteExt_Validate: Param1: '" + param1 + "', Param2: '" + param2 + "'")}}});
   }
 
   struct Row {
@@ -352,8 +462,8 @@ void AddSamples(std::vector<SweepCase>* cases) {
   }
   cases->push_back({"KVSuiteExt_Evaluate", {"BeforeAnyValidate", {}, {}, {}, {verdictLine(false)}}});
 
-  cases->push_back({"ShowMessageBox", {"Default", {}, {}, {}, {{"ShowMessage", {"Hello", "DLL Action", "0", "0"}}}},
-                    1});
+  cases->push_back(
+      {"ShowMessageBox", {"Default", {}, {}, {}, {{"ShowMessage", {"Hello", "DLL Action", "0", "0"}}}}, 1});
 }
 
 std::vector<SweepCase> SweepCases() {
@@ -370,8 +480,7 @@ std::vector<SweepCase> SweepCases() {
   // Under Wine the version is the one a run was started with: there the
   // setups that take the run's version reach the XP branch in the Windows XP run.
   if (!testplatform::CanSetWindowsVersion()) {
-    cases.erase(std::remove_if(cases.begin(), cases.end(), [](const SweepCase& c) { return c.setup.xp; }),
-                cases.end());
+    cases.erase(std::remove_if(cases.begin(), cases.end(), [](const SweepCase& c) { return c.setup.xp; }), cases.end());
   }
   return cases;
 }

@@ -80,7 +80,7 @@ class PeFile {
       section.virtualAddress = header->VirtualAddress;
       section.virtualSize = header->Misc.VirtualSize;
       const DWORD stored = header->SizeOfRawData < header->Misc.VirtualSize ? header->SizeOfRawData
-                                                                           : header->Misc.VirtualSize;
+                                                                            : header->Misc.VirtualSize;
       if (header->PointerToRawData != 0 && Fits(header->PointerToRawData, stored)) {
         const unsigned char* start = bytes_.data() + header->PointerToRawData;
         section.contents.assign(start, start + stored);
@@ -132,14 +132,15 @@ class PeFile {
   }
   // The string table follows the symbols; long names are offsets into it.
   std::string StringAt(std::size_t offset) const {
-    const std::size_t start =
-        fileHeader().PointerToSymbolTable + std::size_t{fileHeader().NumberOfSymbols} * IMAGE_SIZEOF_SYMBOL + offset;
+    const std::size_t start = fileHeader().PointerToSymbolTable +
+                              std::size_t{fileHeader().NumberOfSymbols} * IMAGE_SIZEOF_SYMBOL + offset;
     std::string text;
     for (std::size_t i = start; i < bytes_.size() && bytes_[i] != 0; ++i) text += static_cast<char>(bytes_[i]);
     return text;
   }
   std::string SectionName(const IMAGE_SECTION_HEADER& header) const {
-    const std::string name(reinterpret_cast<const char*>(header.Name), strnlen(reinterpret_cast<const char*>(header.Name), 8));
+    const std::string name(reinterpret_cast<const char*>(header.Name),
+                           strnlen(reinterpret_cast<const char*>(header.Name), 8));
     return name.size() > 1 && name[0] == '/' ? StringAt(std::stoul(name.substr(1))) : name;
   }
   std::string SymbolName(const IMAGE_SYMBOL& symbol) const {
@@ -252,7 +253,8 @@ TEST_F(DebugSymbols, EachExportedActionsAddressResolvesToItsName) {
     ASSERT_NE(next, functions.begin()) << decorated << ": no function at or before RVA " << rva;
     const DWORD start = std::prev(next)->first;
     std::string names;
-    for (auto [at, end] = functions.equal_range(start); at != end; ++at) names += (names.empty() ? "" : " ") + at->second;
+    for (auto [at, end] = functions.equal_range(start); at != end; ++at)
+      names += (names.empty() ? "" : " ") + at->second;
     EXPECT_EQ(start, rva) << decorated << " resolves into " << names;
     EXPECT_NE((" " + names + " ").find(" " + decorated + " "), std::string::npos)
         << "RVA " << rva << " resolves to " << names << ", not " << decorated;

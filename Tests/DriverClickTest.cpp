@@ -50,8 +50,7 @@ constexpr ClickCase kClickCases[] = {
 void PrintTo(const Handler& handler, std::ostream* out) { *out << handler.action; }
 void PrintTo(const ClickCase& click, std::ostream* out) { *out << click.name; }
 
-class DriverClick : public ActionTest,
-                    public ::testing::WithParamInterface<std::tuple<Handler, ClickCase>> {};
+class DriverClick : public ActionTest, public ::testing::WithParamInterface<std::tuple<Handler, ClickCase>> {};
 
 TEST_P(DriverClick, WritesTheRequestOfItsFeature) {
   const auto& [handler, click] = GetParam();
@@ -66,15 +65,14 @@ TEST_P(DriverClick, WritesTheRequestOfItsFeature) {
                               Set("FEATURE[" + id + "].actionState", click.written),
                           }));
   // The checkbox keeps what the user gave it.
-  EXPECT_EQ(host.Get(handler.checkbox),
-            click.checkbox ? std::optional<std::string>(click.checkbox) : std::nullopt);
+  EXPECT_EQ(host.Get(handler.checkbox), click.checkbox ? std::optional<std::string>(click.checkbox) : std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ClickRule, DriverClick, ::testing::Combine(::testing::ValuesIn(kHandlers), ::testing::ValuesIn(kClickCases)),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).featureId) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(ClickRule, DriverClick,
+                         ::testing::Combine(::testing::ValuesIn(kHandlers), ::testing::ValuesIn(kClickCases)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).featureId) + "_" + std::get<1>(info.param).name;
+                         });
 
 TEST_F(ActionTest, UncheckThenCheckAnInstalledDriverLeavesNoRequest) {
   SetFeature(host, "Felica", {"", "1", nullptr});

@@ -8,10 +8,10 @@ using testplatform::KeyState;
 
 struct Edition {
   const char* action;
-  const char* own;       // feature id
+  const char* own;  // feature id
   const char* ownBox;
   const char* otherBox;
-  const char* other;     // feature id
+  const char* other;  // feature id
   Product otherProduct;
   unsigned otherInstalledMessage;
 };
@@ -25,8 +25,8 @@ enum class Refusal { kNone, kBothTicked, kOtherInstalled };
 
 struct ClickCase {
   const char* name;
-  const char* ownBox;        // null: absent
-  const char* otherBox;      // null: absent
+  const char* ownBox;    // null: absent
+  const char* otherBox;  // null: absent
   KeyState otherProduct;
   const char* installState;  // null: absent
   // What the handler does:
@@ -39,24 +39,31 @@ struct ClickCase {
 
 const ClickCase kCases[] = {
     // The rows of the rule.
-    {"BothTickedNotInstalled", "true", "true", KeyState::kAbsent, "0", true, false, Refusal::kBothTicked, nullptr, true},
+    {"BothTickedNotInstalled", "true", "true", KeyState::kAbsent, "0", true, false, Refusal::kBothTicked, nullptr,
+     true},
     {"BothTickedInstalled", "true", "true", KeyState::kAbsent, "1", true, false, Refusal::kBothTicked, "", true},
-    {"OtherProductNotInstalled", "true", "", KeyState::kPresent, "0", true, true, Refusal::kOtherInstalled, nullptr, true},
+    {"OtherProductNotInstalled", "true", "", KeyState::kPresent, "0", true, true, Refusal::kOtherInstalled, nullptr,
+     true},
     {"OtherProductInstalled", "true", "", KeyState::kPresent, "1", true, true, Refusal::kOtherInstalled, "", true},
     {"FreeNotInstalled", "true", "", KeyState::kAbsent, "0", true, true, Refusal::kNone, "install", false},
     {"FreeInstalled", "true", "", KeyState::kAbsent, "1", true, true, Refusal::kNone, "", false},
     {"ClearedInstalled", "", "true", KeyState::kPresent, "1", false, false, Refusal::kNone, "remove", false},
     {"ClearedNotInstalled", "", "true", KeyState::kPresent, "0", false, false, Refusal::kNone, "", false},
     // Only "true" ticks, an absent value is empty, a refused key is no product.
-    {"BothTickedAndOtherProductInstalled", "true", "true", KeyState::kPresent, "0", true, false, Refusal::kBothTicked, nullptr, true},
+    {"BothTickedAndOtherProductInstalled", "true", "true", KeyState::kPresent, "0", true, false, Refusal::kBothTicked,
+     nullptr, true},
     {"OtherBoxCapitalTrue", "true", "True", KeyState::kAbsent, "0", true, true, Refusal::kNone, "install", false},
-    {"OtherBoxCapitalTrueProductInstalled", "true", "True", KeyState::kPresent, "0", true, true, Refusal::kOtherInstalled, nullptr, true},
+    {"OtherBoxCapitalTrueProductInstalled", "true", "True", KeyState::kPresent, "0", true, true,
+     Refusal::kOtherInstalled, nullptr, true},
     {"OtherBoxAbsent", "true", nullptr, KeyState::kAbsent, "0", true, true, Refusal::kNone, "install", false},
-    {"OtherProductRefusesAccess", "true", "", KeyState::kAccessDenied, "0", true, true, Refusal::kNone, "install", false},
+    {"OtherProductRefusesAccess", "true", "", KeyState::kAccessDenied, "0", true, true, Refusal::kNone, "install",
+     false},
     {"OwnBoxFalse", "false", "", KeyState::kAbsent, "1", false, false, Refusal::kNone, "remove", false},
     {"OwnBoxTrailingBlank", "true ", "", KeyState::kAbsent, "0", false, false, Refusal::kNone, "", false},
-    {"OwnBoxAbsentInstallStateAbsent", nullptr, "", KeyState::kAbsent, nullptr, false, false, Refusal::kNone, "remove", false},
-    {"InstallStateAbsentRefused", "true", "true", KeyState::kAbsent, nullptr, true, false, Refusal::kBothTicked, "", true},
+    {"OwnBoxAbsentInstallStateAbsent", nullptr, "", KeyState::kAbsent, nullptr, false, false, Refusal::kNone, "remove",
+     false},
+    {"InstallStateAbsentRefused", "true", "true", KeyState::kAbsent, nullptr, true, false, Refusal::kBothTicked, "",
+     true},
 };
 
 void PrintTo(const Edition& edition, std::ostream* out) { *out << edition.action; }
@@ -91,8 +98,7 @@ TEST_P(EditionClick, FollowsTheRule) {
 
   EXPECT_EQ(host.Get(ownAction), click.actionWritten ? click.actionWritten : "previous");
   // The other edition keeps its box and its request.
-  EXPECT_EQ(host.Get(edition.otherBox),
-            click.otherBox ? std::optional<std::string>(click.otherBox) : std::nullopt);
+  EXPECT_EQ(host.Get(edition.otherBox), click.otherBox ? std::optional<std::string>(click.otherBox) : std::nullopt);
   EXPECT_EQ(host.Get(otherAction), "install");
 }
 

@@ -32,7 +32,8 @@ TEST(Exports, AreExactlyTheActionsTheTestsList) {
   EXPECT_EQ(listed.size(), module::ListedActions().size()) << "the tests list an action twice";
 
   for (const std::string& name : exported) {
-    if (listed.count(name) == 0) ADD_FAILURE() << name << " is exported, but the tests do not list it." << kPlacesToTouch;
+    if (listed.count(name) == 0)
+      ADD_FAILURE() << name << " is exported, but the tests do not list it." << kPlacesToTouch;
   }
   for (const std::string& name : listed) {
     if (exported.count(name) == 0) {

@@ -121,9 +121,9 @@ TEST_F(ActionTest, ShortConversionOfADialogNameCountsAsAllocationFailure) {
 TEST_F(ActionTest, AbsentValueIsLoggedEmptyAndIsNoTick) {
   host.Set("FEATURE[CardReaders].installState", "1");
   EXPECT_EQ(Run("Clicked_CardReaders"), S_OK);
-  EXPECT_EQ(host.Calls(), (HostCalls{Get("CARDREADERS"), Log("CARDREADERS = ''"),
-                                     Get("FEATURE[CardReaders].installState"),
-                                     Set("FEATURE[CardReaders].actionState", "remove")}));
+  EXPECT_EQ(host.Calls(),
+            (HostCalls{Get("CARDREADERS"), Log("CARDREADERS = ''"), Get("FEATURE[CardReaders].installState"),
+                       Set("FEATURE[CardReaders].actionState", "remove")}));
 }
 
 TEST_F(ActionTest, ValueIsLoggedUpToAnEmbeddedNul) {

@@ -42,8 +42,7 @@ const std::set<std::string> kAllowedImports = {
 };
 
 // Windows' own DLLs, the only ones the module may need.
-const std::set<std::string> kWindowsDlls = {"ADVAPI32.DLL", "KERNEL32.DLL", "MSVCRT.DLL", "OLEAUT32.DLL",
-                                            "USER32.DLL"};
+const std::set<std::string> kWindowsDlls = {"ADVAPI32.DLL", "KERNEL32.DLL", "MSVCRT.DLL", "OLEAUT32.DLL", "USER32.DLL"};
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -144,8 +143,8 @@ TEST_F(DllImage, HeaderAsksForWindowsXpAtMost) {
   EXPECT_TRUE(atMostXp(headers.OptionalHeader.MajorSubsystemVersion, headers.OptionalHeader.MinorSubsystemVersion))
       << "subsystem version " << headers.OptionalHeader.MajorSubsystemVersion << "."
       << headers.OptionalHeader.MinorSubsystemVersion;
-  EXPECT_TRUE(atMostXp(headers.OptionalHeader.MajorOperatingSystemVersion,
-                       headers.OptionalHeader.MinorOperatingSystemVersion))
+  EXPECT_TRUE(
+      atMostXp(headers.OptionalHeader.MajorOperatingSystemVersion, headers.OptionalHeader.MinorOperatingSystemVersion))
       << "operating system version " << headers.OptionalHeader.MajorOperatingSystemVersion << "."
       << headers.OptionalHeader.MinorOperatingSystemVersion;
 }

@@ -24,8 +24,8 @@ std::map<unsigned, std::string> TableOf(unsigned short language) {
   std::map<unsigned, std::string> table;
   HMODULE dll = module::Handle();
   // Ids 96 to 111 share one block of the string table.
-  HRSRC block = FindResourceExW(dll, reinterpret_cast<LPCWSTR>(RT_STRING),
-                                MAKEINTRESOURCEW(kFirstId / 16 + 1), language);
+  HRSRC block =
+      FindResourceExW(dll, reinterpret_cast<LPCWSTR>(RT_STRING), MAKEINTRESOURCEW(kFirstId / 16 + 1), language);
   if (block == nullptr) return table;
   auto* entry = static_cast<const WCHAR*>(LockResource(LoadResource(dll, block)));
   for (unsigned id = kFirstId / 16 * 16; id < kFirstId / 16 * 16 + 16; ++id) {
@@ -43,9 +43,8 @@ BOOL CALLBACK CollectLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR
 
 std::set<unsigned short> LanguagesOfTheTable() {
   std::set<unsigned short> languages;
-  EnumResourceLanguagesW(module::Handle(), reinterpret_cast<LPCWSTR>(RT_STRING),
-                         MAKEINTRESOURCEW(kFirstId / 16 + 1), CollectLanguage,
-                         reinterpret_cast<LONG_PTR>(&languages));
+  EnumResourceLanguagesW(module::Handle(), reinterpret_cast<LPCWSTR>(RT_STRING), MAKEINTRESOURCEW(kFirstId / 16 + 1),
+                         CollectLanguage, reinterpret_cast<LONG_PTR>(&languages));
   return languages;
 }
 #else

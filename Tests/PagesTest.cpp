@@ -53,7 +53,7 @@ struct VersionCase {
 };
 
 const VersionCase kVersions[] = {
-    {"Xp", 2, 5, 1, false, true},          {"Windows2000", 2, 5, 0, false, false},
+    {"Xp", 2, 5, 1, false, true},           {"Windows2000", 2, 5, 0, false, false},
     {"Xp64And2003", 2, 5, 2, false, false}, {"Vista", 2, 6, 0, false, false},
     {"Windows10", 2, 10, 0, false, false},  {"Windows9xFamily", 1, 5, 1, false, false},
     {"Win32s", 0, 5, 1, false, false},      {"FailedQuery", 2, 5, 1, true, false},
@@ -132,8 +132,9 @@ TEST_P(AdminPage, PreselectsOrWithdrawsTheTools) {
   HostCalls expected;
   for (Product product : c.probed) expected.push_back(Probe(product));
   // Probing stops at the first product found, so at most one sentence.
-  if (c.written) expected.insert(expected.end(), {Log(FoundSentence(c.probed.back())),
-                                                  Set("FEATURE[TavroAdminTool].actionState", c.written)});
+  if (c.written)
+    expected.insert(expected.end(),
+                    {Log(FoundSentence(c.probed.back())), Set("FEATURE[TavroAdminTool].actionState", c.written)});
   EXPECT_EQ(host.Calls(), expected);
   EXPECT_EQ(host.Get("FEATURE[TavroAdminTool].actionState"), c.written ? c.written : "held");
   EXPECT_EQ(host.Get("FEATURE[SkarnTool].actionState"), "held");

@@ -38,10 +38,18 @@ struct ConditionCase {
 };
 
 const ConditionCase kConditions[] = {
-    {"blah", "blah", true},          {"test2", "hello, world", true}, {"blah", "hello, world", true},
-    {"test2", "blah", true},         {"blah", "test2", false},        {"Blah", "blah", false},
-    {"blah ", "blah", false},        {"test2", "Hello, world", false}, {nullptr, "blah", false},
-    {"blah", nullptr, false},        {"", "", false},                 {"hello, world", "blah", false},
+    {"blah", "blah", true},
+    {"test2", "hello, world", true},
+    {"blah", "hello, world", true},
+    {"test2", "blah", true},
+    {"blah", "test2", false},
+    {"Blah", "blah", false},
+    {"blah ", "blah", false},
+    {"test2", "Hello, world", false},
+    {nullptr, "blah", false},
+    {"blah", nullptr, false},
+    {"", "", false},
+    {"hello, world", "blah", false},
 };
 
 class Condition : public SampleTest, public ::testing::WithParamInterface<ConditionCase> {};
@@ -57,7 +65,8 @@ TEST_P(Condition, HoldsOnlyForTheFixedPairs) {
     EXPECT_EQ(Evaluate(&verdict), S_OK);
     EXPECT_EQ(verdict, c.holds ? VARIANT_TRUE : VARIANT_FALSE);
   }
-  const std::string line = c.holds ? "KVSuiteExt_Evaluate: condition is true" : "KVSuiteExt_Evaluate: condition is false";
+  const std::string line = c.holds ? "KVSuiteExt_Evaluate: condition is true"
+                                   : "KVSuiteExt_Evaluate: condition is false";
   EXPECT_EQ(host.Calls(), (HostCalls{Log(line), Log(line)}));
 }
 
@@ -112,7 +121,6 @@ TEST_F(SampleTest, UnloadingFreesBothValues) {
   EXPECT_EQ(testplatform::LiveStrings(), before);
   EXPECT_EQ(testplatform::BadFrees(), 0u);
 }
-
 
 class MessageBoxResult : public SampleTest, public ::testing::WithParamInterface<HRESULT> {};
 

@@ -27,15 +27,19 @@ struct InstallSummaryCase {
 const InstallSummaryCase kInstallSummaries[] = {
     {"Nothing", {"", "", "", "", "", "", "", ""}, ""},
     {"AllAbsent", {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, ""},
-    {"WorkstationAndFelica", {"install", "", "", "", "", "", "", "install"},
+    {"WorkstationAndFelica",
+     {"install", "", "", "", "", "", "", "install"},
      "Tavro Halvane Workstation\n\nFelica Driver\n\n"},
-    {"Everything", {"install", "install", "install", "install", "install", "install", "install", "install"},
+    {"Everything",
+     {"install", "install", "install", "install", "install", "install", "install", "install"},
      "Tavro Halvane Workstation\n\nTavro Halvane Kiosk\n\nValidity FingerPro FDG-100, VFS201 Driver\n\n"
      "Validity VFS451, VFS471 Driver\n\nValidity VFS491 Driver\n\nContactless/Proximity Cards Driver\n\n"
      "Contactless/Proximity Cards Driver (XP only)\n\nFelica Driver\n\n"},
-    {"NearMisses", {"Install", "install ", " install", "INSTALL", "remove", "installed", "", "install"},
+    {"NearMisses",
+     {"Install", "install ", " install", "INSTALL", "remove", "installed", "", "install"},
      "Felica Driver\n\n"},
-    {"CardReadersBothKinds", {nullptr, nullptr, nullptr, nullptr, nullptr, "install", "install", nullptr},
+    {"CardReadersBothKinds",
+     {nullptr, nullptr, nullptr, nullptr, nullptr, "install", "install", nullptr},
      "Contactless/Proximity Cards Driver\n\nContactless/Proximity Cards Driver (XP only)\n\n"},
 };
 
@@ -138,8 +142,8 @@ TEST_F(LocalizedMaintenanceSummary, OfKioskRemovedAndFelicaAdded) {
   host.Set("FEATURE[TavroAdminTool].actionState", "install");
   host.Set("FEATURE[TavroAdminTool].installState", "0");
   EXPECT_EQ(Run("InitMaintSummary"), S_OK);
-  EXPECT_EQ(host.Get("KVInstallSummary"), "Tavro Halvane Kiosk (" + TextOfRun(102) + ")\n\nFelica Driver (" +
-                                              TextOfRun(101) + ")\n\n");
+  EXPECT_EQ(host.Get("KVInstallSummary"),
+            "Tavro Halvane Kiosk (" + TextOfRun(102) + ")\n\nFelica Driver (" + TextOfRun(101) + ")\n\n");
 }
 
 TEST_F(ActionTest, MaintenanceSummaryWithNothingToChangeIsEmpty) {
@@ -155,8 +159,11 @@ TEST_F(ActionTest, MaintenanceSummaryVerbsFollowTheLocale) {
     const char* locale;
     unsigned short language;
   };
-  const LocaleCase locales[] = {{"de_DE.UTF-8", 0x0007}, {"ja_JP.UTF-8", 0x0011}, {"zh_TW.UTF-8", 0x0404},
-                                {"fr_CA.UTF-8", 0x000C}, {"en_US.UTF-8", 0x0409}};
+  const LocaleCase locales[] = {{"de_DE.UTF-8", 0x0007},
+                                {"ja_JP.UTF-8", 0x0011},
+                                {"zh_TW.UTF-8", 0x0404},
+                                {"fr_CA.UTF-8", 0x000C},
+                                {"en_US.UTF-8", 0x0409}};
   SetFeature(host, "TavroKiosk", {"", "1", "remove"});
   SetFeature(host, "CardReadersXP", {"true", "0", "install"});
   for (const LocaleCase& locale : locales) {
@@ -164,9 +171,9 @@ TEST_F(ActionTest, MaintenanceSummaryVerbsFollowTheLocale) {
     setenv("LC_ALL", locale.locale, 1);
     kvplatform::LocaleChanged();
     EXPECT_EQ(Run("InitMaintSummary"), S_OK);
-    EXPECT_EQ(host.Get("KVInstallSummary"),
-              "Tavro Halvane Kiosk (" + TextIn(locale.language, 102) +
-                  ")\n\nContactless/Proximity Cards Driver (XP only) (" + TextIn(locale.language, 101) + ")\n\n");
+    EXPECT_EQ(host.Get("KVInstallSummary"), "Tavro Halvane Kiosk (" + TextIn(locale.language, 102) +
+                                                ")\n\nContactless/Proximity Cards Driver (XP only) (" +
+                                                TextIn(locale.language, 101) + ")\n\n");
   }
   setenv("LC_ALL", "en_US.UTF-8", 1);
   kvplatform::LocaleChanged();

@@ -56,8 +56,7 @@ const EditionCase kEditionCases[] = {
 void PrintTo(const Edition& edition, std::ostream* out) { *out << edition.action; }
 void PrintTo(const EditionCase& c, std::ostream* out) { *out << c.name; }
 
-class EditionValidation : public ActionTest,
-                          public ::testing::WithParamInterface<std::tuple<Edition, EditionCase>> {};
+class EditionValidation : public ActionTest, public ::testing::WithParamInterface<std::tuple<Edition, EditionCase>> {};
 
 TEST_P(EditionValidation, FollowsTheRule) {
   const auto& [edition, c] = GetParam();
@@ -131,8 +130,11 @@ const AdminCase kAdminCases[] = {
     {"Both", "install", {Product::kWorkstation, Product::kServer}, {Product::kWorkstation}, false},
     {"Neither", "install", {}, {Product::kWorkstation, Product::kServer}, true},
     {"OnlyEarlierCopy", "install", {Product::kAdminTools}, {Product::kWorkstation, Product::kServer}, true},
-    {"ToolsInstalledAgain", "install", {Product::kAdminTools, Product::kServer},
-     {Product::kWorkstation, Product::kServer}, false},
+    {"ToolsInstalledAgain",
+     "install",
+     {Product::kAdminTools, Product::kServer},
+     {Product::kWorkstation, Product::kServer},
+     false},
 };
 
 void PrintTo(const AdminCase& c, std::ostream* out) { *out << c.name; }
@@ -148,8 +150,9 @@ TEST_P(AdminValidation, FollowsTheRule) {
 
   EXPECT_EQ(Run("ValidateTavroAdminTool"), S_OK);
 
-  HostCalls expected = {Get("FEATURE[TavroAdminTool].actionState"),
-                        Log(std::string("FEATURE[TavroAdminTool].actionState = '") + (c.request ? c.request : "") + "'")};
+  HostCalls expected = {
+      Get("FEATURE[TavroAdminTool].actionState"),
+      Log(std::string("FEATURE[TavroAdminTool].actionState = '") + (c.request ? c.request : "") + "'")};
   for (Product product : c.probed) {
     expected.push_back(Probe(product));
     if (std::find(c.installed.begin(), c.installed.end(), product) != c.installed.end()) {

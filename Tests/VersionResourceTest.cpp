@@ -94,7 +94,8 @@ TEST_P(VersionResource, FixedPartHoldsTheProjectVersion) {
   EXPECT_EQ(product, expected);
   EXPECT_EQ(info->dwFileType, GetParam().fileType);
   EXPECT_EQ(info->dwFileOS, static_cast<DWORD>(VOS_NT_WINDOWS32));
-  EXPECT_EQ(info->dwFileFlags & info->dwFileFlagsMask, 0u) << "marked as a debug, pre-release, patched or private build";
+  EXPECT_EQ(info->dwFileFlags & info->dwFileFlagsMask, 0u)
+      << "marked as a debug, pre-release, patched or private build";
 }
 
 TEST_P(VersionResource, HasOneTranslationUsEnglishUnicode) {

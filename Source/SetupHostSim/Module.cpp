@@ -145,7 +145,7 @@ bool DynamicFunctions(const std::string& path, std::vector<std::string>* names, 
     *error = path + " is not built for this machine's word size";
     return false;
   }
-  const auto section = [&](std::size_t index, ElfW(Shdr)* out) {
+  const auto section = [&](std::size_t index, ElfW(Shdr) * out) {
     const std::size_t offset = header.e_shoff + index * header.e_shentsize;
     if (header.e_shentsize != sizeof *out || !fits(offset, sizeof *out)) return false;
     std::memcpy(out, image.data() + offset, sizeof *out);

@@ -15,8 +15,8 @@
 
 #include "Tests/Fuzz/Comparison.h"
 #include "Tests/Fuzz/FuzzHost.h"
-#include "Tests/Support/Features.h"
 #include "Tests/Fuzz/FuzzPlatform.h"
+#include "Tests/Support/Features.h"
 #include "setuphostsim/Actions.h"
 #include "setuphostsim/FeatureNames.h"
 #include "setuphostsim/Module.h"
@@ -45,9 +45,7 @@ struct Rule {
   bool convertsNarrowText;
 };
 
-ActionRule Named(const char* name) {
-  return ActionRule{name, false, {}, false, false, {}, false, nullptr, false, {}};
-}
+ActionRule Named(const char* name) { return ActionRule{name, false, {}, false, false, {}, false, nullptr, false, {}}; }
 
 // What each action may do, by its name.
 std::map<std::string, Rule> Rules() {
@@ -167,7 +165,8 @@ std::vector<Action> Actions() {
   std::vector<Action> actions;
   for (const sim::ActionRow& row : sim::Actions()) {
     const auto found = rules.find(row.name);
-    if (found == rules.end()) Stop(std::string("no rule for ") + row.name + ": add one to Rules() in Tests/Fuzz/ActionFuzzer.cpp");
+    if (found == rules.end())
+      Stop(std::string("no rule for ") + row.name + ": add one to Rules() in Tests/Fuzz/ActionFuzzer.cpp");
     void* entry = fuzzplatform::Find(row.name);
     if (entry == nullptr) Stop(std::string(row.name) + " is not exported by the module");
     actions.push_back({&row, entry, found->second.rule, found->second.convertsNarrowText});
@@ -234,7 +233,8 @@ Value Generate(FuzzedDataProvider& in) {
     case 8: {
       const std::vector<std::uint8_t> bytes = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange(0, 64));
       Text text;
-      for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) text.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
+      for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        text.push_back(static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8));
       return text;
     }
     case 9:
@@ -259,11 +259,10 @@ struct Version {
   DWORD minor;
   bool queryFails;
 };
-const Version kVersions[] = {{2, 5, 1, false}, {2, 5, 0, false}, {2, 5, 2, false}, {2, 6, 1, false},
+const Version kVersions[] = {{2, 5, 1, false},  {2, 5, 0, false}, {2, 5, 2, false}, {2, 6, 1, false},
                              {2, 10, 0, false}, {1, 5, 1, false}, {2, 5, 1, true}};
 // English, German, Japanese, Chinese (PRC), Portuguese (Brazil) and one the table lacks.
 const WORD kLanguages[] = {0x0409, 0x0007, 0x0011, 0x0804, 0x0416, 0x0419};
-
 
 const HRESULT kOperationResults[] = {S_OK, S_FALSE, E_FAIL, E_OUTOFMEMORY};
 constexpr VARIANT_BOOL kUntouched = 0x1234;
@@ -325,8 +324,8 @@ void RunStep(FuzzHost& host, FuzzedDataProvider& in, bool nested) {
   }
   HostObject* object = nullHost ? nullptr : host.object();
   const HRESULT result = sim::CallAction(*action.row, action.entry, object, nullVerdict ? nullptr : &verdict);
-  const bool allocationFailed =
-      fault.failAllocationAt != 0 && fuzzplatform::AllocationsAttempted() >= fault.failAllocationAt;
+  const bool allocationFailed = fault.failAllocationAt != 0 &&
+                                fuzzplatform::AllocationsAttempted() >= fault.failAllocationAt;
   if (!nested) {
     fuzzplatform::FailAllocation(0);
     fuzzplatform::ShortenConversion(0);

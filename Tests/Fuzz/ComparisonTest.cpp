@@ -45,8 +45,6 @@ TEST_P(PlatformComparison, DecidesTheVerdictAsTheFuzzersModelDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuzz, PlatformComparison, ::testing::ValuesIn(kParam1Values),
-                         [](const ::testing::TestParamInfo<Param1Case>& info) {
-                           return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<Param1Case>& info) { return std::string(info.param.name); });
 
 }  // namespace

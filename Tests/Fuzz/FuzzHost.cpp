@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "Tests/Support/Features.h"
 #include "Tests/Fuzz/FuzzPlatform.h"
+#include "Tests/Support/Features.h"
 #include "setuphostsim/FeatureNames.h"
 #include "setuphostsim/Text.h"
 
@@ -143,7 +143,8 @@ HRESULT FuzzHost::GetProperty(BSTR name, BSTR* value) {
   if (value == nullptr || *value != nullptr) Fail("hands GetProperty a receiving string that is not empty");
   const Text property = sim::FromHost(name);
   const std::vector<Text>& known = KnownProperties();
-  if (std::find(known.begin(), known.end(), property) == known.end()) Fail("reads the unknown property " + Printable(property));
+  if (std::find(known.begin(), known.end(), property) == known.end())
+    Fail("reads the unknown property " + Printable(property));
   CallBack(Operation::kGetProperty);
   const Value answer = Answer(store, property, value);
   call_.lastOperation = "GetProperty";
@@ -157,7 +158,9 @@ HRESULT FuzzHost::GetValue(BSTR name, BSTR* value) {
   CheckArgument(name, "value name");
   if (value == nullptr || *value != nullptr) Fail("hands GetValue a receiving string that is not empty");
   const Text parameter = sim::FromHost(name);
-  std::optional<Value>* slot = parameter == u"Param1" ? &call_.param1 : parameter == u"Param2" ? &call_.param2 : nullptr;
+  std::optional<Value>* slot = parameter == u"Param1"   ? &call_.param1
+                               : parameter == u"Param2" ? &call_.param2
+                                                        : nullptr;
   if (slot == nullptr) Fail("asks for the unknown value " + Printable(parameter));
   if (slot->has_value()) Fail("asks for " + Printable(parameter) + " twice");
   CallBack(Operation::kGetValue);

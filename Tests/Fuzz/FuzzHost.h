@@ -25,15 +25,15 @@ enum class AnswerSource { kStore, kNothing, kInput };
 // What one action may do to the host, by its rules.
 struct ActionRule {
   const char* name;
-  bool basic;                               // works through HostApiBasic
+  bool basic;                                              // works through HostApiBasic
   std::vector<std::pair<Text, std::vector<Text>>> writes;  // property, values it may get
   bool writesInstallSummary;
   bool writesMaintenanceSummary;
-  std::vector<unsigned> messages;           // the warnings it may show (105..109)
-  bool plainMessage;                        // ShowMessageBox's "Hello"
-  const char16_t* dialog;                   // the dialog it opens, or null
-  bool logsReads;                           // logs "<NAME> = '<value>'" after reads
-  std::vector<Text> sentences;              // fixed log lines it may write
+  std::vector<unsigned> messages;  // the warnings it may show (105..109)
+  bool plainMessage;               // ShowMessageBox's "Hello"
+  const char16_t* dialog;          // the dialog it opens, or null
+  bool logsReads;                  // logs "<NAME> = '<value>'" after reads
+  std::vector<Text> sentences;     // fixed log lines it may write
 };
 
 // The host operations that can call back into the module.
@@ -44,9 +44,9 @@ struct Fault {
   AnswerSource answers = AnswerSource::kStore;
   HRESULT operationResult = S_OK;
   HRESULT showMessageResult = S_OK;
-  unsigned failAllocationAt = 0;            // 0: none
-  bool oddLengths = false;                  // received strings have an odd byte length
-  LONG dialogResult = 7;                    // what ShowDialog and ShowMessage answer
+  unsigned failAllocationAt = 0;  // 0: none
+  bool oddLengths = false;        // received strings have an odd byte length
+  LONG dialogResult = 7;          // what ShowDialog and ShowMessage answer
   LONG messageAnswer = 2;
   Operation callBackFrom = Operation::kNone;  // where the host calls back into the module
 };
@@ -55,10 +55,10 @@ class FuzzHost : public sim::Host {
  public:
   FuzzHost() = default;
 
-  std::map<Text, Text> store;               // the property store; a missing name is absent
-  std::map<Text, Text> values;              // what GetValue answers
-  std::function<Value()> inputAnswer;       // the answer when the source is the input
-  std::map<Text, bool> probeFound;          // by probe sentence: whether its product's key opens
+  std::map<Text, Text> store;          // the property store; a missing name is absent
+  std::map<Text, Text> values;         // what GetValue answers
+  std::function<Value()> inputAnswer;  // the answer when the source is the input
+  std::map<Text, bool> probeFound;     // by probe sentence: whether its product's key opens
   // Called from the operation that the fault names, once per action call,
   // while no call back is running.
   std::function<void()> callBack;

@@ -7,7 +7,7 @@
 namespace hostile {
 
 const Operation kOperations[9] = {
-    Operation::kQueryInterface, Operation::kAddRef,     Operation::kRelease,
+    Operation::kQueryInterface, Operation::kAddRef,      Operation::kRelease,
     Operation::kWriteLog,       Operation::kGetProperty, Operation::kSetProperty,
     Operation::kShowDialog,     Operation::kShowMessage, Operation::kGetValue,
 };

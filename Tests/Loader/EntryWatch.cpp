@@ -36,8 +36,8 @@ bool WatchEntry(HMODULE module) {
   // The slot after DllBase is the loader's entry point; it must be the one
   // the image's header names before it is replaced.
   const auto* base = reinterpret_cast<const BYTE*>(module);
-  const auto* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-      base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const auto* headers =
+      reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
   void* named = const_cast<BYTE*>(base) + headers->OptionalHeader.AddressOfEntryPoint;
   if (entry->DllBase != module || entry->Reserved3[0] != named) return false;
   g_counts = EntryCounts{};

@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
   const bool unload = argc > 1 && std::strcmp(argv[1], "unload") == 0;
   HMODULE dll = LoadLibraryA(sim::Module::NextToProgram().c_str());
   if (dll == nullptr) return 2;
-  g_free = reinterpret_cast<FreeString>(PatchImport(dll, "oleaut32.dll", "SysFreeString",
-                                                     reinterpret_cast<void*>(&CountingFree)));
+  g_free = reinterpret_cast<FreeString>(
+      PatchImport(dll, "oleaut32.dll", "SysFreeString", reinterpret_cast<void*>(&CountingFree)));
   if (g_free == nullptr || !loader::WatchEntry(dll)) return 3;
   loader::SetAfterDetach(Report);
   using Validate = HRESULT(WINAPI*)(HostObject*);

@@ -12,9 +12,7 @@ __attribute__((visibility("default"))) int* ThreadData();
 namespace {
 thread_local int t_data = 0;
 
-__attribute__((constructor)) void Attach() {
-  DisableThreadLibraryCalls(reinterpret_cast<HMODULE>(&kFixtureInstance));
-}
+__attribute__((constructor)) void Attach() { DisableThreadLibraryCalls(reinterpret_cast<HMODULE>(&kFixtureInstance)); }
 }  // namespace
 
 int* ThreadData() { return &t_data; }

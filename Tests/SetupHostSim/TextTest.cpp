@@ -41,12 +41,14 @@ TEST(Text, ReportsIllFormedUtf8AndReplacesEachPart) {
     std::size_t firstIllFormed;
     std::string shown;  // the text converted back
   } cases[] = {
-      {"a\xFF" "b", 1, "a" + kReplacement + "b"},
+      {"a\xFF"
+       "b",
+       1, "a" + kReplacement + "b"},
       {"\xC0\xAF", 0, kReplacement + kReplacement},                     // an overlong '/'
       {"ok \xE5\xAE", 3, "ok " + kReplacement + kReplacement},          // cut short
       {"\xED\xA0\x80", 0, kReplacement + kReplacement + kReplacement},  // a surrogate written as UTF-8
       {"\xF4\x90\x80\x80", 0, kReplacement + kReplacement + kReplacement + kReplacement},  // beyond U+10FFFF
-      {"\x80 then \xFF", 0, kReplacement + " then " + kReplacement},    // only the first is reported
+      {"\x80 then \xFF", 0, kReplacement + " then " + kReplacement},                       // only the first is reported
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto wide = sim::ToUtf16(cases[i].utf8);

@@ -88,9 +88,7 @@ HRESULT FakeHost::ShowMessage(BSTR text, BSTR caption, LONG style, LONG* answer)
 }
 
 void FakeHost::Set(const std::string& name, const std::string& value) { SetWide(name, Utf16(value)); }
-void FakeHost::SetWide(const std::string& name, const std::u16string& value) {
-  properties_[Utf16(name)] = value;
-}
+void FakeHost::SetWide(const std::string& name, const std::u16string& value) { properties_[Utf16(name)] = value; }
 void FakeHost::Unset(const std::string& name) { properties_.erase(Utf16(name)); }
 
 std::optional<std::u16string> FakeHost::GetWide(const std::string& name) const {
@@ -110,8 +108,8 @@ void FakeHost::SetValue(const std::string& name, const std::string& value) { val
 HostCalls FakeHost::Calls(bool withReferences) const {
   HostCalls calls;
   for (const HostCall& call : calls_) {
-    const bool reference =
-        call.operation == "QueryInterface" || call.operation == "AddRef" || call.operation == "Release";
+    const bool reference = call.operation == "QueryInterface" || call.operation == "AddRef" ||
+                           call.operation == "Release";
     if (withReferences || !reference) calls.push_back(call);
   }
   return calls;

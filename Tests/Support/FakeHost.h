@@ -15,9 +15,7 @@
 struct HostCall {
   std::string operation;
   std::vector<std::string> arguments;  // UTF-8
-  bool operator==(const HostCall& other) const {
-    return operation == other.operation && arguments == other.arguments;
-  }
+  bool operator==(const HostCall& other) const { return operation == other.operation && arguments == other.arguments; }
 };
 std::ostream& operator<<(std::ostream& out, const HostCall& call);
 using HostCalls = std::vector<HostCall>;

@@ -3,9 +3,9 @@
 #pragma once
 
 // The client page's features, in the order the validation visits them.
-inline const char* const kClientFeatureIds[] = {"TavroWS",           "TavroKiosk",     "CardReaders",
-                                                "CardReadersXP",     "ValidityNonSecure",
-                                                "ValiditySecure",    "ValiditySecure2", "Felica"};
+inline const char* const kClientFeatureIds[] = {
+    "TavroWS",           "TavroKiosk",     "CardReaders",     "CardReadersXP",
+    "ValidityNonSecure", "ValiditySecure", "ValiditySecure2", "Felica"};
 inline const char* const kAdminFeatureIds[] = {"TavroAdminTool", "SkarnTool"};
 
 struct SummaryRow {

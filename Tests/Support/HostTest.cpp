@@ -26,9 +26,7 @@ const ProductNames kProductNames[] = {
 
 }  // namespace
 
-std::u16string ProductKey(Product product) {
-  return u"Software\\Kelvorin\\Products\\" + Utf16(ProductName(product));
-}
+std::u16string ProductKey(Product product) { return u"Software\\Kelvorin\\Products\\" + Utf16(ProductName(product)); }
 
 std::string ProductName(Product product) { return kProductNames[static_cast<int>(product)].key; }
 

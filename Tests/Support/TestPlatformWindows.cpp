@@ -89,8 +89,7 @@ void WINAPI HookFreeString(BSTR text) {
   g_freeString(text);
 }
 
-int WINAPI HookConvert(UINT codePage, DWORD flags, LPCSTR text, int textLength, LPWSTR wide,
-                       int wideLength) {
+int WINAPI HookConvert(UINT codePage, DWORD flags, LPCSTR text, int textLength, LPWSTR wide, int wideLength) {
   int converted = g_convert(codePage, flags, text, textLength, wide, wideLength);
   Counters& state = State();
   if (wideLength != 0 && converted > 0 && state.shortenAt != 0 && --state.shortenAt == 0) --converted;
@@ -127,7 +126,8 @@ std::set<std::u16string>& CreatedKeys() {
 // Lets the owner read and delete a key again after it was made to refuse access.
 void RestoreAccess(const std::u16string& subKey) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(subKey.c_str()), 0, WRITE_DAC, &key) != ERROR_SUCCESS) return;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(subKey.c_str()), 0, WRITE_DAC, &key) != ERROR_SUCCESS)
+    return;
   SECURITY_DESCRIPTOR descriptor;
   InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
   SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE);
@@ -195,9 +195,7 @@ void ClearProductKeys() {
   CreatedKeys().clear();
 }
 
-void SetKeyOpenObserver(std::function<void(const std::u16string&)> observer) {
-  State().observer = std::move(observer);
-}
+void SetKeyOpenObserver(std::function<void(const std::u16string&)> observer) { State().observer = std::move(observer); }
 long OpenKeys() { return State().openKeys; }
 
 bool CanSetWindowsVersion() { return false; }

@@ -48,8 +48,7 @@ TEST_F(WarningTest, ShowsOneMessageBoxWithTextCaptionAndWarningStyle) {
   Host session(api_);
   EXPECT_EQ(ShowLocalizedWarning(session, kAdminCaption, kAdminPrerequisiteMissing), S_OK);
   const unsigned short language = RunLanguage();
-  EXPECT_EQ(host.Calls(), (HostCalls{{"ShowMessage",
-                                      {TextIn(language, 108), TextIn(language, 104), "48", "0"}}}));
+  EXPECT_EQ(host.Calls(), (HostCalls{{"ShowMessage", {TextIn(language, 108), TextIn(language, 104), "48", "0"}}}));
 }
 
 TEST_F(WarningTest, LoadsTextsInTheLanguageOfTheRun) {
@@ -79,19 +78,19 @@ TEST_F(WarningTest, PicksTheLanguageFromTheLocaleVariables) {
     unsigned short language;
   };
   const LocaleCase cases[] = {
-      {"de_DE.UTF-8", nullptr, nullptr, 0x0007},   {"", "ja_JP.UTF-8", "fr_FR", 0x0011},
-      {nullptr, nullptr, "zh_TW.UTF-8", 0x0404},   {nullptr, nullptr, "zh_CN.GB2312", 0x0804},
-      {"pt_BR.UTF-8", "de_DE", nullptr, 0x0016},   {"ko_KR", nullptr, nullptr, 0x0012},
+      {"de_DE.UTF-8", nullptr, nullptr, 0x0007},      {"", "ja_JP.UTF-8", "fr_FR", 0x0011},
+      {nullptr, nullptr, "zh_TW.UTF-8", 0x0404},      {nullptr, nullptr, "zh_CN.GB2312", 0x0804},
+      {"pt_BR.UTF-8", "de_DE", nullptr, 0x0016},      {"ko_KR", nullptr, nullptr, 0x0012},
       {"es_MX.UTF-8@euro", nullptr, nullptr, 0x000A}, {"it", nullptr, nullptr, 0x0010},
-      {"en_GB.UTF-8", nullptr, nullptr, 0x0409},   {"C", nullptr, nullptr, 0x0409},
-      {"nl_NL.UTF-8", nullptr, nullptr, 0x0409},   {nullptr, nullptr, nullptr, 0x0409},
+      {"en_GB.UTF-8", nullptr, nullptr, 0x0409},      {"C", nullptr, nullptr, 0x0409},
+      {"nl_NL.UTF-8", nullptr, nullptr, 0x0409},      {nullptr, nullptr, nullptr, 0x0409},
       {"zh_HK.UTF-8", nullptr, nullptr, 0x0409},
   };
   const char* saved = std::getenv("LC_ALL");
   const std::string restore = saved ? saved : "";
   for (const LocaleCase& locale : cases) {
-    SCOPED_TRACE(std::string(locale.lcAll ? locale.lcAll : "-") + "/" +
-                 (locale.lcMessages ? locale.lcMessages : "-") + "/" + (locale.lang ? locale.lang : "-"));
+    SCOPED_TRACE(std::string(locale.lcAll ? locale.lcAll : "-") + "/" + (locale.lcMessages ? locale.lcMessages : "-") +
+                 "/" + (locale.lang ? locale.lang : "-"));
     const std::pair<const char*, const char*> variables[] = {
         {"LC_ALL", locale.lcAll}, {"LC_MESSAGES", locale.lcMessages}, {"LANG", locale.lang}};
     for (const auto& [name, value] : variables) {

@@ -36,8 +36,8 @@ std::string Joined(const Args& args) {
 
 TEST(CommandLine, ReadsEachCommandWithItsOptions) {
   const Options run = ParseCommandLine({"run", "Clicked_TavroWS", "TAVROWS=true", "--installed", "kiosk",
-                                        "--access-denied=server", "--language", "de-AT", "--windows", "xp",
-                                        "--refuse", "HostApi", "--null-host", "--color", "never"})
+                                        "--access-denied=server", "--language", "de-AT", "--windows", "xp", "--refuse",
+                                        "HostApi", "--null-host", "--color", "never"})
                           .options;
   EXPECT_EQ(run.command, "run");
   EXPECT_EQ(run.arguments, (Args{"Clicked_TavroWS", "TAVROWS=true"}));
@@ -55,7 +55,8 @@ TEST(CommandLine, ReadsEachCommandWithItsOptions) {
   EXPECT_FALSE(run.module.empty()) << "the module next to kvhost";
 
   // The options of every command stand before the command or after it.
-  const Options play = ParseCommandLine({"--module", "m.dll", "play", "a.json", "b.json", "--quiet", "--junit", "-"}).options;
+  const Options play =
+      ParseCommandLine({"--module", "m.dll", "play", "a.json", "b.json", "--quiet", "--junit", "-"}).options;
   EXPECT_EQ(play.command, "play");
   EXPECT_EQ(play.module, "m.dll");
   EXPECT_EQ(play.arguments, (Args{"a.json", "b.json"}));
@@ -71,7 +72,8 @@ TEST(CommandLine, ReadsEachCommandWithItsOptions) {
   EXPECT_EQ(before.junit, "r.xml");
   EXPECT_EQ(before.arguments, (Args{"x.json"}));
   const Options runBefore =
-      ParseCommandLine({"--null-host", "--installed", "kiosk", "run", "X", "--installed", "server", "--refuse=HostApi"}).options;
+      ParseCommandLine({"--null-host", "--installed", "kiosk", "run", "X", "--installed", "server", "--refuse=HostApi"})
+          .options;
   EXPECT_TRUE(runBefore.host.nullHost);
   EXPECT_EQ(runBefore.arguments, (Args{"X"}));
   EXPECT_EQ(runBefore.computer.products[1], ProductState::kInstalled);
@@ -95,9 +97,13 @@ TEST(CommandLine, PrintsHelpForEachCommandAndTheVersion) {
     std::vector<std::string> shows;
     std::vector<std::string> leavesOut;
   } cases[] = {
-      {{"--help"}, {"Usage: kvhost [OPTIONS] [COMMAND]", "Commands:", "list", "run", "play", "--version", "Exit status:"}, {"--installed"}},
+      {{"--help"},
+       {"Usage: kvhost [OPTIONS] [COMMAND]", "Commands:", "list", "run", "play", "--version", "Exit status:"},
+       {"--installed"}},
       {{"-h"}, {"Commands:"}, {}},
-      {{"run", "--help"}, {"Usage: kvhost run", "--installed PRODUCT", "--language LANGUAGE", "--module FILE"}, {"--junit"}},
+      {{"run", "--help"},
+       {"Usage: kvhost run", "--installed PRODUCT", "--language LANGUAGE", "--module FILE"},
+       {"--junit"}},
       {{"play", "-h"}, {"Usage: kvhost play", "--junit FILE", "--quiet", "--update", "--json"}, {"--installed"}},
       {{"list", "--help"}, {"Usage: kvhost list", "SECTION"}, {"--real-computer", "--junit"}},
       {{"run", "InitSummary", "--bogus", "--help"}, {"Usage: kvhost run"}, {}},
@@ -120,7 +126,8 @@ TEST(CommandLine, SaysTheSameForEveryUnknownOption) {
     const std::string name = option.substr(0, option.find('='));
     EXPECT_EQ(ErrorOf({option}), "unknown option " + name + " (kvhost --help shows the commands and options)");
     for (const std::string command : {"list", "run", "play"}) {
-      EXPECT_EQ(ErrorOf({command, option}), "unknown option " + name + " (kvhost " + command + " --help shows its options)")
+      EXPECT_EQ(ErrorOf({command, option}),
+                "unknown option " + name + " (kvhost " + command + " --help shows its options)")
           << command << " " << option;
     }
   }
@@ -137,16 +144,19 @@ TEST(CommandLine, RefusesWhatItCannotFollow) {
       {{"list", "--windows", "7"}, "--windows is not an option of list (kvhost list --help shows its options)"},
       {{"--real-computer", "list"}, "--real-computer is not an option of list (kvhost list --help shows its options)"},
       {{"--quiet", "run", "X"}, "--quiet is not an option of run (kvhost run --help shows its options)"},
-      {{"--installed", "kiosk", "play", "a.json"}, "--installed is not an option of play (kvhost play --help shows its options)"},
+      {{"--installed", "kiosk", "play", "a.json"},
+       "--installed is not an option of play (kvhost play --help shows its options)"},
       {{"--installed", "kiosk", "run", "X", "--installed", "kiosk"},
        "the product kiosk is given twice: --installed kiosk and --installed kiosk"},
-      {{"run", "X", "--windows", "7", "--windows=xp"}, "--windows is given twice (kvhost run --help shows its options)"},
+      {{"run", "X", "--windows", "7", "--windows=xp"},
+       "--windows is given twice (kvhost run --help shows its options)"},
       {{"--module", "a", "list", "--module", "b"}, "--module is given twice (kvhost list --help shows its options)"},
       {{"run", "X", "--installed", "kiosk", "--access-denied", "Tavro Kiosk"},
        "the product kiosk is given twice: --installed kiosk and --access-denied Tavro Kiosk"},
       {{"run", "X", "--installed", "server", "--installed", "SERVER"},
        "the product server is given twice: --installed server and --installed SERVER"},
-      {{"run", "X", "--installed", "kioskk"}, "unknown product \"kioskk\" (one of workstation, kiosk, server, admin-tools)"},
+      {{"run", "X", "--installed", "kioskk"},
+       "unknown product \"kioskk\" (one of workstation, kiosk, server, admin-tools)"},
       {{"run", "X", "--language", "xx"},
        "unknown language \"xx\" (a name such as de, de-AT or zh-TW, or a language id such as 0x0C07; kvhost list "
        "languages shows the names)"},
@@ -175,9 +185,9 @@ TEST(Console, ColoursOnlyATerminalAndNeverUnderNoColor) {
     const char* noColour;
     bool coloured;
   } cases[] = {
-      {ColourChoice::kAuto, true, nullptr, true},     {ColourChoice::kAuto, true, "", true},
-      {ColourChoice::kAuto, true, "1", false},        {ColourChoice::kAuto, false, nullptr, false},
-      {ColourChoice::kAlways, false, "1", true},      {ColourChoice::kNever, true, nullptr, false},
+      {ColourChoice::kAuto, true, nullptr, true}, {ColourChoice::kAuto, true, "", true},
+      {ColourChoice::kAuto, true, "1", false},    {ColourChoice::kAuto, false, nullptr, false},
+      {ColourChoice::kAlways, false, "1", true},  {ColourChoice::kNever, true, nullptr, false},
   };
   for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     EXPECT_EQ(UseColour(cases[i].choice, cases[i].terminal, cases[i].noColour), cases[i].coloured) << "case " << i;
@@ -191,10 +201,10 @@ TEST(Console, ShowsProgressOnATerminalThatDoesNotShowTheTrace) {
     bool traceOnOutput;
     bool shown;
   } cases[] = {
-      {true, false, true, true},    // the trace goes to a file
-      {true, true, false, true},    // --quiet, --json or --junit - on the terminal
-      {true, true, true, false},    // the trace itself shows the progress
-      {false, false, false, false}, // standard error is a log
+      {true, false, true, true},     // the trace goes to a file
+      {true, true, false, true},     // --quiet, --json or --junit - on the terminal
+      {true, true, true, false},     // the trace itself shows the progress
+      {false, false, false, false},  // standard error is a log
   };
   for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     EXPECT_EQ(ShowProgress(cases[i].errorTerminal, cases[i].outputTerminal, cases[i].traceOnOutput), cases[i].shown)
@@ -229,7 +239,7 @@ TEST(Console, ClearsItsProgressLineBeforeAnythingElseIsWritten) {
   EXPECT_EQ(Contents(error),
             "\rkvhost: a.json: step 1 of 20"
             "\rkvhost: a.json: step 2      "  // the longer line's end is covered
-            "\r                      \r"     // and the line cleared before the problem
+            "\r                      \r"      // and the line cleared before the problem
             "kvhost: b.json:1:1: \\u001b[31mred\\nline\n"
             "\rkvhost: c.json\r              \r");  // cleared when the console goes
   EXPECT_EQ(Contents(output), "trace\n");

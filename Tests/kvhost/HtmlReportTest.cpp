@@ -91,31 +91,34 @@ TEST(HtmlReport, DrawsWhatTheRunRecordedAndEscapesEveryText) {
                  Event::Dialog(u"<KVDrivers>"),
                  Event::Property(Event::Kind::kWrite, u"KVInstallSummary", u"A\n\n<img src=x>\n\n"),
                  Event::Property(Event::Kind::kWrite, u"TAVROWS", u"true")};
-  step.after = {{u"FEATURE[TavroWS].installState", u"0"}, {u"KVInstallSummary", u"A\n\n<img src=x>\n\n"},
-                {u"TAVROWS", u"true"}};
+  step.after = {
+      {u"FEATURE[TavroWS].installState", u"0"}, {u"KVInstallSummary", u"A\n\n<img src=x>\n\n"}, {u"TAVROWS", u"true"}};
   step.unmet = Unmet{"property TAVROWS", "steps[0].clicks[0].expect.properties.TAVROWS", "<u>expected</u>", "true"};
   result.steps.push_back(step);
   result.after = step.after;
 
-  ExpectPage(HtmlReport({result}), {"<b>", "<i>", "<u>", "<caption>", "<KVDrivers>", "<script", "<img"}, {
-      {"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; ", 1},
-      {"<dialog open class=\"window message\" lang=\"ja\" aria-label=\"&lt;caption&gt;\">", 1},
-      {"<p class=\"text\">first line\n&lt;script&gt;alert(1)&lt;/script&gt;</p>", 1},
-      {"<svg class=\"icon\" role=\"img\" aria-label=\"warning\"", 1},
-      {"<dialog open class=\"window named\" aria-label=\"&lt;KVDrivers&gt;\">", 1},
-      {"<div class=\"text\">A\n\n&lt;img src=x&gt;\n\n</div>", 1},
-      {"<h3>Page: &lt;i&gt;page&lt;/i&gt;</h3>", 1},
-      {"<tr data-feature=\"TavroWS\" class=\"changed\"><td><input type=\"checkbox\" tabindex=\"-1\" class=\"before\"", 1},
-      {"class=\"after\" checked aria-label=\"TAVROWS ticked after\">", 1},
-      {"<section class=\"step unmet\" id=\"s1-1\">", 1},
-      {"<div class=\"unmet-box\" role=\"alert\"><h5>Expectation not met: property TAVROWS</h5>", 1},
-      {"<pre>&quot;&lt;u&gt;expected&lt;/u&gt;&quot;</pre>", 1},
-      {"<section class=\"step skipped\" id=\"s1-2\"><h4><span class=\"n\">2.</span> InitSummary "
-       "<span class=\"badge\">not reached</span>",
-       1},
-      {"<span class=\"badge failed\">failed at step 1</span>", 2},
-      {"<span class=\"badge failed\">0 passed, 1 failed</span>", 1},
-  });
+  ExpectPage(
+      HtmlReport({result}), {"<b>", "<i>", "<u>", "<caption>", "<KVDrivers>", "<script", "<img"},
+      {
+          {"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; ", 1},
+          {"<dialog open class=\"window message\" lang=\"ja\" aria-label=\"&lt;caption&gt;\">", 1},
+          {"<p class=\"text\">first line\n&lt;script&gt;alert(1)&lt;/script&gt;</p>", 1},
+          {"<svg class=\"icon\" role=\"img\" aria-label=\"warning\"", 1},
+          {"<dialog open class=\"window named\" aria-label=\"&lt;KVDrivers&gt;\">", 1},
+          {"<div class=\"text\">A\n\n&lt;img src=x&gt;\n\n</div>", 1},
+          {"<h3>Page: &lt;i&gt;page&lt;/i&gt;</h3>", 1},
+          {"<tr data-feature=\"TavroWS\" class=\"changed\"><td><input type=\"checkbox\" tabindex=\"-1\" class=\"before\"",
+           1},
+          {"class=\"after\" checked aria-label=\"TAVROWS ticked after\">", 1},
+          {"<section class=\"step unmet\" id=\"s1-1\">", 1},
+          {"<div class=\"unmet-box\" role=\"alert\"><h5>Expectation not met: property TAVROWS</h5>", 1},
+          {"<pre>&quot;&lt;u&gt;expected&lt;/u&gt;&quot;</pre>", 1},
+          {"<section class=\"step skipped\" id=\"s1-2\"><h4><span class=\"n\">2.</span> InitSummary "
+           "<span class=\"badge\">not reached</span>",
+           1},
+          {"<span class=\"badge failed\">failed at step 1</span>", 2},
+          {"<span class=\"badge failed\">0 passed, 1 failed</span>", 1},
+      });
 }
 
 // A decision table made by hand: markup in an input's name and in its values,
@@ -148,28 +151,30 @@ TEST(ExploreHtmlReport, DrawsEachRowAndEscapesEveryText) {
   };
   table.rows = {{{0b01, 0b11}, 0, 2, 0}, {{0b10, 0b10}, 1, 1, 3}, {{0b10, 0b01}, 0, 1, 2}};
 
-  ExpectPage(ExploreHtmlReport({exploration}, {table}),
-             {"<mark>", "<b>", "<i>", "<u>", "<s>", "<img", "<caption>", "<script", "<KVDrivers>"}, {
-      {"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; ", 1},
-      {"<title>kvhost explore: 1 action, 4 cases</title>", 1},
-      {"<h2>Clicked_&lt;mark&gt;</h2><p class=\"meta\">4 cases in 3 rows</p>", 1},
-      {"<th>&lt;b&gt;BOX&lt;/b&gt;</th><th>language</th><th class=\"cases\">Cases</th>", 1},
-      {"<table class=\"decisions columns\">", 1},
-      {"<tbody id=\"a1-r", 3},
-      {"<td data-label=\"&lt;b&gt;BOX&lt;/b&gt;\">absent</td><td data-label=\"language\" class=\"any\">any</td>"
-       "<td class=\"cases\" data-label=\"Cases\">2</td>",
-       1},
-      {"<td data-label=\"&lt;b&gt;BOX&lt;/b&gt;\">&quot;&lt;i&gt;true&lt;/i&gt;&quot;</td>"
-       "<td data-label=\"language\">ja</td>",
-       1},
-      {"<span class=\"kind\">log</span> <span class=\"value\">&quot;&lt;u&gt;logged&lt;/u&gt;&quot;</span>", 2},
-      {"<span class=\"value\">&lt;s&gt;NAME&lt;/s&gt; = &quot;&lt;img src=x&gt;&quot;</span>", 2},
-      {"<dialog open class=\"window message\" lang=\"ja\" aria-label=\"&lt;caption&gt;\">", 1},
-      {"<p class=\"text\">line\n&lt;script&gt;alert(1)&lt;/script&gt;</p>", 1},
-      {"<svg class=\"icon\" role=\"img\" aria-label=\"warning\"", 1},
-      {"<dialog open class=\"window named\" aria-label=\"&lt;KVDrivers&gt;\">", 1},
-      {"<li class=\"result\"><span class=\"kind\">result</span> <span class=\"value\">E_INVALIDARG</span>", 1},
-  });
+  ExpectPage(
+      ExploreHtmlReport({exploration}, {table}),
+      {"<mark>", "<b>", "<i>", "<u>", "<s>", "<img", "<caption>", "<script", "<KVDrivers>"},
+      {
+          {"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; ", 1},
+          {"<title>kvhost explore: 1 action, 4 cases</title>", 1},
+          {"<h2>Clicked_&lt;mark&gt;</h2><p class=\"meta\">4 cases in 3 rows</p>", 1},
+          {"<th>&lt;b&gt;BOX&lt;/b&gt;</th><th>language</th><th class=\"cases\">Cases</th>", 1},
+          {"<table class=\"decisions columns\">", 1},
+          {"<tbody id=\"a1-r", 3},
+          {"<td data-label=\"&lt;b&gt;BOX&lt;/b&gt;\">absent</td><td data-label=\"language\" class=\"any\">any</td>"
+           "<td class=\"cases\" data-label=\"Cases\">2</td>",
+           1},
+          {"<td data-label=\"&lt;b&gt;BOX&lt;/b&gt;\">&quot;&lt;i&gt;true&lt;/i&gt;&quot;</td>"
+           "<td data-label=\"language\">ja</td>",
+           1},
+          {"<span class=\"kind\">log</span> <span class=\"value\">&quot;&lt;u&gt;logged&lt;/u&gt;&quot;</span>", 2},
+          {"<span class=\"value\">&lt;s&gt;NAME&lt;/s&gt; = &quot;&lt;img src=x&gt;&quot;</span>", 2},
+          {"<dialog open class=\"window message\" lang=\"ja\" aria-label=\"&lt;caption&gt;\">", 1},
+          {"<p class=\"text\">line\n&lt;script&gt;alert(1)&lt;/script&gt;</p>", 1},
+          {"<svg class=\"icon\" role=\"img\" aria-label=\"warning\"", 1},
+          {"<dialog open class=\"window named\" aria-label=\"&lt;KVDrivers&gt;\">", 1},
+          {"<li class=\"result\"><span class=\"kind\">result</span> <span class=\"value\">E_INVALIDARG</span>", 1},
+      });
 }
 
 // A row whose languages read different texts names none of them; one whose
@@ -183,8 +188,8 @@ TEST(ExploreHtmlReport, GivesAMessageBoxTheLanguageOfItsTexts) {
   }
   exploration.cases.resize(TableLanguages().count);
   DecisionTable table;
-  table.outcomes = {Json::parse(
-      R"({"result": "S_OK", "events": [{"type": "message", "caption": "c", "text": "t", "style": 64}]})")};
+  table.outcomes = {
+      Json::parse(R"({"result": "S_OK", "events": [{"type": "message", "caption": "c", "text": "t", "style": 64}]})")};
   const std::uint32_t all = (1u << TableLanguages().count) - 1;
   table.rows = {{{all}, 0, TableLanguages().count, 0}, {{0b1}, 0, 1, 0}};
   const std::string html = ExploreHtmlReport({exploration}, {table});

@@ -18,8 +18,8 @@ class ScenarioFile {
  public:
   explicit ScenarioFile(const std::string& text) {
     static int count = 0;
-    path_ = (std::filesystem::temp_directory_path() /
-             ("kvhost-scenario-test-" + std::to_string(++count) + ".json")).u8string();
+    path_ = (std::filesystem::temp_directory_path() / ("kvhost-scenario-test-" + std::to_string(++count) + ".json"))
+                .u8string();
     EXPECT_TRUE(WriteWholeFile(path_, text));
   }
   ~ScenarioFile() { std::filesystem::remove(std::filesystem::u8path(path_)); }
@@ -70,7 +70,8 @@ TEST(ScenarioErrors, NameTheirPlaceOnce) {
        R"(:1:21: step 1: steps[0].set["FEATURE[X].actionState"]: must be a string)"},
       {R"({"steps": [{"action": "InitSummary", "expect": {"verdict": true}}]})",
        R"(:1:49: step 1: steps[0].expect.verdict: InitSummary gives no verdict)"},
-      {R"({"description": ["not", "a", "string"], "steps": ["InitSummary"]})", R"(:1:2: description: must be a string)"},
+      {R"({"description": ["not", "a", "string"], "steps": ["InitSummary"]})",
+       R"(:1:2: description: must be a string)"},
       {R"({"name": "no steps"})", R"(:1:1: steps: the scenario needs a list of steps)"},
       {R"({"steps": [{"page": "P"}]})",
        R"(:1:12: step 1: steps[0]: the page has no step: give a set-up, clicks, validation or expectations)"},
@@ -114,17 +115,20 @@ TEST(ScenarioErrors, MalformedJsonIsPlacedByTheParser) {
 
 TEST(Scenarios, NumberAndLabelTheirStepsAsTheTraceShowsThem) {
   const std::string longValue(300, 'y');
-  const ScenarioFile file("{\n"
-                          "  \"name\": \"labels\", \"description\": \"what each step is called\",\n"
-                          "  \"steps\": [\n"
-                          "    {\"page\": \"Client\", \"name\": \"all ticked\", \"setup\": \"InitClientFeatures\",\n"
-                          "     \"clicks\": [{\"click\": {\"TAVROWS\": \"true\"}}], \"validate\": [\"ValidateTavroWS\"],\n"
-                          "     \"expect\": {\"properties\": {\"TAVROWS\": \"true\"}}},\n"
-                          "    {\"set\": {\"Param1\": \"" + longValue + "\"}, \"action\": \"KVSuiteExt_Validate\"},\n"
-                          "    {\"name\": \"mine\", \"action\": \"InitSummary\"},\n"
-                          "    {\"computer\": {\"language\": \"de-AT\"}}\n"
-                          "  ]\n"
-                          "}\n");
+  const ScenarioFile file(
+      "{\n"
+      "  \"name\": \"labels\", \"description\": \"what each step is called\",\n"
+      "  \"steps\": [\n"
+      "    {\"page\": \"Client\", \"name\": \"all ticked\", \"setup\": \"InitClientFeatures\",\n"
+      "     \"clicks\": [{\"click\": {\"TAVROWS\": \"true\"}}], \"validate\": [\"ValidateTavroWS\"],\n"
+      "     \"expect\": {\"properties\": {\"TAVROWS\": \"true\"}}},\n"
+      "    {\"set\": {\"Param1\": \"" +
+      longValue +
+      "\"}, \"action\": \"KVSuiteExt_Validate\"},\n"
+      "    {\"name\": \"mine\", \"action\": \"InitSummary\"},\n"
+      "    {\"computer\": {\"language\": \"de-AT\"}}\n"
+      "  ]\n"
+      "}\n");
   const Scenario scenario = LoadScenario(file.path());
   const struct {
     const char* label;
@@ -162,8 +166,14 @@ TEST(JsonPlaces, FindsEachMemberAtItsKeyAndEachElementAtItsValue) {
     std::size_t line;
     std::size_t column;
   } cases[] = {
-      {"", 1, 1},           {"a", 1, 2},           {"a[0]", 1, 8},        {"a[1]", 1, 11},
-      {"a[1][\"\xC3\xA9\"]", 1, 12}, {"a[1][\"b c\"]", 2, 2}, {"a[1][\"b c\"][1]", 2, 16}, {"d", 3, 1},
+      {"", 1, 1},
+      {"a", 1, 2},
+      {"a[0]", 1, 8},
+      {"a[1]", 1, 11},
+      {"a[1][\"\xC3\xA9\"]", 1, 12},
+      {"a[1][\"b c\"]", 2, 2},
+      {"a[1][\"b c\"][1]", 2, 16},
+      {"d", 3, 1},
       {"nowhere", 1, 1},
   };
   for (const auto& row : cases) {

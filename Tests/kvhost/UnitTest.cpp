@@ -12,11 +12,11 @@
 #include "Computer.h"
 #include "Host.h"
 #include "ModuleFile.h"
-#include "setuphostsim/Module.h"
-#include "setuphostsim/Text.h"
 #include "Play.h"
 #include "Text.h"
 #include "Trace.h"
+#include "setuphostsim/Module.h"
+#include "setuphostsim/Text.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST(Catalog, FindsTheTenLanguagesOfTheTableByNameAndId) {
     const char* name;
     WORD id;
   } expected[] = {
-      {"en-US", 0x0409}, {"de", 0x0007}, {"es", 0x000A}, {"fr", 0x000C}, {"it", 0x0010},
+      {"en-US", 0x0409}, {"de", 0x0007}, {"es", 0x000A}, {"fr", 0x000C},    {"it", 0x0010},
       {"ja", 0x0011},    {"ko", 0x0012}, {"pt", 0x0016}, {"zh-TW", 0x0404}, {"zh-CN", 0x0804},
   };
   ASSERT_EQ(TableLanguages().count, sizeof expected / sizeof expected[0]);
@@ -64,7 +64,8 @@ TEST(Catalog, TakesAnyLanguageAndFindsTheTextsItReads) {
       {"1049", 0x0419, "en-US", "Russian (Russia) (ru-RU, 0x0419), texts in English (United States)"},
       {"EN-gb", 0x0809, "en-US", "English (United Kingdom) (en-GB, 0x0809), texts in English (United States)"},
       {"en", 0x0009, "en-US", "English (en, 0x0009), texts in English (United States)"},
-      {"zh-HK", 0x0C04, "en-US", "Chinese (Traditional, Hong Kong SAR) (zh-HK, 0x0C04), texts in English (United States)"},
+      {"zh-HK", 0x0C04, "en-US",
+       "Chinese (Traditional, Hong Kong SAR) (zh-HK, 0x0C04), texts in English (United States)"},
       {"zh-tw", 0x0404, "zh-TW", "Chinese (Traditional, Taiwan) (zh-TW, 0x0404)"},
       {"0x0480", 0x0480, "en-US", "language 0x0480, texts in English (United States)"},
       {"0xFFFF", 0xFFFF, "en-US", "language 0xFFFF, texts in English (United States)"},
@@ -77,8 +78,8 @@ TEST(Catalog, TakesAnyLanguageAndFindsTheTextsItReads) {
 }
 
 TEST(Catalog, RefusesWhatIsNoLanguage) {
-  for (const char* name : {"", "xx", "de-XX", "de--AT", "0", "0x0", "0x10000", "65536", "0x", "-7", "7x", "0x0409 ",
-                           " de"}) {
+  for (const char* name :
+       {"", "xx", "de-XX", "de--AT", "0", "0x0", "0x10000", "65536", "0x", "-7", "7x", "0x0409 ", " de"}) {
     EXPECT_EQ(FindLanguage(name), std::nullopt) << '"' << name << '"';
   }
 }
@@ -120,7 +121,7 @@ TEST(Catalog, ReadsWindowsVersions) {
     DWORD minor;
     DWORD build;
   } cases[] = {
-      {"xp", 5, 1, 2600}, {"XP", 5, 1, 2600},   {"xp-x64", 5, 2, 3790}, {"2000", 5, 0, 2195},
+      {"xp", 5, 1, 2600},  {"XP", 5, 1, 2600},   {"xp-x64", 5, 2, 3790}, {"2000", 5, 0, 2195},
       {"8.1", 6, 3, 9600}, {"10", 10, 0, 19045}, {"5.1", 5, 1, 0},       {"6.1.7601", 6, 1, 7601},
   };
   for (const auto& expected : cases) {
@@ -203,9 +204,15 @@ TEST(ModuleFile, TellsWhatAFileIsFromItsFirstBytes) {
       {PeHead(0x014C), ModuleKind::kWindows32},
       {PeHead(0x8664), ModuleKind::kWindows64},
       {PeHead(0xAA64), ModuleKind::kWindowsOther},
-      {std::string("\x7F" "ELF\x01\x01\x01", 7), ModuleKind::kElf32},
-      {std::string("\x7F" "ELF\x02\x01\x01", 7), ModuleKind::kElf64},
-      {"MZ", ModuleKind::kNotProgram},                      // cut short before the PE offset
+      {std::string("\x7F"
+                   "ELF\x01\x01\x01",
+                   7),
+       ModuleKind::kElf32},
+      {std::string("\x7F"
+                   "ELF\x02\x01\x01",
+                   7),
+       ModuleKind::kElf64},
+      {"MZ", ModuleKind::kNotProgram},                                   // cut short before the PE offset
       {PeHead(0x014C).replace(0x40, 2, "NE"), ModuleKind::kNotProgram},  // a DOS program
       {std::string("MZ").append(0x3A, '\0').append("\xFF\xFF\x00\x00", 4), ModuleKind::kNotProgram},
       {"{\"steps\": []}", ModuleKind::kNotProgram},
@@ -228,8 +235,9 @@ TEST(Trace, ListsWhatChangedBetweenTwoStores) {
   EXPECT_EQ(changes[1].after, std::optional<std::u16string>(u"4"));
   EXPECT_EQ(changes[2].name, u"D");
   EXPECT_EQ(changes[2].before, std::nullopt);
-  EXPECT_EQ(FormatChanges(changes, ""), "changed  A: \"1\" -> (not set)\nchanged  C: \"3\" -> \"4\"\n"
-                                        "changed  D: (not set) -> \"5\"\n");
+  EXPECT_EQ(FormatChanges(changes, ""),
+            "changed  A: \"1\" -> (not set)\nchanged  C: \"3\" -> \"4\"\n"
+            "changed  D: (not set) -> \"5\"\n");
 }
 
 TEST(Junit, EscapesWhatXmlCannotHoldAsIs) {
@@ -280,9 +288,12 @@ TEST_F(HostTest, AnswersForItsInterfacesAndCountsReferences) {
     bool refuseBasic;
     bool answered;
   } cases[] = {
-      {"IUnknown", unknown, true, true, true},     {"HostApi", kHostApiId, false, false, true},
-      {"HostApiBasic", kHostApiBasicId, false, false, true}, {"HostApi refused", kHostApiId, true, false, false},
-      {"HostApiBasic refused", kHostApiBasicId, false, true, false}, {"another interface", other, false, false, false},
+      {"IUnknown", unknown, true, true, true},
+      {"HostApi", kHostApiId, false, false, true},
+      {"HostApiBasic", kHostApiBasicId, false, false, true},
+      {"HostApi refused", kHostApiId, true, false, false},
+      {"HostApiBasic refused", kHostApiBasicId, false, true, false},
+      {"another interface", other, false, false, false},
   };
   for (const auto& row : cases) {
     host_.Refuse(row.refuseApi, row.refuseBasic);
@@ -341,8 +352,8 @@ TEST_F(HostTest, ServesBothInterfacesFromOnePropertyStore) {
   api->vtbl->GetProperty(api, name, &value);
   SysFreeString(value);
 
-  const std::vector<Event::Kind> kinds = {Event::Kind::kRead, Event::Kind::kRead, Event::Kind::kValue,
-                                          Event::Kind::kWrite, Event::Kind::kLog, Event::Kind::kNote,
+  const std::vector<Event::Kind> kinds = {Event::Kind::kRead,  Event::Kind::kRead, Event::Kind::kValue,
+                                          Event::Kind::kWrite, Event::Kind::kLog,  Event::Kind::kNote,
                                           Event::Kind::kRead};
   ASSERT_EQ(events_.size(), kinds.size());
   for (std::size_t i = 0; i < kinds.size(); ++i) EXPECT_EQ(events_[i].kind, kinds[i]) << "event " << i;
@@ -404,8 +415,8 @@ TEST_F(WindowsStrings, LoadsInTheLanguageAskedForWithFallbacks) {
       {0x0011, 101, "\xE6\x8D\xAE\xE3\x81\x88\xE4\xBB\x98\xE3\x81\x91\xE3\x82\x8B"},
       {0x0404, 101, "\xE5\xAE\x89\xE8\xA3\x9D"},
       {0x0804, 101, "\xE5\xAE\x89\xE8\xA3\x85"},
-      {0x0C07, 102, "Entfernen"},     // German (Austria)
-      {0x0809, 102, "Remove"},        // English (United Kingdom): no English block but en-US
+      {0x0C07, 102, "Entfernen"},        // German (Austria)
+      {0x0809, 102, "Remove"},           // English (United Kingdom): no English block but en-US
       {0x0419, 103, "Kelvorin client"},  // Russian: not in the table, so English (United States)
   };
   for (const auto& row : cases) {

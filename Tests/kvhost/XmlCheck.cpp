@@ -69,7 +69,8 @@ class Checker {
     ++at_;
   }
   void SkipSpace() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) ++at_;
+    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+      ++at_;
   }
 
   std::string Name() {
@@ -95,11 +96,13 @@ class Checker {
     if (name.size() < 2 || name[0] != '#') Fail("unknown entity &" + name + ";");
     const bool hex = name[1] == 'x';
     const std::string digits = name.substr(hex ? 2 : 1);
-    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos) {
+    if (digits.empty() ||
+        digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos) {
       Fail("bad character reference &" + name + ";");
     }
     const unsigned long code = std::stoul(digits, nullptr, hex ? 16 : 10);
-    if (code != 0x9 && code != 0xA && code != 0xD && (code < 0x20 || code > 0xFFFD || (code >= 0xD800 && code <= 0xDFFF))) {
+    if (code != 0x9 && code != 0xA && code != 0xD &&
+        (code < 0x20 || code > 0xFFFD || (code >= 0xD800 && code <= 0xDFFF))) {
       Fail("character reference to a character XML does not allow");
     }
     return Utf8(std::u16string(1, static_cast<char16_t>(code)));

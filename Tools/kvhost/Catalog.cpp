@@ -147,14 +147,10 @@ constexpr LanguageRow kLanguages[] = {
 constexpr std::size_t kTableLanguageCount = 10;
 
 constexpr VersionRow kVersions[] = {
-    {"2000", 5, 0, 2195, "Windows 2000"},
-    {"xp", 5, 1, 2600, "Windows XP"},
-    {"xp-x64", 5, 2, 3790, "Windows XP x64"},
-    {"vista", 6, 0, 6002, "Windows Vista"},
-    {"7", 6, 1, 7601, "Windows 7"},
-    {"8", 6, 2, 9200, "Windows 8"},
-    {"8.1", 6, 3, 9600, "Windows 8.1"},
-    {"10", 10, 0, 19045, "Windows 10"},
+    {"2000", 5, 0, 2195, "Windows 2000"},     {"xp", 5, 1, 2600, "Windows XP"},
+    {"xp-x64", 5, 2, 3790, "Windows XP x64"}, {"vista", 6, 0, 6002, "Windows Vista"},
+    {"7", 6, 1, 7601, "Windows 7"},           {"8", 6, 2, 9200, "Windows 8"},
+    {"8.1", 6, 3, 9600, "Windows 8.1"},       {"10", 10, 0, 19045, "Windows 10"},
     {"11", 10, 0, 22631, "Windows 11"},
 };
 

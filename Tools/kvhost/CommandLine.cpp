@@ -103,7 +103,7 @@ struct Given {
   std::map<std::string, std::vector<std::string>> values;  // repeatable options, in the order given
   std::map<std::string, std::string> value;                // the others
   std::map<std::string, bool> flags;
-  std::multimap<std::string, CLI::Option*> options;  // each option in every place it can stand
+  std::multimap<std::string, CLI::Option*> options;   // each option in every place it can stand
   std::map<std::string, CLI::Option*> beforeCommand;  // as given before the command
   std::vector<std::string> positionals;
   std::string action;
@@ -123,7 +123,10 @@ void AddOption(CLI::App* app, const OptionRow& row, Given* given) {
     // Appended, not assigned: the same option may stand before and after the command.
     std::vector<std::string>* values = &given->values[row.name];
     option = app->add_option_function<std::vector<std::string>>(
-                    row.name, [values](const std::vector<std::string>& more) { values->insert(values->end(), more.begin(), more.end()); },
+                    row.name,
+                    [values](const std::vector<std::string>& more) {
+                      values->insert(values->end(), more.begin(), more.end());
+                    },
                     row.help)
                  ->allow_extra_args(false);
   } else {
@@ -153,8 +156,8 @@ void ApplyProducts(const Given& given, Options* options) {
       const auto product = static_cast<std::size_t>(ProductNamed(name));
       const std::string as = std::string(option) + " " + name;
       if (!namedBy[product].empty()) {
-        throw InputError("the product " + std::string(Products().begin()[product].id) + " is given twice: " +
-                         namedBy[product] + " and " + as);
+        throw InputError("the product " + std::string(Products().begin()[product].id) +
+                         " is given twice: " + namedBy[product] + " and " + as);
       }
       namedBy[product] = as;
       options->computer.products[product] = state;
@@ -215,11 +218,13 @@ void CheckCombinations(const Given& given, const Options& options) {
   if (options.realComputer) {
     for (const char* name : {"--installed", "--access-denied", "--windows", "--language"}) {
       if (given.Count(name) > 0) {
-        throw InputError(std::string(name) + " describes the simulated computer; --real-computer uses the machine instead");
+        throw InputError(std::string(name) +
+                         " describes the simulated computer; --real-computer uses the machine instead");
       }
     }
     if (options.update) {
-      throw InputError("--update writes what the module does on the simulated computer; it does not take --real-computer");
+      throw InputError(
+          "--update writes what the module does on the simulated computer; it does not take --real-computer");
     }
   }
   if (options.junit == "-" && options.json) {
@@ -230,9 +235,10 @@ void CheckCombinations(const Given& given, const Options& options) {
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
-  CLI::App app{"kvhost: the SetupHost on your desk. It loads the module as the suite installer's setup engine does "
-               "and shows everything the module does, on a simulated computer.",
-               "kvhost"};
+  CLI::App app{
+      "kvhost: the SetupHost on your desk. It loads the module as the suite installer's setup engine does "
+      "and shows everything the module does, on a simulated computer.",
+      "kvhost"};
   app.allow_extras();
   // Options start with a dash on every system: "/work/a.json" is a file under Wine.
   app.allow_windows_style_options(false);

@@ -77,8 +77,9 @@ LSTATUS WINAPI HookOpenKey(HKEY root, LPCWSTR subKey, DWORD options, REGSAM acce
 
 LSTATUS WINAPI HookCloseKey(HKEY key) {
   State& state = Current();
-  const LSTATUS status =
-      state.real ? state.realCloseKey(key) : ProductOfHandle(key) >= 0 ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  const LSTATUS status = state.real                  ? state.realCloseKey(key)
+                         : ProductOfHandle(key) >= 0 ? ERROR_SUCCESS
+                                                     : ERROR_INVALID_HANDLE;
   if (status == ERROR_SUCCESS) --state.openKeys;
   return status;
 }
@@ -110,8 +111,8 @@ int WINAPI HookLoadString(HINSTANCE instance, UINT id, LPWSTR buffer, int buffer
 
 // The text of string `id` in its table block of that language, or null.
 const WCHAR* FindString(HINSTANCE instance, UINT id, WORD language, int* length) {
-  HRSRC block = FindResourceExW(instance, reinterpret_cast<LPCWSTR>(RT_STRING),
-                                MAKEINTRESOURCEW((id >> 4) + 1), language);
+  HRSRC block =
+      FindResourceExW(instance, reinterpret_cast<LPCWSTR>(RT_STRING), MAKEINTRESOURCEW((id >> 4) + 1), language);
   if (block == nullptr) return nullptr;
   auto* text = static_cast<const WCHAR*>(LockResource(LoadResource(instance, block)));
   if (text == nullptr) return nullptr;
@@ -147,8 +148,10 @@ bool Attach(const sim::Module& module, bool real, std::string* error) {
   State& state = Current();
   state.real = real;
   HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
-  state.realOpenKey = reinterpret_cast<OpenKeyFunction>(reinterpret_cast<void*>(GetProcAddress(advapi, "RegOpenKeyExW")));
-  state.realCloseKey = reinterpret_cast<CloseKeyFunction>(reinterpret_cast<void*>(GetProcAddress(advapi, "RegCloseKey")));
+  state.realOpenKey =
+      reinterpret_cast<OpenKeyFunction>(reinterpret_cast<void*>(GetProcAddress(advapi, "RegOpenKeyExW")));
+  state.realCloseKey =
+      reinterpret_cast<CloseKeyFunction>(reinterpret_cast<void*>(GetProcAddress(advapi, "RegCloseKey")));
   const struct {
     const char* dll;
     const char* function;

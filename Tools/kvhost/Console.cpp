@@ -44,9 +44,12 @@ std::string Cut(const std::string& utf8, std::size_t width) {
 
 bool UseColour(ColourChoice choice, bool terminal, const char* noColour) {
   switch (choice) {
-    case ColourChoice::kAlways: return true;
-    case ColourChoice::kNever: return false;
-    case ColourChoice::kAuto: break;
+    case ColourChoice::kAlways:
+      return true;
+    case ColourChoice::kNever:
+      return false;
+    case ColourChoice::kAuto:
+      break;
   }
   return terminal && (noColour == nullptr || *noColour == '\0');
 }

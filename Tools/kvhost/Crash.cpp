@@ -23,9 +23,10 @@ void Say(const char* line) {
 #if defined(_WIN32)
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
   char line[160];
-  std::snprintf(line, sizeof line,
-                "kvhost: crashed: Windows exception 0x%08lX; this is a fault of kvhost or of the module, not a result\n",
-                static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode));
+  std::snprintf(
+      line, sizeof line,
+      "kvhost: crashed: Windows exception 0x%08lX; this is a fault of kvhost or of the module, not a result\n",
+      static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode));
   Say(line);
   TerminateProcess(GetCurrentProcess(), kCrashed);
   return EXCEPTION_EXECUTE_HANDLER;

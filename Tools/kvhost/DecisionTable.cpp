@@ -15,9 +15,7 @@ int Bits(std::uint32_t cell) {
   return count;
 }
 
-std::uint32_t Full(const Input& input) {
-  return input.classes.size() >= 32 ? ~0u : (1u << input.classes.size()) - 1;
-}
+std::uint32_t Full(const Input& input) { return input.classes.size() >= 32 ? ~0u : (1u << input.classes.size()) - 1; }
 
 std::string Labels(const Input& input, std::uint32_t cell) {
   std::string text;
@@ -47,7 +45,9 @@ void GeneraliseLine(std::string* text, const std::vector<Input>& inputs, const C
   }
 }
 
-std::string Quote(const Json& value) { return value.is_string() ? Quoted(Utf16(value.get<std::string>())) : "(not set)"; }
+std::string Quote(const Json& value) {
+  return value.is_string() ? Quoted(Utf16(value.get<std::string>())) : "(not set)";
+}
 
 // A cell for Markdown: the pipe would end it.
 std::string MarkdownCell(const std::string& text) {
@@ -207,7 +207,8 @@ std::vector<std::string> OutcomeLines(const Json& outcome) {
     } else if (type == "log") {
       line += Quote(event["text"]);
     } else if (type == "message") {
-      line += Quote(event["caption"]) + ", style " + StyleText(event["style"].get<LONG>()) + ": " + Quote(event["text"]);
+      line += Quote(event["caption"]) + ", style " + StyleText(event["style"].get<LONG>()) + ": " +
+              Quote(event["text"]);
     } else if (type == "dialog") {
       line += Quote(event["name"]);
     } else if (type == "verdict") {
@@ -225,7 +226,9 @@ bool ParseTableFormat(const std::string& name, TableFormat* format) {
   const struct {
     const char* name;
     TableFormat format;
-  } kFormats[] = {{"text", TableFormat::kText}, {"markdown", TableFormat::kMarkdown}, {"csv", TableFormat::kCsv},
+  } kFormats[] = {{"text", TableFormat::kText},
+                  {"markdown", TableFormat::kMarkdown},
+                  {"csv", TableFormat::kCsv},
                   {"json", TableFormat::kJson}};
   for (const auto& row : kFormats) {
     if (name == row.name) {
@@ -276,7 +279,8 @@ std::string TableMarkdown(const Exploration& exploration, const DecisionTable& t
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     const DecisionRow& row = table.rows[r];
     text += "| " + std::to_string(r + 1) + " |";
-    for (std::size_t i = 0; i < inputs.size(); ++i) text += " " + MarkdownCell(CellText(inputs[i], row.cells[i])) + " |";
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      text += " " + MarkdownCell(CellText(inputs[i], row.cells[i])) + " |";
     std::vector<std::string> lines;
     for (const std::string& line : OutcomeLines(table.outcomes[row.outcome])) lines.push_back(MarkdownCell(line));
     text += " " + Join(lines, "<br>") + " | " + std::to_string(row.cases) + " |\n";

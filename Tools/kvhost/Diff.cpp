@@ -130,7 +130,9 @@ std::string SideBySide(const std::string& indent, const std::vector<std::string>
 }
 
 // Where B's part of a joined outcome begins.
-constexpr const char* kSideB = "\x1f" "B";
+constexpr const char* kSideB =
+    "\x1f"
+    "B";
 
 // The differing cases joined as explore joins cases, each row the cases that
 // differ in the same way: a summary before the cases one by one.
@@ -143,8 +145,10 @@ std::string DifferenceRows(const ActionDifference& action, const Comparison& com
     Json outcome = {{"result", difference.a.is_null() ? Json("(not run)") : difference.a["result"]},
                     {"events", difference.a.is_null() ? Json::array() : difference.a["events"]}};
     outcome["events"].push_back({{"type", "note"}, {"text", kSideB}});
-    for (const Json& event : difference.b.is_null() ? Json::array() : difference.b["events"]) outcome["events"].push_back(event);
-    outcome["events"].push_back({{"type", "note"}, {"text", difference.b.is_null() ? "(not run)" : difference.b["result"]}});
+    for (const Json& event : difference.b.is_null() ? Json::array() : difference.b["events"])
+      outcome["events"].push_back(event);
+    outcome["events"].push_back(
+        {{"type", "note"}, {"text", difference.b.is_null() ? "(not run)" : difference.b["result"]}});
     const auto [at, added] = seen.emplace(outcome.dump(), joint.outcomes.size());
     if (added) joint.outcomes.push_back(std::move(outcome));
     joint.cases.push_back(difference.inputs);
@@ -227,8 +231,8 @@ std::string ComparisonText(const Comparison& comparison) {
     return text + "A and B agree on all " + std::to_string(comparison.actions.size()) + " actions, " +
            std::to_string(cases) + " cases\n";
   }
-  return text + std::to_string(differing) + " of " + std::to_string(comparison.actions.size()) +
-         " actions differ, " + std::to_string(differences) + " cases in all\n";
+  return text + std::to_string(differing) + " of " + std::to_string(comparison.actions.size()) + " actions differ, " +
+         std::to_string(differences) + " cases in all\n";
 }
 
 Json ComparisonJson(const Comparison& comparison) {

@@ -44,18 +44,23 @@ constexpr std::size_t kMaxRounds = 16;
 
 const char* KindName(InputKind kind) {
   switch (kind) {
-    case InputKind::kProperty: return "property";
-    case InputKind::kValue: return "value";
-    case InputKind::kProduct: return "product";
-    case InputKind::kWindows: return "windows";
-    case InputKind::kLanguage: return "language";
+    case InputKind::kProperty:
+      return "property";
+    case InputKind::kValue:
+      return "value";
+    case InputKind::kProduct:
+      return "product";
+    case InputKind::kWindows:
+      return "windows";
+    case InputKind::kLanguage:
+      return "language";
   }
   return "?";
 }
 
 bool KindNamed(const std::string& name, InputKind* kind) {
-  for (InputKind candidate : {InputKind::kProperty, InputKind::kValue, InputKind::kProduct, InputKind::kWindows,
-                              InputKind::kLanguage}) {
+  for (InputKind candidate :
+       {InputKind::kProperty, InputKind::kValue, InputKind::kProduct, InputKind::kWindows, InputKind::kLanguage}) {
     if (name == KindName(candidate)) {
       *kind = candidate;
       return true;
@@ -292,7 +297,8 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
   std::vector<bool> probed(kProductCount, false);
   bool version = false;
   const Input windows{InputKind::kWindows, "Windows", IndexClasses(ExploreWindows().size())};
-  const Input language{InputKind::kLanguage, "language", IndexClasses(options.allLanguages ? TableLanguages().count : 1)};
+  const Input language{InputKind::kLanguage, "language",
+                       IndexClasses(options.allLanguages ? TableLanguages().count : 1)};
 
   Exploration exploration;
   exploration.action = action.name;
@@ -439,13 +445,16 @@ class Reader {
   Input ReadInput(const Json& json, const std::string& path) const {
     Input input;
     const Json& kind = At(json, path, "kind");
-    if (!kind.is_string() || !KindNamed(kind.get<std::string>(), &input.kind)) Fail(Member(path, "kind"), "unknown kind");
+    if (!kind.is_string() || !KindNamed(kind.get<std::string>(), &input.kind))
+      Fail(Member(path, "kind"), "unknown kind");
     const Json& name = At(json, path, "name");
     if (!name.is_string()) Fail(Member(path, "name"), "must be a string");
     input.name = name.get<std::string>();
     const Json& classes = At(json, path, "classes");
-    if (!classes.is_array() || classes.empty() || classes.size() > 32) Fail(Member(path, "classes"), "must be a list of 1 to 32 classes");
-    for (std::size_t c = 0; c < classes.size(); ++c) input.classes.push_back(ReadClass(input, classes[c], Element(Member(path, "classes"), c)));
+    if (!classes.is_array() || classes.empty() || classes.size() > 32)
+      Fail(Member(path, "classes"), "must be a list of 1 to 32 classes");
+    for (std::size_t c = 0; c < classes.size(); ++c)
+      input.classes.push_back(ReadClass(input, classes[c], Element(Member(path, "classes"), c)));
     return input;
   }
 
@@ -459,7 +468,8 @@ class Reader {
         return chosen;
       case InputKind::kProduct:
         if (FindProduct(input.name) < 0) Fail(path, "unknown product \"" + input.name + "\"");
-        if (!json.is_string() || !ParseProductState(json.get<std::string>(), &chosen.product)) Fail(path, "unknown product state");
+        if (!json.is_string() || !ParseProductState(json.get<std::string>(), &chosen.product))
+          Fail(path, "unknown product state");
         return chosen;
       case InputKind::kWindows:
         for (std::size_t i = 0; i < ExploreWindows().size(); ++i) {
@@ -493,26 +503,28 @@ class Reader {
       const char* member;
       Type type;
     } kMembers[] = {
-        {"write", "name", Type::kString},      {"write", "value", Type::kStringOrNull},
-        {"log", "text", Type::kStringOrNull},  {"message", "caption", Type::kStringOrNull},
+        {"write", "name", Type::kString},         {"write", "value", Type::kStringOrNull},
+        {"log", "text", Type::kStringOrNull},     {"message", "caption", Type::kStringOrNull},
         {"message", "text", Type::kStringOrNull}, {"message", "style", Type::kLong},
-        {"dialog", "name", Type::kStringOrNull}, {"verdict", "value", Type::kBoolean},
+        {"dialog", "name", Type::kStringOrNull},  {"verdict", "value", Type::kBoolean},
     };
     for (std::size_t e = 0; e < events.size(); ++e) {
       const Json& event = events[e];
       const std::string at = Element(Member(path, "events"), e);
       const Json& type = At(event, at, "type");
       if (!type.is_string()) Fail(Member(at, "type"), "must be a string");
-      if (event.contains("text") && !event["text"].is_string() && !event["text"].is_null()) Fail(Member(at, "text"), "must be a string");
+      if (event.contains("text") && !event["text"].is_string() && !event["text"].is_null())
+        Fail(Member(at, "text"), "must be a string");
       for (const auto& row : kMembers) {
         if (type != row.event) continue;
         const Json& value = At(event, at, row.member);
-        const bool fits = row.type == Type::kString       ? value.is_string()
+        const bool fits = row.type == Type::kString         ? value.is_string()
                           : row.type == Type::kStringOrNull ? value.is_string() || value.is_null()
-                          : row.type == Type::kBoolean      ? value.is_boolean()
-                          : value.is_number_integer() && value.get<std::int64_t>() >= -0x7FFFFFFFLL - 1 &&
-                                value.get<std::int64_t>() <= 0x7FFFFFFF &&
-                                (!value.is_number_unsigned() || value.get<std::uint64_t>() <= 0x7FFFFFFFu);
+                          : row.type == Type::kBoolean
+                              ? value.is_boolean()
+                              : value.is_number_integer() && value.get<std::int64_t>() >= -0x7FFFFFFFLL - 1 &&
+                                    value.get<std::int64_t>() <= 0x7FFFFFFF &&
+                                    (!value.is_number_unsigned() || value.get<std::uint64_t>() <= 0x7FFFFFFFu);
         if (!fits) Fail(Member(at, row.member), "is not what explore writes");
       }
     }
@@ -521,14 +533,17 @@ class Reader {
   Exploration ReadAction(const Json& json, const std::string& path) const {
     Exploration exploration;
     const Json& action = At(json, path, "action");
-    if (!action.is_string() || sim::FindAction(action.get<std::string>()) == nullptr) Fail(Member(path, "action"), "unknown action");
+    if (!action.is_string() || sim::FindAction(action.get<std::string>()) == nullptr)
+      Fail(Member(path, "action"), "unknown action");
     exploration.action = action.get<std::string>();
     const Json& inputs = At(json, path, "inputs");
     if (!inputs.is_array()) Fail(Member(path, "inputs"), "must be a list");
-    for (std::size_t i = 0; i < inputs.size(); ++i) exploration.inputs.push_back(ReadInput(inputs[i], Element(Member(path, "inputs"), i)));
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+      exploration.inputs.push_back(ReadInput(inputs[i], Element(Member(path, "inputs"), i)));
     if (const Json& after = At(json, path, "after"); after.is_string()) exploration.after = after.get<std::string>();
     if (const Json& space = At(json, path, "space"); space.is_number()) exploration.fullCount = space.get<double>();
-    if (const Json& bounded = At(json, path, "bounded"); bounded.is_string()) exploration.note = bounded.get<std::string>();
+    if (const Json& bounded = At(json, path, "bounded"); bounded.is_string())
+      exploration.note = bounded.get<std::string>();
     const Json& unvaried = At(json, path, "unvaried");
     if (!unvaried.is_array()) Fail(Member(path, "unvaried"), "must be a list");
     for (const Json& name : unvaried) exploration.unvaried.push_back(name.is_string() ? name.get<std::string>() : "?");
@@ -541,14 +556,17 @@ class Reader {
     for (std::size_t i = 0; i < cases.size(); ++i) {
       const Json& row = cases[i];
       const std::string place = Element(Member(path, "cases"), i);
-      if (!row.is_array() || row.size() != exploration.inputs.size() + 1) Fail(place, "must list a class per input and an outcome");
+      if (!row.is_array() || row.size() != exploration.inputs.size() + 1)
+        Fail(place, "must list a class per input and an outcome");
       Case which;
       for (std::size_t c = 0; c < exploration.inputs.size(); ++c) {
-        if (!row[c].is_number_unsigned() || row[c].get<std::size_t>() >= exploration.inputs[c].classes.size()) Fail(place, "names a class the input lacks");
+        if (!row[c].is_number_unsigned() || row[c].get<std::size_t>() >= exploration.inputs[c].classes.size())
+          Fail(place, "names a class the input lacks");
         which.push_back(row[c].get<std::uint8_t>());
       }
       const Json& outcome = row.back();
-      if (!outcome.is_number_unsigned() || outcome.get<std::size_t>() >= exploration.outcomes.size()) Fail(place, "names an outcome the action lacks");
+      if (!outcome.is_number_unsigned() || outcome.get<std::size_t>() >= exploration.outcomes.size())
+        Fail(place, "names an outcome the action lacks");
       exploration.cases.push_back(std::move(which));
       exploration.outcomeOf.push_back(outcome.get<std::size_t>());
     }

@@ -69,14 +69,14 @@ Json OutcomeJson(const Outcome& outcome);
 struct Exploration {
   std::string action;
   std::vector<Input> inputs;
-  std::string note;       // why the space was bounded, or empty
-  std::string after;      // the action each case runs after, or empty
-  double fullCount = 0;   // cases in the whole space
+  std::string note;      // why the space was bounded, or empty
+  std::string after;     // the action each case runs after, or empty
+  double fullCount = 0;  // cases in the whole space
   std::size_t maxCases = 0;
   std::vector<Case> cases;
-  std::vector<Json> outcomes;         // distinct, in the order they first occur
-  std::vector<std::size_t> outcomeOf; // per case, an index into outcomes
-  std::vector<std::string> unvaried;  // inputs the module read that `inputs` lacks
+  std::vector<Json> outcomes;          // distinct, in the order they first occur
+  std::vector<std::size_t> outcomeOf;  // per case, an index into outcomes
+  std::vector<std::string> unvaried;   // inputs the module read that `inputs` lacks
   bool bounded() const { return !note.empty(); }
 };
 

@@ -145,8 +145,8 @@ std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSi
 
 int ExploreCommand(const Options& options, Console& console) {
   const TableFormat format = FormatOf(options, /*tables=*/true);
-  const std::vector<const sim::ActionRow*> actions =
-      options.arguments.empty() ? AllActions() : ActionsNamed(options.arguments);
+  const std::vector<const sim::ActionRow*> actions = options.arguments.empty() ? AllActions()
+                                                                               : ActionsNamed(options.arguments);
   const ExploreOptions explore = ExploreOptionsOf(options);
   Session session;
   std::string error;
@@ -203,7 +203,6 @@ int DiffCommand(const Options& options, Console& console) {
   Comparison comparison = Compare(left, right);
   comparison.a = a.file();
   comparison.b = b.file();
-  console.Out(format == TableFormat::kJson ? EscapeC1(Layout(ComparisonJson(comparison)))
-                                           : ComparisonText(comparison));
+  console.Out(format == TableFormat::kJson ? EscapeC1(Layout(ComparisonJson(comparison))) : ComparisonText(comparison));
   return comparison.differing() == 0 ? kAgree : kDiffer;
 }

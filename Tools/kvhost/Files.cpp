@@ -16,8 +16,8 @@ File Open(const std::string& path, const char* mode) {
 #if defined(_WIN32)
   const std::u16string widePath = Utf16(path);
   const std::u16string wideMode = Utf16(mode);
-  return File(_wfopen(reinterpret_cast<const wchar_t*>(widePath.c_str()),
-                      reinterpret_cast<const wchar_t*>(wideMode.c_str())));
+  return File(
+      _wfopen(reinterpret_cast<const wchar_t*>(widePath.c_str()), reinterpret_cast<const wchar_t*>(wideMode.c_str())));
 #else
   return File(std::fopen(path.c_str(), mode));
 #endif

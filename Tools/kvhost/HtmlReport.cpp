@@ -164,8 +164,12 @@ constexpr const char* kIcons[] = {
 
 // The buttons of each button set (the style's low four bits); kvhost answers OK.
 constexpr const char* kButtonSets[][3] = {
-    {"OK", nullptr, nullptr},         {"OK", "Cancel", nullptr},     {"Abort", "Retry", "Ignore"},
-    {"Yes", "No", "Cancel"},          {"Yes", "No", nullptr},        {"Retry", "Cancel", nullptr},
+    {"OK", nullptr, nullptr},
+    {"OK", "Cancel", nullptr},
+    {"Abort", "Retry", "Ignore"},
+    {"Yes", "No", "Cancel"},
+    {"Yes", "No", nullptr},
+    {"Retry", "Cancel", nullptr},
     {"Cancel", "Try Again", "Continue"},
 };
 
@@ -339,27 +343,28 @@ std::string MessageBox(const Event& message, const std::string& language) {
   } else {
     drawn = "<span class=\"button answered\">OK</span>";
   }
-  const std::string icons =
-      icon < sizeof kIcons / sizeof kIcons[0] ? kIcons[icon] : "<span class=\"icon\">(unknown icon)</span>";
-  return "<dialog open class=\"window message\"" + Language(language) +
-         Attribute("aria-label", Utf8(message.name)) + ">" + TitleBar(message.name) + "<div class=\"content\">" +
-         icons + "<p class=\"text\">" + Shown(message.value.value_or(u"")) + "</p></div><div class=\"buttons\">" +
-         drawn + "</div></dialog><p class=\"answer\">Message box, style " + Escape(StyleText(message.number)) +
+  const std::string icons = icon < sizeof kIcons / sizeof kIcons[0] ? kIcons[icon]
+                                                                    : "<span class=\"icon\">(unknown icon)</span>";
+  return "<dialog open class=\"window message\"" + Language(language) + Attribute("aria-label", Utf8(message.name)) +
+         ">" + TitleBar(message.name) + "<div class=\"content\">" + icons + "<p class=\"text\">" +
+         Shown(message.value.value_or(u"")) + "</p></div><div class=\"buttons\">" + drawn +
+         "</div></dialog><p class=\"answer\">Message box, style " + Escape(StyleText(message.number)) +
          ", answered OK</p>";
 }
 
 std::string DialogWindow(const Event& dialog) {
   return "<dialog open class=\"window named\"" + Attribute("aria-label", Utf8(dialog.name)) + ">" +
          TitleBar(dialog.name) + "<div class=\"content\"><p class=\"text\">The SetupHost's dialog <code>" +
-         Shown(dialog.name) + "</code> opened.</p></div><div class=\"buttons\"><span class=\"button answered\">OK"
+         Shown(dialog.name) +
+         "</code> opened.</p></div><div class=\"buttons\"><span class=\"button answered\">OK"
          "</span></div></dialog><p class=\"answer\">Dialog, answered OK</p>";
 }
 
 std::string Summary(const std::u16string& text, const std::string& language) {
   const std::string shown = text.empty() ? "<div class=\"text empty\">(empty: nothing to list)</div>"
                                          : "<div class=\"text\">" + Shown(text) + "</div>";
-  return "<figure class=\"summary\"" + Language(language) + "><figcaption>The summary page: <code>" +
-         kSummaryProperty + "</code> as displayed</figcaption>" + shown + "</figure>";
+  return "<figure class=\"summary\"" + Language(language) + "><figcaption>The summary page: <code>" + kSummaryProperty +
+         "</code> as displayed</figcaption>" + shown + "</figure>";
 }
 
 std::string UserLine(const Event& event) {
@@ -373,9 +378,13 @@ std::string UserLine(const Event& event) {
 std::string UnmetBox(const ScenarioResult& result, const Unmet& unmet) {
   return "<div class=\"unmet-box\" role=\"alert\"><h5>Expectation not met: " + Escape(Plain(unmet.what)) +
          "</h5><p class=\"where\"><code>" + Escape(PlaceText(*result.scenario, unmet.place)) + "</code> " +
-         Escape(unmet.place) + "</p><div class=\"versus\"><div class=\"expected\"><span class=\"label\">Expected"
-         "</span><pre>" + Escape(EscapeC1(unmet.expected.dump(2))) + "</pre></div><div class=\"actual\"><span "
-         "class=\"label\">Actual</span><pre>" + Escape(EscapeC1(unmet.actual.dump(2))) + "</pre></div></div></div>";
+         Escape(unmet.place) +
+         "</p><div class=\"versus\"><div class=\"expected\"><span class=\"label\">Expected"
+         "</span><pre>" +
+         Escape(EscapeC1(unmet.expected.dump(2))) +
+         "</pre></div><div class=\"actual\"><span "
+         "class=\"label\">Actual</span><pre>" +
+         Escape(EscapeC1(unmet.actual.dump(2))) + "</pre></div></div></div>";
 }
 
 // What the badge of a played step says.
@@ -390,8 +399,8 @@ std::string ComputerRows(const Computer& computer) {
   std::string rows;
   std::size_t i = 0;
   for (const ProductRow& product : Products()) {
-    rows += "<tr><th>" + Escape(product.id) + "</th><td>" + ProductStateName(computer.products[i++]) +
-            " <small>" + Escape(product.label) + "</small></td></tr>";
+    rows += "<tr><th>" + Escape(product.id) + "</th><td>" + ProductStateName(computer.products[i++]) + " <small>" +
+            Escape(product.label) + "</small></td></tr>";
   }
   char version[64];
   std::snprintf(version, sizeof version, " (NT %u.%u.%u)", static_cast<unsigned>(computer.windows.major),
@@ -447,13 +456,20 @@ std::string StepCard(const StepView& view) {
       case Event::Kind::kNote:
         body += "<p class=\"note\">kvhost notes: " + Escape(Plain(event->detail)) + "</p>";
         break;
-      case Event::Kind::kUserSet: body += UserLine(*event); break;
-      case Event::Kind::kMessage: drawn += MessageBox(*event, language); break;
-      case Event::Kind::kDialog: drawn += DialogWindow(*event); break;
+      case Event::Kind::kUserSet:
+        body += UserLine(*event);
+        break;
+      case Event::Kind::kMessage:
+        drawn += MessageBox(*event, language);
+        break;
+      case Event::Kind::kDialog:
+        drawn += DialogWindow(*event);
+        break;
       case Event::Kind::kWrite:
         if (event->name == Utf16(kSummaryProperty)) summary = event->value.value_or(u"");
         break;
-      default: break;
+      default:
+        break;
     }
   }
   body += drawn;
@@ -476,8 +492,8 @@ std::string Timeline(const ScenarioResult& result, std::size_t scenario) {
     const std::string mark = i >= result.steps.size() ? " <small>(not reached)</small>"
                              : result.steps[i].unmet  ? " <strong>✗ unmet</strong>"
                                                       : "";
-    items += "<li class=\"" + std::string(kind) + "\"><a href=\"#" +
-             Anchor(scenario, i) + "\">" + Escape(Plain(result.scenario->steps[i].label)) + "</a>" + mark + "</li>";
+    items += "<li class=\"" + std::string(kind) + "\"><a href=\"#" + Anchor(scenario, i) + "\">" +
+             Escape(Plain(result.scenario->steps[i].label)) + "</a>" + mark + "</li>";
   }
   return "<h3>Timeline</h3><ol class=\"timeline\">" + items + "</ol>";
 }
@@ -503,9 +519,9 @@ std::string PlayedScenario(const ScenarioResult& result, std::size_t k) {
             "</p>";
   }
   body += "<h3>The computer</h3>";
-  body += result.realComputer ? std::string("<p>The real one kvhost runs on.</p>")
-                              : "<table class=\"computer\"><tbody>" + ComputerRows(scenario.computer) +
-                                    "</tbody></table>";
+  body += result.realComputer
+              ? std::string("<p>The real one kvhost runs on.</p>")
+              : "<table class=\"computer\"><tbody>" + ComputerRows(scenario.computer) + "</tbody></table>";
   if (!scenario.properties.empty()) {
     std::string rows;
     for (const auto& [name, value] : scenario.properties) {
@@ -532,8 +548,8 @@ std::string PlayedScenario(const ScenarioResult& result, std::size_t k) {
 
   std::string rows;
   for (const Change& change : Changes(result.before, result.after)) {
-    rows += "<tr><td><code>" + Escape(Plain(Utf8(change.name))) + "</code></td><td>" + Value(change.before) +
-            " → " + Value(change.after) + "</td></tr>";
+    rows += "<tr><td><code>" + Escape(Plain(Utf8(change.name))) + "</code></td><td>" + Value(change.before) + " → " +
+            Value(change.after) + "</td></tr>";
   }
   body += "<h3>Properties changed by the scenario</h3>" +
           (rows.empty() ? std::string("<p>None.</p>")
@@ -553,10 +569,10 @@ struct PageParts {
 std::string Page(const PageParts& page) {
   return std::string("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n") +
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n" +
-         "<meta http-equiv=\"Content-Security-Policy\" content=\"" + kPolicy + "\">\n" +
-         "<title>" + Escape(page.title) + "</title>\n<style>" + kStyle + page.style + "</style>\n</head>\n<body>\n" +
-         "<header>" + page.header + "</header>\n<main>\n" + page.main + "\n</main>\n<footer><p>Written by kvhost " +
-         KV_VERSION + " from " + page.source + ".</p></footer>\n</body>\n</html>\n";
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"" + kPolicy + "\">\n" + "<title>" +
+         Escape(page.title) + "</title>\n<style>" + kStyle + page.style + "</style>\n</head>\n<body>\n" + "<header>" +
+         page.header + "</header>\n<main>\n" + page.main + "\n</main>\n<footer><p>Written by kvhost " + KV_VERSION +
+         " from " + page.source + ".</p></footer>\n</body>\n</html>\n";
 }
 
 // The language of a row's texts: that of its languages, when they all read the same texts.
@@ -651,12 +667,23 @@ std::string HtmlEscape(const std::string& utf8, bool lineFeeds) {
   std::string out;
   for (const char c : plain) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -673,13 +700,13 @@ std::string HtmlReport(const std::vector<ScenarioResult>& results) {
     const bool good = result.scenario != nullptr && (result.recorded || result.passed());
     const std::string name = result.scenario != nullptr ? Plain(result.scenario->name) : Plain(ReportPath(result.file));
     index += "<li><a href=\"#" + id + "\">" + Escape(name) + "</a> " + Verdict(result) + "</li>";
-    const std::string body =
-        result.scenario != nullptr
-            ? PlayedScenario(result, k)
-            : "<h2>" + Escape(name) + " " + Verdict(result) + "</h2><div class=\"unmet-box\" role=\"alert\"><h5>"
-              "The scenario file could not be played</h5><p>" + Escape(Plain(result.error)) + "</p></div>";
-    articles += Element("article", Attribute("id", id) + " class=\"scenario " + (good ? "passed" : "failed") + "\"",
-                        body);
+    const std::string body = result.scenario != nullptr ? PlayedScenario(result, k)
+                                                        : "<h2>" + Escape(name) + " " + Verdict(result) +
+                                                              "</h2><div class=\"unmet-box\" role=\"alert\"><h5>"
+                                                              "The scenario file could not be played</h5><p>" +
+                                                              Escape(Plain(result.error)) + "</p></div>";
+    articles +=
+        Element("article", Attribute("id", id) + " class=\"scenario " + (good ? "passed" : "failed") + "\"", body);
   }
   const std::string header = "<h1>kvhost play</h1><p class=\"counts\"><span class=\"badge " +
                              std::string(counts.failed == 0 ? "passed" : "failed") + "\">" + count +
@@ -698,15 +725,16 @@ std::string ExploreHtmlReport(const std::vector<Exploration>& explorations, cons
     const std::string id = "a" + std::to_string(a + 1);
     index += "<li><a href=\"#" + id + "\">" + Escape(exploration.action) + "</a> <span class=\"badge\">" +
              Escape(TableHeading(exploration, table)) + "</span></li>";
-    articles += Element("article", Attribute("id", id) + " class=\"scenario action\"",
-                        ActionTable(exploration, table, id));
+    articles +=
+        Element("article", Attribute("id", id) + " class=\"scenario action\"", ActionTable(exploration, table, id));
   }
   const std::string count = std::to_string(explorations.size()) +
-                            (explorations.size() == 1 ? " action, " : " actions, ") +
-                            std::to_string(cases) + (cases == 1 ? " case" : " cases");
+                            (explorations.size() == 1 ? " action, " : " actions, ") + std::to_string(cases) +
+                            (cases == 1 ? " case" : " cases");
   const std::string header = "<h1>kvhost explore</h1><p class=\"counts\"><span class=\"badge\">" + count +
                              "</span></p><p>Every case each action was run in, joined into rows of the same "
                              "outcome; an input that does not change the outcome of a row reads <em>any</em>.</p>"
-                             "<ol class=\"runs\">" + index + "</ol>";
+                             "<ol class=\"runs\">" +
+                             index + "</ol>";
   return Page({"kvhost explore: " + count, kTableStyle, header, articles, "the cases the module was run in"});
 }

@@ -98,7 +98,8 @@ int RunOne(const Options& options, Console& console) {
   }
   const Paint paint = PaintFor(options, console);
   const std::string computerText = options.realComputer ? "the real one kvhost runs on" : Describe(computer);
-  std::string text = paint(Paint::Tone::kHeading, "== " + std::string(action.name)) + "\n   computer " + computerText + "\n";
+  std::string text = paint(Paint::Tone::kHeading, "== " + std::string(action.name)) + "\n   computer " + computerText +
+                     "\n";
   for (const auto& [name, value] : properties) {
     text += "   start    " + Plain(Utf8(name)) + " = " + ValueText(value) + "\n";
   }

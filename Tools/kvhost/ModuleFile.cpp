@@ -35,7 +35,8 @@ constexpr KindRow kKinds[] = {
     {ModuleKind::kNotProgram, "it is not a Windows program (the module is the 32-bit KVSuiteExt.dll)"},
     {ModuleKind::kWindows64,
      "it is a 64-bit Windows DLL; the SetupHost and kvhost.exe are 32-bit and load only the 32-bit KVSuiteExt.dll"},
-    {ModuleKind::kWindowsOther, "it is a Windows DLL for another processor; the module is the 32-bit x86 KVSuiteExt.dll"},
+    {ModuleKind::kWindowsOther,
+     "it is a Windows DLL for another processor; the module is the 32-bit x86 KVSuiteExt.dll"},
     {ModuleKind::kElf32, "it is a Linux shared object, which the native kvhost loads; kvhost.exe loads KVSuiteExt.dll"},
     {ModuleKind::kElf64, "it is a Linux shared object, which the native kvhost loads; kvhost.exe loads KVSuiteExt.dll"},
 #else
@@ -68,12 +69,18 @@ ModuleKind KindOf(const std::string& head) {
     const std::uint32_t pe = Little(head, 0x3C, 4);
     if (!Fits(head, pe, 6) || head.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return ModuleKind::kNotProgram;
     switch (Little(head, pe + 4, 2)) {
-      case 0x014C: return ModuleKind::kWindows32;
-      case 0x8664: return ModuleKind::kWindows64;
-      default: return ModuleKind::kWindowsOther;
+      case 0x014C:
+        return ModuleKind::kWindows32;
+      case 0x8664:
+        return ModuleKind::kWindows64;
+      default:
+        return ModuleKind::kWindowsOther;
     }
   }
-  if (head.compare(0, 4, "\x7F" "ELF") == 0 && Fits(head, 4, 1)) {
+  if (head.compare(0, 4,
+                   "\x7F"
+                   "ELF") == 0 &&
+      Fits(head, 4, 1)) {
     if (head[4] == 1) return ModuleKind::kElf32;
     if (head[4] == 2) return ModuleKind::kElf64;
   }

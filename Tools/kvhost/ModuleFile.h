@@ -6,13 +6,13 @@
 #include <string>
 
 enum class ModuleKind {
-  kMissing,      // no such file, or it cannot be read
-  kNotProgram,   // neither a Windows program nor a shared object
-  kWindows32,    // a 32-bit x86 Windows program or DLL
-  kWindows64,    // a 64-bit x86 Windows program or DLL
-  kWindowsOther, // a Windows program for another processor
-  kElf32,        // a 32-bit ELF shared object or program
-  kElf64,        // a 64-bit ELF shared object or program
+  kMissing,       // no such file, or it cannot be read
+  kNotProgram,    // neither a Windows program nor a shared object
+  kWindows32,     // a 32-bit x86 Windows program or DLL
+  kWindows64,     // a 64-bit x86 Windows program or DLL
+  kWindowsOther,  // a Windows program for another processor
+  kElf32,         // a 32-bit ELF shared object or program
+  kElf64,         // a 64-bit ELF shared object or program
 };
 
 // From the file's first bytes (a few hundred are enough).

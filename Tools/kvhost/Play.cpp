@@ -16,9 +16,7 @@ using Tone = Paint::Tone;
 const std::string kIndent = "   ";
 constexpr const char* kRealComputer = "the real one kvhost runs on";
 
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 Json Texts(const std::vector<std::u16string>& texts) {
   Json json = Json::array();
@@ -57,8 +55,10 @@ std::optional<Unmet> CheckMessages(const std::vector<ExpectedMessage>& expected,
   for (std::size_t i = 0; same && i < expected.size(); ++i) same = Matches(expected[i], *actual[i]);
   if (same) return std::nullopt;
   Unmet unmet{"message boxes", "", Json::array(), Json::array()};
-  for (const ExpectedMessage& message : expected) unmet.expected.push_back(MessageJson(message.caption, message.text, message.style));
-  for (const Event* message : actual) unmet.actual.push_back(MessageJson(message->name, message->value.value_or(u""), message->number));
+  for (const ExpectedMessage& message : expected)
+    unmet.expected.push_back(MessageJson(message.caption, message.text, message.style));
+  for (const Event* message : actual)
+    unmet.actual.push_back(MessageJson(message->name, message->value.value_or(u""), message->number));
   return unmet;
 }
 
@@ -103,8 +103,7 @@ std::optional<Unmet> Check(const Step& step, Session& session, StepResult* resul
   }
   for (const auto& [name, expected] : expect.properties) {
     const auto found = session.properties().find(name);
-    const PropertyValue actual =
-        found == session.properties().end() ? PropertyValue() : PropertyValue(found->second);
+    const PropertyValue actual = found == session.properties().end() ? PropertyValue() : PropertyValue(found->second);
     if (actual != expected) {
       return Unmet{"property " + Utf8(name), Member(Member(at, "properties"), Utf8(name)), ValueJson(expected),
                    ValueJson(actual)};
@@ -164,7 +163,8 @@ Properties ShownAfter(const Step& step, const StepResult& played, const Properti
   };
   for (const FeatureRow& feature : Features()) {
     const std::u16string id = Utf16(feature.id);
-    for (const std::u16string& name : {sim::CheckboxOf(id), sim::ActionStateOf(id), sim::InstallStateOf(id)}) keep(name);
+    for (const std::u16string& name : {sim::CheckboxOf(id), sim::ActionStateOf(id), sim::InstallStateOf(id)})
+      keep(name);
   }
   for (const auto& [name, value] : step.set) keep(name);
   for (const Change& change : played.changes) keep(change.name);
@@ -210,8 +210,8 @@ std::string PlayedSuite(const ScenarioResult& result) {
     }
     if (const auto& unmet = result.steps[i].unmet) {
       suite += "      <failure" + Attribute("type", "unmet expectation") +
-               Attribute("message", unmet->what + ": expected " + Shown(unmet->expected) + ", actual " +
-                                        Shown(unmet->actual)) +
+               Attribute("message",
+                         unmet->what + ": expected " + Shown(unmet->expected) + ", actual " + Shown(unmet->actual)) +
                ">" + XmlEscape("expected " + Shown(unmet->expected) + "\nactual   " + Shown(unmet->actual)) +
                "</failure>\n";
     }
@@ -277,7 +277,8 @@ ScenarioResult Errored(const std::string& file, const std::string& error) {
 std::string FormatHeading(const ScenarioResult& result, const Paint& paint) {
   const Scenario& scenario = *result.scenario;
   std::string text = paint(Tone::kHeading, "== " + Plain(scenario.file) + ": " + Plain(scenario.name)) + "\n";
-  text += kIndent + "computer " + (result.realComputer ? std::string(kRealComputer) : Describe(scenario.computer)) + "\n";
+  text += kIndent + "computer " + (result.realComputer ? std::string(kRealComputer) : Describe(scenario.computer)) +
+          "\n";
   for (const auto& [name, value] : scenario.properties) {
     text += kIndent + "start    " + Plain(Utf8(name)) + " = " + ValueText(value) + "\n";
   }
@@ -313,11 +314,13 @@ std::string FormatStep(const ScenarioResult& result, std::size_t step, const Pai
 }
 
 std::string FormatEnd(const ScenarioResult& result, const Paint& paint) {
-  std::string text = "-- properties changed by the scenario\n" + FormatChanges(Changes(result.before, result.after), kIndent);
+  std::string text = "-- properties changed by the scenario\n" +
+                     FormatChanges(Changes(result.before, result.after), kIndent);
   const std::string name = Plain(result.scenario->name);
   if (result.recorded) return text + paint(Tone::kPassed, "== recorded: " + name) + "\n\n";
   if (result.passed()) return text + paint(Tone::kPassed, "== passed: " + name) + "\n\n";
-  return text + paint(Tone::kFailed, "== FAILED: " + name + ", at step " + Plain(StepTitle(result, result.steps.size() - 1))) +
+  return text +
+         paint(Tone::kFailed, "== FAILED: " + name + ", at step " + Plain(StepTitle(result, result.steps.size() - 1))) +
          "\n\n";
 }
 
@@ -354,14 +357,15 @@ Json ResultsJson(const std::vector<ScenarioResult>& results) {
     }
     Json steps = Json::array();
     for (std::size_t i = 0; i < result.scenario->steps.size(); ++i) steps.push_back(StepJson(result, i));
-    scenarios.push_back({{"file", result.file},
-                         {"name", result.scenario->name},
-                         {"passed", result.passed()},
-                         {"error", nullptr},
-                         {"computer", result.realComputer ? RealComputerJson() : ComputerJson(result.scenario->computer)},
-                         {"steps", steps},
-                         {"changed", ChangesJson(Changes(result.before, result.after))},
-                         {"seconds", result.seconds}});
+    scenarios.push_back(
+        {{"file", result.file},
+         {"name", result.scenario->name},
+         {"passed", result.passed()},
+         {"error", nullptr},
+         {"computer", result.realComputer ? RealComputerJson() : ComputerJson(result.scenario->computer)},
+         {"steps", steps},
+         {"changed", ChangesJson(Changes(result.before, result.after))},
+         {"seconds", result.seconds}});
   }
   const Counts counts = Count(results);
   return {{"format", kJsonFormat},
@@ -378,14 +382,30 @@ std::string XmlEscape(const std::string& utf8) {
   for (std::size_t i = 0; i < valid.size(); ++i) {
     const char c = valid[i];
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\t': out += "&#9;"; break;
-      case '\r': out += "&#13;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      case '\n':
+        out += "&#10;";
+        break;
+      case '\t':
+        out += "&#9;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
       default: {
         const auto byte = static_cast<unsigned char>(c);
         const auto next = i + 1 < valid.size() ? static_cast<unsigned char>(valid[i + 1]) : 0;

@@ -35,7 +35,7 @@ struct ScenarioResult {
   const Scenario* scenario = nullptr;  // null when the file could not be played
   std::string error;                   // then why, in one line
   bool realComputer = false;
-  bool recorded = false;  // played to record what happens, nothing checked
+  bool recorded = false;          // played to record what happens, nothing checked
   std::vector<StepResult> steps;  // those played; the rest were not reached
   Properties before;
   Properties after;

@@ -127,8 +127,8 @@ class Reader {
         }
         const auto product = static_cast<std::size_t>(Named(place, [&] { return ProductNamed(item.key()); }));
         if (!namedAs[product].empty()) {
-          Fail(place, "names the product " + std::string(Products().begin()[product].id) + " a second time (first as \"" +
-                          namedAs[product] + "\")");
+          Fail(place, "names the product " + std::string(Products().begin()[product].id) +
+                          " a second time (first as \"" + namedAs[product] + "\")");
         }
         namedAs[product] = item.key();
         change.products[product] = state;
@@ -179,9 +179,10 @@ class Reader {
     if (value.contains("style")) {
       // Compared as the host receives it, a LONG: a larger number would be cut to 32 bits and match another style.
       const Json& style = value["style"];
-      const bool fits = style.is_number_unsigned() ? style.get<std::uint64_t>() <= 0x7FFFFFFFu
-                        : style.is_number_integer() && style.get<std::int64_t>() >= -0x7FFFFFFFLL - 1 &&
-                              style.get<std::int64_t>() <= 0x7FFFFFFF;
+      const bool fits = style.is_number_unsigned()
+                            ? style.get<std::uint64_t>() <= 0x7FFFFFFFu
+                            : style.is_number_integer() && style.get<std::int64_t>() >= -0x7FFFFFFFLL - 1 &&
+                                  style.get<std::int64_t>() <= 0x7FFFFFFF;
       if (!fits) Fail(Member(where, "style"), "must be a whole number from -2147483648 to 2147483647");
       message.style = static_cast<LONG>(style.get<std::int64_t>());
     }
@@ -218,7 +219,8 @@ class Reader {
         expect.messages->push_back(ParseMessage(value["messages"][i], Element(at, i)));
       }
     }
-    if (value.contains("properties")) expect.properties = ParseProperties(value["properties"], Member(where, "properties"));
+    if (value.contains("properties"))
+      expect.properties = ParseProperties(value["properties"], Member(where, "properties"));
     return expect;
   }
 
@@ -315,8 +317,9 @@ class Reader {
       check.path = where;
       check.pointer = pointer;
       check.pageCheck = true;
-      check.label = page + ", " + (value.contains("name") ? String(value["name"], Member(where, "name"))
-                                                           : std::string("after validation"));
+      check.label =
+          page + ", " +
+          (value.contains("name") ? String(value["name"], Member(where, "name")) : std::string("after validation"));
       check.expects = true;
       check.expect = ParseExpectations(value["expect"], Member(where, "expect"), nullptr);
       scenario_.steps.push_back(std::move(check));

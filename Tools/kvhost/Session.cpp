@@ -85,9 +85,9 @@ ActionRun Session::Run(const sim::ActionRow& action, const HostBehaviour& behavi
   simulation::ObserveKeyOpens(nullptr);
   // A module that keeps references or keys beyond its call is at fault: say so.
   if (const long kept = host_.ReferencesHeld() - referencesBefore; kept != 0) {
-    run.events.push_back(Event::Note(kept > 0 ? "the module kept " + Plural(kept, "reference", "references") + " to the host"
-                                       : "the module released " + Plural(-kept, "reference", "references") +
-                                             " it did not hold"));
+    run.events.push_back(
+        Event::Note(kept > 0 ? "the module kept " + Plural(kept, "reference", "references") + " to the host"
+                             : "the module released " + Plural(-kept, "reference", "references") + " it did not hold"));
   }
   if (const long open = simulation::OpenKeys() - keysBefore; open != 0) {
     run.events.push_back(Event::Note("the module left " + Plural(open, "registry key", "registry keys") + " open"));

@@ -23,14 +23,18 @@ struct CodeRange {
   unsigned last;
 };
 constexpr CodeRange kHidden[] = {
-    {0x00, 0x1F}, {0x7F, 0x9F}, {0x061C, 0x061C}, {0x180E, 0x180E}, {0x200B, 0x200F}, {0x2028, 0x202E},
-    {0x2060, 0x2064}, {0x2066, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB},
+    {0x00, 0x1F},     {0x7F, 0x9F},     {0x061C, 0x061C}, {0x180E, 0x180E}, {0x200B, 0x200F},
+    {0x2028, 0x202E}, {0x2060, 0x2064}, {0x2066, 0x206F}, {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB},
 };
 
 // The character at `i` of well-formed UTF-8 and its length in bytes.
 std::size_t CharacterAt(const std::string& utf8, std::size_t i, unsigned* code) {
   const auto lead = static_cast<unsigned char>(utf8[i]);
-  const std::size_t length = std::min<std::size_t>(lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4, utf8.size() - i);
+  const std::size_t length = std::min<std::size_t>(lead < 0xC0   ? 1
+                                                   : lead < 0xE0 ? 2
+                                                   : lead < 0xF0 ? 3
+                                                                 : 4,
+                                                   utf8.size() - i);
   unsigned value = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
   for (std::size_t k = 1; k < length; ++k) value = value << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
   *code = value;
@@ -46,10 +50,14 @@ bool Hidden(unsigned code) {
 
 std::string Escape(unsigned code) {
   switch (code) {
-    case '\n': return "\\n";
-    case '\r': return "\\r";
-    case '\t': return "\\t";
-    default: break;
+    case '\n':
+      return "\\n";
+    case '\r':
+      return "\\r";
+    case '\t':
+      return "\\t";
+    default:
+      break;
   }
   char escape[8];
   std::snprintf(escape, sizeof escape, "\\u%04x", code);

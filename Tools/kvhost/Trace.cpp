@@ -7,8 +7,12 @@
 namespace {
 
 constexpr const char* kButtons[] = {
-    "OK button",           "OK and Cancel buttons",     "Abort, Retry and Ignore buttons",
-    "Yes, No and Cancel buttons", "Yes and No buttons", "Retry and Cancel buttons",
+    "OK button",
+    "OK and Cancel buttons",
+    "Abort, Retry and Ignore buttons",
+    "Yes, No and Cancel buttons",
+    "Yes and No buttons",
+    "Retry and Cancel buttons",
     "Cancel, Try Again and Continue buttons",
 };
 constexpr const char* kIcons[] = {nullptr, "error icon", "question icon", "warning icon", "information icon"};
@@ -16,16 +20,26 @@ constexpr const char* kIcons[] = {nullptr, "error icon", "question icon", "warni
 // The kind's word in the trace's first column.
 const char* Word(Event::Kind kind) {
   switch (kind) {
-    case Event::Kind::kUserSet: return "user";
-    case Event::Kind::kRead: return "read";
-    case Event::Kind::kValue: return "value";
-    case Event::Kind::kWrite: return "write";
-    case Event::Kind::kLog: return "log";
-    case Event::Kind::kMessage: return "message";
-    case Event::Kind::kDialog: return "dialog";
-    case Event::Kind::kRegistry: return "registry";
-    case Event::Kind::kVerdict: return "verdict";
-    case Event::Kind::kNote: return "note";
+    case Event::Kind::kUserSet:
+      return "user";
+    case Event::Kind::kRead:
+      return "read";
+    case Event::Kind::kValue:
+      return "value";
+    case Event::Kind::kWrite:
+      return "write";
+    case Event::Kind::kLog:
+      return "log";
+    case Event::Kind::kMessage:
+      return "message";
+    case Event::Kind::kDialog:
+      return "dialog";
+    case Event::Kind::kRegistry:
+      return "registry";
+    case Event::Kind::kVerdict:
+      return "verdict";
+    case Event::Kind::kNote:
+      return "note";
   }
   return "?";
 }
@@ -47,9 +61,7 @@ std::string VerdictText(LONG verdict) {
 
 }  // namespace
 
-std::string ValueText(const std::optional<std::u16string>& value) {
-  return value ? Quoted(*value) : "(not set)";
-}
+std::string ValueText(const std::optional<std::u16string>& value) { return value ? Quoted(*value) : "(not set)"; }
 
 std::string LabelValue(const std::optional<std::u16string>& value) {
   constexpr std::size_t kShown = 40;  // characters
@@ -121,8 +133,8 @@ std::string FormatEvent(const Event& event, const std::string& indent) {
       line += Quoted(event.value.value_or(u""));
       break;
     case Event::Kind::kMessage:
-      line += Quoted(event.name) + ", style " + StyleText(event.number) + ", answered OK\n" +
-              Column(indent, "") + Quoted(event.value.value_or(u""));
+      line += Quoted(event.name) + ", style " + StyleText(event.number) + ", answered OK\n" + Column(indent, "") +
+              Quoted(event.value.value_or(u""));
       break;
     case Event::Kind::kDialog:
       line += Quoted(event.name) + ", answered OK";
@@ -207,8 +219,8 @@ std::vector<Change> Changes(const PropertyJournal& written, const Properties& af
   std::vector<Change> changes;
   for (const auto& [name, before] : written) {
     const auto now = after.find(name);
-    const std::optional<std::u16string> value =
-        now == after.end() ? std::nullopt : std::optional<std::u16string>(now->second);
+    const std::optional<std::u16string> value = now == after.end() ? std::nullopt
+                                                                   : std::optional<std::u16string>(now->second);
     if (value != before) changes.push_back({name, before, value});
   }
   return changes;
@@ -227,7 +239,8 @@ std::string FormatChanges(const std::vector<Change>& changes, const std::string&
 Json ChangesJson(const std::vector<Change>& changes) {
   Json json = Json::array();
   for (const Change& change : changes) {
-    json.push_back({{"name", Utf8(change.name)}, {"before", ValueJson(change.before)}, {"after", ValueJson(change.after)}});
+    json.push_back(
+        {{"name", Utf8(change.name)}, {"before", ValueJson(change.before)}, {"after", ValueJson(change.after)}});
   }
   return json;
 }

@@ -23,8 +23,8 @@ struct KnownKey {
 
 struct RegistryState {
   std::vector<KnownKey> keys;  // a handful: looked through in one pass
-  std::u16string opened;     // every sub-key asked for, each followed by a NUL
-  std::u16string folded;     // room for the path being looked up, kept between opens
+  std::u16string opened;       // every sub-key asked for, each followed by a NUL
+  std::u16string folded;       // room for the path being looked up, kept between opens
   std::size_t openHandles = 0;
   kvplatform::KeyOpenObserver observer = nullptr;
   void* observerContext = nullptr;
@@ -69,8 +69,7 @@ kvplatform::KeyState Lookup(const std::u16string& folded) {
 
 }  // namespace
 
-extern "C" LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD /*options*/, REGSAM /*access*/,
-                                 HKEY* result) {
+extern "C" LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD /*options*/, REGSAM /*access*/, HKEY* result) {
   if (result == nullptr) return ERROR_INVALID_HANDLE;
   *result = nullptr;
   if (root != HKEY_LOCAL_MACHINE || subKey == nullptr) return ERROR_INVALID_HANDLE;

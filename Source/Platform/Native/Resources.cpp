@@ -35,11 +35,9 @@ struct CountryName {
 };
 
 constexpr CountryName kCountries[] = {
-    {"zh_TW", 0x0404}, {"zh_CN", 0x0804}, {"zh_HK", 0x0C04}, {"zh_SG", 0x1004},
-    {"de_DE", 0x0407}, {"de_AT", 0x0C07}, {"de_CH", 0x0807}, {"en_US", 0x0409},
-    {"en_GB", 0x0809}, {"es_ES", 0x0C0A}, {"es_MX", 0x080A}, {"fr_FR", 0x040C},
-    {"fr_CA", 0x0C0C}, {"it_IT", 0x0410}, {"ja_JP", 0x0411}, {"ko_KR", 0x0412},
-    {"pt_BR", 0x0416}, {"pt_PT", 0x0816},
+    {"zh_TW", 0x0404}, {"zh_CN", 0x0804}, {"zh_HK", 0x0C04}, {"zh_SG", 0x1004}, {"de_DE", 0x0407}, {"de_AT", 0x0C07},
+    {"de_CH", 0x0807}, {"en_US", 0x0409}, {"en_GB", 0x0809}, {"es_ES", 0x0C0A}, {"es_MX", 0x080A}, {"fr_FR", 0x040C},
+    {"fr_CA", 0x0C0C}, {"it_IT", 0x0410}, {"ja_JP", 0x0411}, {"ko_KR", 0x0412}, {"pt_BR", 0x0416}, {"pt_PT", 0x0816},
 };
 
 std::string EnvironmentLocale() {

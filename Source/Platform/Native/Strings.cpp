@@ -1,9 +1,9 @@
 // Host strings: length-prefixed UTF-16, NUL-terminated, laid out as the
 // platform's string allocator lays them out. Every string is tracked so that
 // tests can tell leaks and bad frees apart from correct use.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <cstdint>
 #include <vector>
 
 #include "Guard.h"

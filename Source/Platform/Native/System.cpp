@@ -52,7 +52,8 @@ bool HasThreadLocalStorage(const void* address) {
         for (ElfW(Half) i = 0; i < object->dlpi_phnum; ++i) {
           // The first loaded segment starts at the object's base, as dladdr reports it.
           if (object->dlpi_phdr[i].p_type == PT_LOAD && base == nullptr) {
-            base = reinterpret_cast<const void*>(object->dlpi_addr + (object->dlpi_phdr[i].p_vaddr & ~ElfW(Addr){0xFFF}));
+            base =
+                reinterpret_cast<const void*>(object->dlpi_addr + (object->dlpi_phdr[i].p_vaddr & ~ElfW(Addr){0xFFF}));
           }
         }
         if (base != wanted->base) return 0;
@@ -99,8 +100,7 @@ extern "C" bool KvProcessIsEnding() { return g_processEnding; }
 extern "C" BOOL GetVersionExW(OSVERSIONINFOW* info) {
   ++g_versionQueries;
   if (info == nullptr || g_version.queryFails) return FALSE;
-  if (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW) &&
-      info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW)) {
+  if (info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOW) && info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOEXW)) {
     return FALSE;
   }
   info->dwMajorVersion = g_version.major;
@@ -112,8 +112,8 @@ extern "C" BOOL GetVersionExW(OSVERSIONINFOW* info) {
 
 // The thread's code page is taken as ISO 8859-1: every byte is the code unit
 // of the same value. The module converts only ASCII constants.
-extern "C" int MultiByteToWideChar(UINT /*codePage*/, DWORD /*flags*/, LPCSTR text, int textLength,
-                                   LPWSTR wide, int wideLength) {
+extern "C" int MultiByteToWideChar(UINT /*codePage*/, DWORD /*flags*/, LPCSTR text, int textLength, LPWSTR wide,
+                                   int wideLength) {
   if (text == nullptr) return 0;
   int length = textLength;
   if (length < 0) {

@@ -21,9 +21,7 @@ constexpr std::size_t kEmpty = 1;
 constexpr std::size_t kTrue = 2;
 constexpr std::size_t kZero = 4;
 
-Input Property(const char* name, InputKind kind = InputKind::kProperty) {
-  return {kind, name, PropertyClasses(kind)};
-}
+Input Property(const char* name, InputKind kind = InputKind::kProperty) { return {kind, name, PropertyClasses(kind)}; }
 
 std::uint32_t Only(std::size_t which) { return 1u << which; }
 std::uint32_t AllOf(const Input& input) { return (1u << input.classes.size()) - 1; }
@@ -142,7 +140,8 @@ TEST(DecisionTable, AValueEchoedInALogLineStandsForItsInput) {
       {{kAbsent, kAbsent, kAbsent, kAbsent}, "TAVROWS = ''", "TAVROWS = '{TAVROWS}'"},
       // The same value in another input does not take the line.
       {{kTrue, kTrue, kAbsent, kAbsent}, "TAVROWS = 'true'", "TAVROWS = '{TAVROWS}'"},
-      {{kAbsent, kAbsent, kTrue, kEmpty}, "KVSuiteExt_Validate: Param1: 'blah', Param2: ''",
+      {{kAbsent, kAbsent, kTrue, kEmpty},
+       "KVSuiteExt_Validate: Param1: 'blah', Param2: ''",
        "KVSuiteExt_Validate: Param1: '{Param1}', Param2: '{Param2}'"},
       // A line that logs something other than the value stays as it is.
       {{kAbsent, kTrue, kAbsent, kAbsent}, "TAVROWS = 'True'", "TAVROWS = 'True'"},
@@ -163,8 +162,10 @@ TEST(Enumerate, RunsEveryCombinationWithinTheBoundAndEveryPairBeyondIt) {
     const char* note;
   } rows[] = {
       {1000, 1000, true, ""},
-      {999, 1 + 27 + 3 * 81, true, "3 inputs make 1000 cases, more than the bound of 999 (--max-cases): explored 271, each input alone and every pair of inputs over all their classes, the others at their first class"},
-      {100, 1 + 27, false, "3 inputs make 1000 cases, more than the bound of 100 (--max-cases): explored each input alone over all its classes, the others at their first class"},
+      {999, 1 + 27 + 3 * 81, true,
+       "3 inputs make 1000 cases, more than the bound of 999 (--max-cases): explored 271, each input alone and every pair of inputs over all their classes, the others at their first class"},
+      {100, 1 + 27, false,
+       "3 inputs make 1000 cases, more than the bound of 100 (--max-cases): explored each input alone over all its classes, the others at their first class"},
   };
   for (const auto& row : rows) {
     double full = 0;
@@ -272,7 +273,8 @@ TEST_F(ModuleExplore, AModuleThatReadsWhatTheSpaceLacksDiffers) {
   EXPECT_EQ(narrow.unvaried, std::vector<std::string>{"TAVROKIOSK"});
   const Comparison comparison = Compare({narrow}, {narrow});
   ASSERT_EQ(comparison.actions.size(), 1u);
-  EXPECT_EQ(comparison.actions[0].problem, "A reads what the space does not vary: TAVROKIOSK; B reads what the space does not vary: TAVROKIOSK");
+  EXPECT_EQ(comparison.actions[0].problem,
+            "A reads what the space does not vary: TAVROKIOSK; B reads what the space does not vary: TAVROKIOSK");
 }
 
 TEST(ExploreJson, AFileThatIsNotExploresOutputIsRefusedWithItsPlace) {

@@ -34,8 +34,7 @@ HRESULT WriteRequest(Host& host, const Click& click) {
 // A refused click: the warning first, then an installed feature loses its
 // request; the checkbox is cleared where `clearCheckbox` says so. A feature
 // that is not installed keeps whatever request the host held.
-HRESULT RefuseClick(Host& host, const Click& click, MessageId caption, MessageId message,
-                    bool clearCheckbox) {
+HRESULT RefuseClick(Host& host, const Click& click, MessageId caption, MessageId message, bool clearCheckbox) {
   KV_RETURN_IF_FAILED(ShowLocalizedWarning(host, caption, message));
   if (click.installed) KV_RETURN_IF_FAILED(host.Write(click.feature.actionState, kNoChange));
   if (!clearCheckbox) return S_OK;
@@ -55,10 +54,10 @@ struct EditionClick {
   MessageId otherInstalledMessage;
 };
 
-const EditionClick kClickWorkstation = {FeatureId::TavroWS, FeatureId::TavroKiosk,
-                                        IsTavroKioskInstalled, kKioskAlreadyInstalled};
-const EditionClick kClickKiosk = {FeatureId::TavroKiosk, FeatureId::TavroWS,
-                                  IsTavroWorkstationInstalled, kWorkstationAlreadyInstalled};
+const EditionClick kClickWorkstation = {FeatureId::TavroWS, FeatureId::TavroKiosk, IsTavroKioskInstalled,
+                                        kKioskAlreadyInstalled};
+const EditionClick kClickKiosk = {FeatureId::TavroKiosk, FeatureId::TavroWS, IsTavroWorkstationInstalled,
+                                  kWorkstationAlreadyInstalled};
 
 HRESULT ClickEdition(Host& host, const EditionClick& rule) {
   Click click{FeatureOf(rule.own), false, false};
@@ -119,6 +118,4 @@ KV_EXPORT HRESULT KV_STDCALL Clicked_TavroKiosk(HostObject* host) {
   return RunProductAction(host, [](Host& h) { return ClickEdition(h, kClickKiosk); });
 }
 
-KV_EXPORT HRESULT KV_STDCALL Clicked_TavroAdminTool(HostObject* host) {
-  return RunProductAction(host, ClickAdminTool);
-}
+KV_EXPORT HRESULT KV_STDCALL Clicked_TavroAdminTool(HostObject* host) { return RunProductAction(host, ClickAdminTool); }

@@ -2,21 +2,20 @@
 
 #include "Frame/Result.h"
 
-#define KV_FEATURE(id, checkbox, label, page)                                                    \
-  {                                                                                              \
-    FeatureId::id, Constant(KV_TEXT("FEATURE[" #id "].actionState")),                            \
-        Constant(KV_TEXT("FEATURE[" #id "].installState")), Constant(KV_TEXT(checkbox)), label, \
-        FeaturePage::page                                                                        \
+#define KV_FEATURE(id, checkbox, label, page)                                                                     \
+  {                                                                                                               \
+    FeatureId::id, Constant(KV_TEXT("FEATURE[" #id "].actionState")),                                             \
+        Constant(KV_TEXT("FEATURE[" #id "].installState")), Constant(KV_TEXT(checkbox)), label, FeaturePage::page \
   }
 
 constexpr Feature kFeatures[kFeatureCount] = {
     KV_FEATURE(TavroWS, "TAVROWS", Constant(KV_TEXT("Tavro Halvane Workstation")), kClient),
     KV_FEATURE(TavroKiosk, "TAVROKIOSK", Constant(KV_TEXT("Tavro Halvane Kiosk")), kClient),
     KV_FEATURE(CardReaders, "CARDREADERS", Constant(KV_TEXT("Contactless/Proximity Cards Driver")), kClient),
-    KV_FEATURE(CardReadersXP, "CARDREADERSXP",
-               Constant(KV_TEXT("Contactless/Proximity Cards Driver (XP only)")), kClient),
-    KV_FEATURE(ValidityNonSecure, "VALIDITYNONSECURE",
-               Constant(KV_TEXT("Validity FingerPro FDG-100, VFS201 Driver")), kClient),
+    KV_FEATURE(CardReadersXP, "CARDREADERSXP", Constant(KV_TEXT("Contactless/Proximity Cards Driver (XP only)")),
+               kClient),
+    KV_FEATURE(ValidityNonSecure, "VALIDITYNONSECURE", Constant(KV_TEXT("Validity FingerPro FDG-100, VFS201 Driver")),
+               kClient),
     KV_FEATURE(ValiditySecure, "VALIDITYSECURE", Constant(KV_TEXT("Validity VFS451, VFS471 Driver")), kClient),
     KV_FEATURE(ValiditySecure2, "VALIDITYSECURE2", Constant(KV_TEXT("Validity VFS491 Driver")), kClient),
     KV_FEATURE(Felica, "FELICA", Constant(KV_TEXT("Felica Driver")), kClient),

@@ -10,15 +10,16 @@ enum class Product { kWorkstation, kKiosk, kServer, kAdminTools };
 
 struct ProductKey {
   Product product;
-  const WCHAR* subKey;         // below HKEY_LOCAL_MACHINE
-  TextView foundSentence;      // logged when the key opens
+  const WCHAR* subKey;     // below HKEY_LOCAL_MACHINE
+  TextView foundSentence;  // logged when the key opens
 };
 
 // Indexed by Product; every key lies below "Software\Kelvorin\Products".
 constexpr ProductKey kProductKeys[] = {
     {Product::kWorkstation, KV_TEXT("Software\\Kelvorin\\Products\\Tavro for AD Workstation"),
      Constant(KV_TEXT("Tavro WS is installed"))},
-    {Product::kKiosk, KV_TEXT("Software\\Kelvorin\\Products\\Tavro Kiosk"), Constant(KV_TEXT("Tavro Kiosk is installed"))},
+    {Product::kKiosk, KV_TEXT("Software\\Kelvorin\\Products\\Tavro Kiosk"),
+     Constant(KV_TEXT("Tavro Kiosk is installed"))},
     {Product::kServer, KV_TEXT("Software\\Kelvorin\\Products\\Tavro for Active Directory Server"),
      Constant(KV_TEXT("Tavro Server is installed"))},
     {Product::kAdminTools, KV_TEXT("Software\\Kelvorin\\Products\\Tavro Administration Tools"),
@@ -56,8 +57,7 @@ HRESULT Probe(InterfaceRef<HostApi> api, Product product, bool* installed) {
   *installed = false;
   RegistryKey key;
   // No registry-view flag: a 32-bit module on 64-bit Windows reads the 32-bit view.
-  const LSTATUS status =
-      RegOpenKeyExW(HKEY_LOCAL_MACHINE, row.subKey, /*options=*/0, KEY_READ, key.Receive());
+  const LSTATUS status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, row.subKey, /*options=*/0, KEY_READ, key.Receive());
   if (status != ERROR_SUCCESS || !key) return S_OK;
   KV_RETURN_IF_FAILED(WriteLogText(api.get(), row.foundSentence));
   *installed = true;

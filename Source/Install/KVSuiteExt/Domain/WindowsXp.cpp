@@ -6,8 +6,7 @@ bool IsWindowsXp() {
   OSVERSIONINFOEXW version = {};
   version.dwOSVersionInfoSize = sizeof version;
   GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version));
-  return version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion == 5 &&
-         version.dwMinorVersion == 1;
+  return version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion == 5 && version.dwMinorVersion == 1;
 }
 
 HRESULT FlagWindowsXp(Host& host) {

@@ -42,8 +42,7 @@ HRESULT Host::ShowDialog(const char* name) {
   return S_OK;
 }
 
-HRESULT Host::ShowMessage(const HostString& text, const HostString& caption, LONG style,
-                          HRESULT* hostResult) {
+HRESULT Host::ShowMessage(const HostString& text, const HostString& caption, LONG style, HRESULT* hostResult) {
   LONG answer = 0;
   const HRESULT result = api_->vtbl->ShowMessage(api_, text.get(), caption.get(), style, &answer);
   if (hostResult != nullptr) *hostResult = result;

@@ -50,8 +50,7 @@ class Host {
   // looked at.
   HRESULT ShowDialog(const char* name);
   // Shows a message box; `hostResult` (optional) receives what ShowMessage returned.
-  HRESULT ShowMessage(const HostString& text, const HostString& caption, LONG style,
-                      HRESULT* hostResult);
+  HRESULT ShowMessage(const HostString& text, const HostString& caption, LONG style, HRESULT* hostResult);
   // A reference of its own to this action's HostApi, for a routine that
   // releases what it is given (the product probes).
   InterfaceRef<HostApi> ShareApi() const { return InterfaceRef<HostApi>::Share(api_); }

@@ -26,8 +26,8 @@ struct HostObject {
 
 struct HostApiVtbl {
   HRESULT(KV_STDCALL* QueryInterface)(HostApi* self, const IID* iid, void** result);  // 0
-  ULONG(KV_STDCALL* AddRef)(HostApi* self);                                          // 1
-  ULONG(KV_STDCALL* Release)(HostApi* self);                                         // 2
+  ULONG(KV_STDCALL* AddRef)(HostApi* self);                                           // 1
+  ULONG(KV_STDCALL* Release)(HostApi* self);                                          // 2
   HostSlot unused3[5];                                                                // 3-7
   HRESULT(KV_STDCALL* WriteLog)(HostApi* self, BSTR text);                            // 8
   HRESULT(KV_STDCALL* GetProperty)(HostApi* self, BSTR name, BSTR* value);            // 9
@@ -35,7 +35,7 @@ struct HostApiVtbl {
   HostSlot unused11[4];                                                               // 11-14
   HRESULT(KV_STDCALL* ShowDialog)(HostApi* self, BSTR name, LONG* result);            // 15
   HRESULT(KV_STDCALL* ShowMessage)(HostApi* self, BSTR text, BSTR caption, LONG style,
-                                   LONG* answer);                                     // 16
+                                   LONG* answer);  // 16
 };
 
 struct HostApi {
@@ -44,8 +44,8 @@ struct HostApi {
 
 struct HostApiBasicVtbl {
   HRESULT(KV_STDCALL* QueryInterface)(HostApiBasic* self, const IID* iid, void** result);  // 0
-  ULONG(KV_STDCALL* AddRef)(HostApiBasic* self);                                          // 1
-  ULONG(KV_STDCALL* Release)(HostApiBasic* self);                                         // 2
+  ULONG(KV_STDCALL* AddRef)(HostApiBasic* self);                                           // 1
+  ULONG(KV_STDCALL* Release)(HostApiBasic* self);                                          // 2
   HostSlot unused3[4];                                                                     // 3-6
   HRESULT(KV_STDCALL* GetValue)(HostApiBasic* self, BSTR name, BSTR* value);               // 7
   HRESULT(KV_STDCALL* WriteLog)(HostApiBasic* self, BSTR text);                            // 8

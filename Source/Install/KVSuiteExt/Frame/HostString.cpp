@@ -27,9 +27,7 @@ HostString& HostString::operator=(HostString&& other) noexcept {
 
 HostString HostString::FromText(const WCHAR* text) { return HostString(SysAllocString(text)); }
 
-HostString HostString::FromText(TextView text) {
-  return HostString(SysAllocStringLen(text.data, text.length));
-}
+HostString HostString::FromText(TextView text) { return HostString(SysAllocStringLen(text.data, text.length)); }
 
 HostString HostString::Join(const TextView* parts, UINT count) {
   UINT length = 0;
@@ -45,13 +43,12 @@ HostString HostString::Join(const TextView* parts, UINT count) {
 }
 
 HostString HostString::FromNarrow(const char* text) {
-  const int needed = MultiByteToWideChar(CP_THREAD_ACP, /*flags=*/0, text, /*textLength=*/-1,
-                                         nullptr, /*wideLength=*/0);
+  const int needed =
+      MultiByteToWideChar(CP_THREAD_ACP, /*flags=*/0, text, /*textLength=*/-1, nullptr, /*wideLength=*/0);
   if (needed <= 0) return HostString();
   HostString wide(SysAllocStringLen(nullptr, static_cast<UINT>(needed - 1)));
   if (!wide) return wide;
-  const int converted = MultiByteToWideChar(CP_THREAD_ACP, /*flags=*/0, text, /*textLength=*/-1,
-                                            wide.get(), needed);
+  const int converted = MultiByteToWideChar(CP_THREAD_ACP, /*flags=*/0, text, /*textLength=*/-1, wide.get(), needed);
   if (converted != needed) return HostString();
   return wide;
 }

@@ -10,9 +10,8 @@ namespace {
 // Entering the client page withdraws these requests; the workstation
 // edition's request is left as the host holds it.
 constexpr FeatureId kWithdrawnOnClientPage[] = {
-    FeatureId::TavroKiosk,        FeatureId::CardReaders,    FeatureId::CardReadersXP,
-    FeatureId::ValidityNonSecure, FeatureId::ValiditySecure, FeatureId::ValiditySecure2,
-    FeatureId::Felica,
+    FeatureId::TavroKiosk,     FeatureId::CardReaders,     FeatureId::CardReadersXP, FeatureId::ValidityNonSecure,
+    FeatureId::ValiditySecure, FeatureId::ValiditySecure2, FeatureId::Felica,
 };
 
 HRESULT InitClientPage(Host& host) {
@@ -43,13 +42,9 @@ constexpr char kMaintenanceDriversDialog[] = "KVMaintDrivers";
 
 }  // namespace
 
-KV_EXPORT HRESULT KV_STDCALL InitClientFeatures(HostObject* host) {
-  return RunProductAction(host, InitClientPage);
-}
+KV_EXPORT HRESULT KV_STDCALL InitClientFeatures(HostObject* host) { return RunProductAction(host, InitClientPage); }
 
-KV_EXPORT HRESULT KV_STDCALL InitAdminFeatures(HostObject* host) {
-  return RunProductAction(host, InitAdminPage);
-}
+KV_EXPORT HRESULT KV_STDCALL InitAdminFeatures(HostObject* host) { return RunProductAction(host, InitAdminPage); }
 
 KV_EXPORT HRESULT KV_STDCALL ShowDriversModal(HostObject* host) {
   return RunProductAction(host, [](Host& h) { return h.ShowDialog(kDriversDialog); });

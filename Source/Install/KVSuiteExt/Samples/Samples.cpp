@@ -99,7 +99,7 @@ HRESULT EvaluateCondition(HostApiBasic* api, VARIANT_BOOL* verdict) {
   bool holds = false;
   KV_RETURN_IF_FAILED(ConditionHolds(&holds));
   KV_RETURN_IF_FAILED(WriteLogText(api, holds ? Constant(KV_TEXT("KVSuiteExt_Evaluate: condition is true"))
-                                               : Constant(KV_TEXT("KVSuiteExt_Evaluate: condition is false"))));
+                                              : Constant(KV_TEXT("KVSuiteExt_Evaluate: condition is false"))));
   *verdict = holds ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;
 }

@@ -13,9 +13,8 @@ constexpr TextView kSummaryProperty = Constant(KV_TEXT("KVInstallSummary"));
 // The summaries list the three Validity drivers before the two card-reader
 // drivers, unlike the feature table.
 constexpr FeatureId kSummaryOrder[] = {
-    FeatureId::TavroWS,        FeatureId::TavroKiosk,      FeatureId::ValidityNonSecure,
-    FeatureId::ValiditySecure, FeatureId::ValiditySecure2, FeatureId::CardReaders,
-    FeatureId::CardReadersXP,  FeatureId::Felica,
+    FeatureId::TavroWS,         FeatureId::TavroKiosk,  FeatureId::ValidityNonSecure, FeatureId::ValiditySecure,
+    FeatureId::ValiditySecure2, FeatureId::CardReaders, FeatureId::CardReadersXP,     FeatureId::Felica,
 };
 constexpr UINT kRows = sizeof kSummaryOrder / sizeof kSummaryOrder[0];
 
@@ -82,9 +81,7 @@ HRESULT ComposeMaintenanceSummary(Host& host) {
 
 }  // namespace
 
-KV_EXPORT HRESULT KV_STDCALL InitSummary(HostObject* host) {
-  return RunProductAction(host, ComposeInstallSummary);
-}
+KV_EXPORT HRESULT KV_STDCALL InitSummary(HostObject* host) { return RunProductAction(host, ComposeInstallSummary); }
 
 KV_EXPORT HRESULT KV_STDCALL InitMaintSummary(HostObject* host) {
   return RunProductAction(host, ComposeMaintenanceSummary);

@@ -20,8 +20,8 @@ struct EditionValidation {
 };
 
 const EditionValidation kValidateWorkstation = {FeatureId::TavroWS, FeatureId::TavroKiosk,
-                                                Constant(KV_TEXT("Tavro Kiosk is checked")),
-                                                IsTavroKioskInstalled, kKioskAlreadyInstalled};
+                                                Constant(KV_TEXT("Tavro Kiosk is checked")), IsTavroKioskInstalled,
+                                                kKioskAlreadyInstalled};
 const EditionValidation kValidateKiosk = {FeatureId::TavroKiosk, FeatureId::TavroWS,
                                           Constant(KV_TEXT("Tavro WS is checked")), IsTavroWorkstationInstalled,
                                           kWorkstationAlreadyInstalled};

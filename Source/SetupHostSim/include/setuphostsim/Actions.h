@@ -17,7 +17,7 @@ namespace sim {
 enum class ActionShape { kHostOnly, kHostAndVerdict };
 
 struct ActionRow {
-  const char* name;     // the plain export name
+  const char* name;  // the plain export name
   ActionShape shape;
   const char* role;     // validation, click, set-up, dialog, summary, sample
   const char* feature;  // the feature whose checkbox a click handler serves, or null

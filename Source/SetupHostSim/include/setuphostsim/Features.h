@@ -17,16 +17,11 @@ struct FeatureRow {
 // In the order of the module's feature table, which its validation actions
 // visit: the client page's eight, then the administration page's two.
 inline constexpr FeatureRow kFeatures[] = {
-    {"TavroWS", "client"},
-    {"TavroKiosk", "client"},
-    {"CardReaders", "client"},
-    {"CardReadersXP", "client"},
-    {"ValidityNonSecure", "client"},
-    {"ValiditySecure", "client"},
-    {"ValiditySecure2", "client"},
-    {"Felica", "client"},
-    {"TavroAdminTool", "admin"},
-    {"SkarnTool", "admin"},
+    {"TavroWS", "client"},           {"TavroKiosk", "client"},
+    {"CardReaders", "client"},       {"CardReadersXP", "client"},
+    {"ValidityNonSecure", "client"}, {"ValiditySecure", "client"},
+    {"ValiditySecure2", "client"},   {"Felica", "client"},
+    {"TavroAdminTool", "admin"},     {"SkarnTool", "admin"},
 };
 inline constexpr std::size_t kFeatureCount = sizeof kFeatures / sizeof kFeatures[0];
 

@@ -20,8 +20,8 @@ inline constexpr ProductRow kProducts[] = {
     {"workstation", u"Software\\Kelvorin\\Products\\Tavro for AD Workstation", "Tavro for AD Workstation",
      u"Tavro WS is installed"},
     {"kiosk", u"Software\\Kelvorin\\Products\\Tavro Kiosk", "Tavro Kiosk", u"Tavro Kiosk is installed"},
-    {"server", u"Software\\Kelvorin\\Products\\Tavro for Active Directory Server",
-     "Tavro for Active Directory Server", u"Tavro Server is installed"},
+    {"server", u"Software\\Kelvorin\\Products\\Tavro for Active Directory Server", "Tavro for Active Directory Server",
+     u"Tavro Server is installed"},
     {"admin-tools", u"Software\\Kelvorin\\Products\\Tavro Administration Tools", "Tavro Administration Tools",
      u"Tavro Administration Tools is installed"},
 };
