@@ -30,12 +30,10 @@ constexpr CodeRange kHidden[] = {
 // The character at `i` of well-formed UTF-8 and its length in bytes.
 std::size_t CharacterAt(const std::string& utf8, std::size_t i, unsigned* code) {
   const auto lead = static_cast<unsigned char>(utf8[i]);
-  const std::size_t length = std::min<std::size_t>(lead < 0xC0   ? 1
-                                                   : lead < 0xE0 ? 2
-                                                   : lead < 0xF0 ? 3
-                                                                 : 4,
-                                                   utf8.size() - i);
-  unsigned value = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
+  const std::size_t want = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  // A text cut inside a character ends where the text does.
+  const std::size_t length = std::min(want, utf8.size() - i);
+  unsigned value = want == 1 ? lead : lead & (0x3Fu >> (want - 1));
   for (std::size_t k = 1; k < length; ++k) value = value << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
   *code = value;
   return length;
