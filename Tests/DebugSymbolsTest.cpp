@@ -215,7 +215,8 @@ TEST_F(DebugSymbols, SymbolFileDescribesTheSameImage) {
   ASSERT_TRUE(symbols.valid());
   EXPECT_EQ(symbols.imageBase(), dll_.imageBase());
   const std::vector<PeFile::Section> sections = symbols.Sections();
-  for (const char* name : {".text", ".rdata", ".edata"}) {
+  // The exports are in .rdata, where lld puts them.
+  for (const char* name : {".text", ".rdata", ".data"}) {
     const PeFile::Section* inDll = dll_.Find(dllSections_, name);
     const PeFile::Section* inSymbols = symbols.Find(sections, name);
     ASSERT_NE(inDll, nullptr) << name;

@@ -82,7 +82,7 @@ endfunction()
 # DLL and its symbols, kvhost, the scenarios and the installer authors'
 # README, with their SHA-256 sums. Its bytes depend on the sources alone: file
 # times are those of SOURCE_DATE_EPOCH (by default the last commit's time).
-if(WIN32)
+if(WIN32 AND NOT KV_SHIPPED_DLL_BUILD)
   add_custom_target(release_archive
     COMMAND ${CMAKE_COMMAND}
       -DNAME=${KV_RELEASE_NAME}
@@ -90,7 +90,7 @@ if(WIN32)
       -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
       -DOUT_DIR=${PROJECT_BINARY_DIR}/dist
       -DREADME_TEMPLATE=${KV_RELEASE_README_TEMPLATE}
-      -DDLL=$<TARGET_FILE:KVSuiteExt>
+      -DDLL=${KV_SHIPPED_DLL}
       -DKVHOST=$<TARGET_FILE:kvhost>
       -P ${KV_RELEASE_ARCHIVE_SCRIPT}
     COMMENT "Packing dist/${KV_RELEASE_NAME}.zip"
