@@ -35,3 +35,19 @@ function(kv_harden_objects target)
   target_compile_options(${target} PRIVATE -fstack-protector-strong "SHELL:-Xclang -cfguard"
                          "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-Xclang -mno-constructor-aliases>")
 endfunction()
+
+# kv_harden_program(TARGET [LIBRARIES library...]): the program and the static
+# libraries of its own code compiled with stack cookies; whatever links one
+# of the libraries links libssp with it.
+function(kv_harden_program target)
+  if(NOT WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 KV "" "" "LIBRARIES")
+  foreach(library IN LISTS KV_LIBRARIES)
+    target_compile_options(${library} PRIVATE -fstack-protector-strong)
+    target_link_options(${library} INTERFACE -fstack-protector-strong)
+  endforeach()
+  target_compile_options(${target} PRIVATE -fstack-protector-strong)
+  target_link_options(${target} PRIVATE -fstack-protector-strong -Wl,--no-seh -Wl,--dynamicbase -Wl,--nxcompat)
+endfunction()
