@@ -230,8 +230,8 @@ def address_taken(binary):
             target = binary.pe.get_dword_at_rva(entry.rva)
             if target in functions:
                 taken.add(target)
-    for export in getattr(binary.pe, "DIRECTORY_ENTRY_EXPORT", None).symbols if hasattr(
-            binary.pe, "DIRECTORY_ENTRY_EXPORT") else []:
+    exports = getattr(binary.pe, "DIRECTORY_ENTRY_EXPORT", None)
+    for export in exports.symbols if exports else []:
         if export.address:
             taken.add(binary.base + export.address)
     taken.add(binary.base + binary.pe.OPTIONAL_HEADER.AddressOfEntryPoint)
@@ -362,7 +362,7 @@ def check_guarded_calls(binary, _):
             source = REGISTER.match(operands.rpartition(",")[0])
             if source and source[1] in checked:
                 checked.add(register)
-            elif register != "ecx" or checked:
+            else:
                 checked.discard(register)
             continue
         if mnemonic not in ("call", "jmp") or not operands.startswith("*"):
