@@ -260,4 +260,24 @@ TEST_F(DebugSymbols, EachExportedActionsAddressResolvesToItsName) {
   }
 }
 
+// kvhost ships stripped the same way, its symbols beside it.
+TEST(KvhostSymbols, ProgramIsStrippedAndNamesItsSymbolFileWithItsChecksum) {
+  ASSERT_NE(module::Handle(), nullptr);
+  const std::wstring folder = FolderOf(module::Handle());
+  const PeFile program(ReadWholeFile(folder + L"kvhost.exe"));
+  ASSERT_TRUE(program.valid()) << "kvhost.exe cannot be read as a PE file";
+  EXPECT_EQ(program.fileHeader().NumberOfSymbols, 0u);
+  const std::vector<PeFile::Section> sections = program.Sections();
+  for (const PeFile::Section& section : sections) {
+    EXPECT_NE(section.name.rfind(".debug", 0), 0u) << section.name << " is debug information";
+  }
+  const PeFile::Section* linkSection = program.Find(sections, ".gnu_debuglink");
+  ASSERT_NE(linkSection, nullptr) << "kvhost.exe names no symbol file";
+  const DebugLink link = ReadDebugLink(linkSection->contents);
+  EXPECT_EQ(link.file, "kvhost.exe.debug");
+  const std::vector<unsigned char> symbols = ReadWholeFile(folder + L"kvhost.exe.debug");
+  ASSERT_FALSE(symbols.empty()) << "cannot read kvhost.exe.debug beside kvhost.exe";
+  EXPECT_EQ(link.crc, Crc32(symbols)) << "the symbol file beside kvhost.exe is not the one it was linked with";
+}
+
 }  // namespace
