@@ -216,7 +216,8 @@ TEST_F(DebugSymbols, SymbolFileDescribesTheSameImage) {
   ASSERT_TRUE(symbols.valid());
   EXPECT_EQ(symbols.imageBase(), dll_.imageBase());
   const std::vector<PeFile::Section> sections = symbols.Sections();
-  for (const char* name : {".text", ".rdata", ".edata"}) {
+  // The exports are in .rdata, where lld puts them.
+  for (const char* name : {".text", ".rdata", ".data"}) {
     const PeFile::Section* inDll = dll_.Find(dllSections_, name);
     const PeFile::Section* inSymbols = symbols.Find(sections, name);
     ASSERT_NE(inDll, nullptr) << name;
@@ -259,6 +260,26 @@ TEST_F(DebugSymbols, EachExportedActionsAddressResolvesToItsName) {
     EXPECT_NE((" " + names + " ").find(" " + decorated + " "), std::string::npos)
         << "RVA " << rva << " resolves to " << names << ", not " << decorated;
   }
+}
+
+// kvhost ships stripped the same way, its symbols beside it.
+TEST(KvhostSymbols, ProgramIsStrippedAndNamesItsSymbolFileWithItsChecksum) {
+  ASSERT_NE(module::Handle(), nullptr);
+  const std::wstring folder = FolderOf(module::Handle());
+  const PeFile program(ReadWholeFile(folder + L"kvhost.exe"));
+  ASSERT_TRUE(program.valid()) << "kvhost.exe cannot be read as a PE file";
+  EXPECT_EQ(program.fileHeader().NumberOfSymbols, 0u);
+  const std::vector<PeFile::Section> sections = program.Sections();
+  for (const PeFile::Section& section : sections) {
+    EXPECT_NE(section.name.rfind(".debug", 0), 0u) << section.name << " is debug information";
+  }
+  const PeFile::Section* linkSection = program.Find(sections, ".gnu_debuglink");
+  ASSERT_NE(linkSection, nullptr) << "kvhost.exe names no symbol file";
+  const DebugLink link = ReadDebugLink(linkSection->contents);
+  EXPECT_EQ(link.file, "kvhost.exe.debug");
+  const std::vector<unsigned char> symbols = ReadWholeFile(folder + L"kvhost.exe.debug");
+  ASSERT_FALSE(symbols.empty()) << "cannot read kvhost.exe.debug beside kvhost.exe";
+  EXPECT_EQ(link.crc, Crc32(symbols)) << "the symbol file beside kvhost.exe is not the one it was linked with";
 }
 
 }  // namespace

@@ -15,8 +15,6 @@
 namespace {
 
 // Every function the DLL may import, as "DLL!Function" with the DLL in upper
-// case. All of them are present on Windows XP.
-// Every function the DLL may import, as "DLL!Function" with the DLL in upper
 // case. All of them are present on Windows XP. The DLL has no C runtime
 // start-up of its own, so nothing here loads or looks up another module.
 const std::set<std::string> kAllowedImports = {
@@ -29,10 +27,17 @@ const std::set<std::string> kAllowedImports = {
     "KERNEL32.DLL!LeaveCriticalSection",
     "KERNEL32.DLL!Sleep",
     "KERNEL32.DLL!DisableThreadLibraryCalls",
+    // A failed stack-cookie check ends the process: by the fast-fail
+    // interrupt where the processor feature says Windows has it, else by
+    // terminating it.
+    "KERNEL32.DLL!GetCurrentProcess",
+    "KERNEL32.DLL!IsProcessorFeaturePresent",
+    "KERNEL32.DLL!TerminateProcess",
     "KERNEL32.DLL!GetVersionExW",
     "KERNEL32.DLL!MultiByteToWideChar",
     // Windows' own C runtime, for the copies the compiler emits.
     "MSVCRT.DLL!memmove",
+    "MSVCRT.DLL!memset",
     "OLEAUT32.DLL!SysAllocString",
     "OLEAUT32.DLL!SysAllocStringLen",
     "OLEAUT32.DLL!SysFreeString",
@@ -88,9 +93,16 @@ class Image {
     return names;
   }
 
+  // Entries of the export address table that lead somewhere. lld numbers
+  // ordinals from 0 and leaves that slot empty, which nothing can reach.
   DWORD ExportedFunctions() const {
     const DWORD start = Directory(IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress;
-    return start == 0 ? 0 : At<IMAGE_EXPORT_DIRECTORY>(start)->NumberOfFunctions;
+    if (start == 0) return 0;
+    const auto* directory = At<IMAGE_EXPORT_DIRECTORY>(start);
+    const auto* addresses = At<DWORD>(directory->AddressOfFunctions);
+    DWORD used = 0;
+    for (DWORD i = 0; i < directory->NumberOfFunctions; ++i) used += addresses[i] != 0 ? 1 : 0;
+    return used;
   }
 
  private:

@@ -8,7 +8,8 @@
 # Nothing that stays running may hold the test runner's output open.
 set -e
 mkdir -p "$2"
-export WINEPREFIX="$2" WINEDEBUG=-all
+# A 64-bit prefix: the tests look at both registry views.
+export WINEPREFIX="$2" WINEDEBUG=-all WINEARCH=win64
 case "$1" in
   start)
     # A server left in this prefix, by a build step's Wine run or by a run

@@ -78,11 +78,53 @@ function(kv_split_debug_symbols target)
     VERBATIM)
 endfunction()
 
+# kv_record_link(TARGET FILE): each link of TARGET into FILE in the output
+# directory writes FILE.link beside it: the static libraries it took members
+# from, for the bill of materials.
+set(KV_RECORD_LINK ${PROJECT_SOURCE_DIR}/scripts/lib/record-link.sh)
+function(kv_record_link target file)
+  if(NOT WIN32)
+    return()
+  endif()
+  set(launcher sh ${KV_RECORD_LINK} ${KV_OUTPUT_DIRECTORY}/${file}.link)
+  set_target_properties(${target} PROPERTIES CXX_LINKER_LAUNCHER "${launcher}" C_LINKER_LAUNCHER "${launcher}")
+endfunction()
+
+# The bill of materials: for the DLL and kvhost, the packages of the static
+# libraries that each link used (its link record), of the header-only
+# libraries kvhost compiles in, and of the tools that built them.
+#   kv_bill_of_materials_command(OUT_VARIABLE FILE EPOCH)
+# The header-only libraries are known once kvhost's directory has found them:
+# the commands are made at the end of the configuration.
+function(kv_bill_of_materials_command out file epoch)
+  find_program(KV_BOM_PYTHON python3 HINTS /usr/bin NO_DEFAULT_PATH)
+  find_program(KV_CLANG clang++-14)
+  find_program(KV_LLD NAMES ld.lld-14 ld.lld)
+  set(bin ${KV_OUTPUT_DIRECTORY})
+  set(${out} ${KV_BOM_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/bill-of-materials.py
+      --version ${PROJECT_VERSION} --epoch ${epoch} --out ${file}
+      --binary KVSuiteExt.dll ${bin}/KVSuiteExt.dll.link
+        --tools ${KV_CLANG} ${KV_LLD} ${CMAKE_RC_COMPILER}
+      --binary kvhost.exe ${bin}/kvhost.exe.link
+        --headers ${KVHOST_JSON_INCLUDE}/nlohmann/json.hpp ${KVHOST_CLI11_INCLUDE}/CLI/CLI.hpp
+        --tools ${CMAKE_CXX_COMPILER} ${CMAKE_LINKER} ${CMAKE_RC_COMPILER}
+      PARENT_SCOPE)
+endfunction()
+
 # release_archive: ${KV_RELEASE_NAME}.zip in the build tree's dist/, from the
-# DLL and its symbols, kvhost, the scenarios and the installer authors'
-# README, with their SHA-256 sums. Its bytes depend on the sources alone: file
-# times are those of SOURCE_DATE_EPOCH (by default the last commit's time).
-if(WIN32)
+# DLL and its symbols, kvhost and its symbols, the bill of materials, the
+# scenarios and the installer authors' README, with their SHA-256 sums. Its
+# bytes depend on the sources alone: file times are those of
+# SOURCE_DATE_EPOCH (by default the last commit's time). An unsigned release
+# (KV_RELEASE_UNSIGNED, set by scripts/release.sh --unsigned) says so in its name.
+option(KV_RELEASE_UNSIGNED "The release is packed unsigned, and named so" OFF)
+if(KV_RELEASE_UNSIGNED)
+  string(APPEND KV_RELEASE_NAME -unsigned)
+endif()
+function(kv_release_rules)
+  # The archive's time goes in where the packing knows it.
+  kv_bill_of_materials_command(bom @BOM_FILE@ @EPOCH@)
+  string(REPLACE ";" "|" bom "${bom}")
   add_custom_target(release_archive
     COMMAND ${CMAKE_COMMAND}
       -DNAME=${KV_RELEASE_NAME}
@@ -90,10 +132,30 @@ if(WIN32)
       -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
       -DOUT_DIR=${PROJECT_BINARY_DIR}/dist
       -DREADME_TEMPLATE=${KV_RELEASE_README_TEMPLATE}
-      -DDLL=$<TARGET_FILE:KVSuiteExt>
+      -DDLL=${KV_SHIPPED_DLL}
       -DKVHOST=$<TARGET_FILE:kvhost>
+      "-DBOM_COMMAND=${bom}"
       -P ${KV_RELEASE_ARCHIVE_SCRIPT}
     COMMENT "Packing dist/${KV_RELEASE_NAME}.zip"
     VERBATIM)
   add_dependencies(release_archive KVSuiteExt kvhost)
+  if(KV_BUILD_TESTS)
+    # The bill of materials names every static library that the two links used.
+    set(test_bom ${PROJECT_BINARY_DIR}/bill-of-materials-test.spdx.json)
+    kv_bill_of_materials_command(bom ${test_bom} 315532800)
+    add_test(NAME release.bill-of-materials-generated COMMAND ${bom})
+    set_tests_properties(release.bill-of-materials-generated PROPERTIES FIXTURES_SETUP bill_of_materials)
+    add_test(NAME release.bill-of-materials-names-every-linked-library
+             COMMAND ${KV_BOM_PYTHON} ${PROJECT_SOURCE_DIR}/Tests/Hardening/check-bill-of-materials.py ${test_bom}
+                     --binary KVSuiteExt.dll ${KV_OUTPUT_DIRECTORY}/KVSuiteExt.dll.link
+                       --package mingw-w64-i686-dev
+                     --binary kvhost.exe ${KV_OUTPUT_DIRECTORY}/kvhost.exe.link
+                       --package mingw-w64-i686-dev g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
+                       nlohmann-json3-dev libcli11-dev)
+    set_tests_properties(release.bill-of-materials-names-every-linked-library PROPERTIES
+                         FIXTURES_REQUIRED bill_of_materials)
+  endif()
+endfunction()
+if(WIN32 AND NOT KV_SHIPPED_DLL_BUILD)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL kv_release_rules)
 endif()

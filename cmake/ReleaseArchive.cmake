@@ -1,14 +1,16 @@
 # Packs a release: OUT_DIR/NAME.zip and its SHA-256 in OUT_DIR/NAME.zip.sha256.
 #   cmake -DNAME=... -DVERSION=... -DSOURCE_DIR=... -DOUT_DIR=... -DDLL=... -DKVHOST=...
-#         -DREADME_TEMPLATE=... -P ReleaseArchive.cmake
-# The archive is a folder NAME holding the DLL and its symbol file, kvhost,
-# the scenarios, kvhost's guide, the installer authors' README and SHA256SUMS.
+#         -DREADME_TEMPLATE=... -DBOM_COMMAND=... -P ReleaseArchive.cmake
+# The archive is a folder NAME holding the DLL and kvhost with their symbol
+# files, the bill of materials (BOM_COMMAND, its arguments separated by "|",
+# writes it to @BOM_FILE@ with the time @EPOCH@), the scenarios, kvhost's
+# guide, the installer authors' README and SHA256SUMS.
 # The same inputs give the same bytes: the files go in by name in sorted
 # order, all with one mode and the time SOURCE_DATE_EPOCH (by default the last
 # commit's), in UTC, and without owners, access or change times, which
 # `cmake -E tar --format=zip` would store.
 
-foreach(var NAME VERSION SOURCE_DIR OUT_DIR DLL KVHOST README_TEMPLATE)
+foreach(var NAME VERSION SOURCE_DIR OUT_DIR DLL KVHOST README_TEMPLATE BOM_COMMAND)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "ReleaseArchive.cmake: -D${var}=... is required")
   endif()
@@ -66,6 +68,15 @@ get_filename_component(kvhost_name ${KVHOST} NAME)
 file(COPY_FILE ${DLL} ${stage}/${dll_name})
 file(COPY_FILE ${DLL}.debug ${stage}/${dll_name}.debug)
 file(COPY_FILE ${KVHOST} ${stage}/${kvhost_name})
+file(COPY_FILE ${KVHOST}.debug ${stage}/${kvhost_name}.debug)
+set(bom_name bill-of-materials.spdx.json)
+string(REPLACE "@BOM_FILE@" "${stage}/${bom_name}" bom_command "${BOM_COMMAND}")
+string(REPLACE "@EPOCH@" "${epoch}" bom_command "${bom_command}")
+string(REPLACE "|" ";" bom_command "${bom_command}")
+execute_process(COMMAND ${bom_command} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cannot write the bill of materials")
+endif()
 file(COPY_FILE ${SOURCE_DIR}/Tools/kvhost/README.md ${stage}/kvhost.md)
 file(GLOB examples RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/examples/*.json)
 if(NOT examples)
@@ -76,7 +87,8 @@ foreach(example IN LISTS examples)
 endforeach()
 configure_file(${README_TEMPLATE} ${stage}/README.md @ONLY)
 
-set(files ${dll_name} ${dll_name}.debug ${kvhost_name} kvhost.md README.md ${examples})
+set(files ${dll_name} ${dll_name}.debug ${kvhost_name} ${kvhost_name}.debug ${bom_name} kvhost.md README.md
+    ${examples})
 list(SORT files)
 set(sums "")
 foreach(file IN LISTS files)

@@ -20,7 +20,7 @@ rm -rf "$work"
 build_tree() {  # build_tree DIR TZ LOCALE UMASK
   mkdir -p "$1"
   git archive "$commit" | tar -x -C "$1"
-  (cd "$1" && umask "$4" && TZ=$2 LC_ALL=$3 bash scripts/release.sh --no-tests)
+  (cd "$1" && umask "$4" && TZ=$2 LC_ALL=$3 bash scripts/release.sh --no-tests --unsigned)
 }
 step "build the first tree" build_tree "${trees[0]}" UTC C.UTF-8 022
 step "build the second tree" build_tree "${trees[1]}" Asia/Kathmandu C 077

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Makes a release: builds the Windows DLL and kvhost in a clean tree
-# (build/release, removed first), signs both when a certificate is given,
-# runs the Windows test suite under Wine on the binaries as they ship, and
-# packs dist/KVSuiteExt-<version>-win32.zip with its SHA-256 beside it.
-#   scripts/release.sh [--cert FILE --key FILE [--timestamp-url URL]] [--dist DIR] [--no-tests]
+# (build/release, removed first), signs both, runs the Windows test suite
+# under Wine on the binaries as they ship, checks their hardening (the
+# signature included), and packs dist/KVSuiteExt-<version>-win32.zip with its
+# bill of materials inside and its SHA-256 beside it.
+#   scripts/release.sh (--cert FILE --key FILE [--timestamp-url URL] | --unsigned) [--dist DIR] [--no-tests]
 # Signing takes the options of scripts/sign.sh, or KV_SIGN_CERT and KV_SIGN_KEY.
+# Without a certificate the release is refused, unless --unsigned asks for an
+# unsigned one: its archive is then KVSuiteExt-<version>-win32-unsigned.zip.
 # File times in the archive are SOURCE_DATE_EPOCH, by default the last
 # commit's time. --no-tests builds and packs only, for the reproducibility check.
 set -euo pipefail
@@ -13,6 +16,7 @@ cd "$(dirname "$0")/.."
 
 dist=dist
 run_tests=1
+unsigned=0
 sign_options=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -27,12 +31,22 @@ while [ $# -gt 0 ]; do
       shift 2
       ;;
     --no-tests) run_tests=0; shift ;;
+    --unsigned) unsigned=1; shift ;;
     *) echo "release: unknown option $1" >&2; exit 2 ;;
   esac
 done
 sign=0
 if [ ${#sign_options[@]} -gt 0 ] || [ -n "${KV_SIGN_CERT:-}" ] || [ -n "${KV_SIGN_KEY:-}" ]; then
   sign=1
+fi
+if [ "$sign" = 1 ] && [ "$unsigned" = 1 ]; then
+  echo "release: --unsigned and a certificate: choose one" >&2
+  exit 2
+fi
+if [ "$sign" = 0 ] && [ "$unsigned" = 0 ]; then
+  echo "release: no certificate to sign with (--cert and --key, or KV_SIGN_CERT and KV_SIGN_KEY);" \
+    "--unsigned packs an unsigned release, named so" >&2
+  exit 2
 fi
 epoch=${SOURCE_DATE_EPOCH:-}
 if [ -z "$epoch" ] && ! epoch=$(git log -1 --format=%ct 2>/dev/null); then
@@ -48,7 +62,7 @@ targets=()
 [ "$run_tests" = 1 ] || targets=(--target KVSuiteExt kvhost)
 step "set up the machine" bash scripts/setup-machine.sh
 rm -rf "$build"
-step "configure release" cmake --preset release
+step "configure release" cmake --preset release -DKV_RELEASE_UNSIGNED=$([ "$unsigned" = 1 ] && echo ON || echo OFF)
 step "build release" cmake --build --preset release "${targets[@]}"
 if [ "$sign" = 1 ]; then
   step "sign the DLL and kvhost" bash scripts/sign.sh "${sign_options[@]}" "$build/bin/KVSuiteExt.dll" "$build/bin/kvhost.exe"
@@ -57,6 +71,9 @@ if [ "$run_tests" = 1 ]; then
   step "test release" ctest --preset release
   grep -E 'tests passed' "$KV_LOG_DIR/test-release.log"
 fi
+hardening=(--module "$build/bin/KVSuiteExt.dll" --program "$build/bin/kvhost.exe" --forbid "$PWD")
+[ "$sign" = 1 ] && hardening+=(--signed)
+step "check the hardening" /usr/bin/python3 scripts/check-hardening.py "${hardening[@]}"
 step "pack the release" env SOURCE_DATE_EPOCH="$epoch" cmake --build --preset release --target release_archive
 
 archives=("$build"/dist/*.zip)
@@ -65,6 +82,7 @@ mkdir -p "$dist"
 cp "${archives[0]}" "${archives[0]}.sha256" "$dist/"
 archive="$dist/$(basename "${archives[0]}")"
 echo "release: $archive ($( [ "$sign" = 1 ] && echo signed || echo unsigned ), built in ${SECONDS} s)"
-for file in "$build/bin/KVSuiteExt.dll" "$build/bin/KVSuiteExt.dll.debug" "$build/bin/kvhost.exe" "$archive"; do
+for file in "$build/bin/KVSuiteExt.dll" "$build/bin/KVSuiteExt.dll.debug" "$build/bin/kvhost.exe" \
+  "$build/bin/kvhost.exe.debug" "$archive"; do
   printf '  %9d bytes  %s  %s\n' "$(stat -c %s "$file")" "$(sha256sum "$file" | cut -d' ' -f1)" "$(basename "$file")"
 done

@@ -7,13 +7,13 @@ packages=(
   cmake ninja-build g++ make
   googletest libgtest-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld-14
   # the format and static-analysis checks of the native tests (tree.format, tree.tidy)
   clang-format-14 clang-tidy-14
   valgrind
   g++-mingw-w64-i686 binutils-mingw-w64-i686
-  wine wine32:i386
-  zip osslsigncode openssl python3
+  wine wine32:i386 wine64
+  zip osslsigncode openssl python3 python3-pefile
   # kvhost's HTML report, checked in headless Chromium; a small CJK font for its Japanese, Chinese and Korean
   chromium chromium-driver python3-selenium fonts-wqy-microhei
 )

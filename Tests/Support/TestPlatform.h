@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Frame/Platform.h"
 
@@ -26,13 +27,26 @@ BSTR AllocForModule(const std::u16string& text);
 BSTR AllocOddForModule(const std::u16string& text);
 
 // Installed products, by their key below HKEY_LOCAL_MACHINE.
-enum class KeyState { kAbsent, kPresent, kAccessDenied };
+// A read-only key lets anyone read it and nobody change it; an access-denied
+// key lets nobody open it.
+enum class KeyState { kAbsent, kPresent, kAccessDenied, kReadOnly };
 void SetProductKey(const std::u16string& subKey, KeyState state);
 void ClearProductKeys();
 // Sees each key the module opens, in order.
 void SetKeyOpenObserver(std::function<void(const std::u16string&)> observer);
 // Keys opened by the module and not closed.
 long OpenKeys();
+// The access mask, registry-view flags included, of each key the module
+// opened since ClearKeyAccesses(), in order.
+std::vector<REGSAM> KeyAccesses();
+void ClearKeyAccesses();
+// The registry views of 64-bit Windows, seen from this 32-bit program: false
+// where there is only one (32-bit Windows, a 32-bit Wine prefix, natively).
+bool HasRegistryViews();
+// Sets a product key in one view only: the 32-bit one (below WOW6432Node) or
+// the 64-bit one. Only where HasRegistryViews().
+enum class RegistryView { k32Bit, k64Bit };
+void SetProductKeyInView(const std::u16string& subKey, RegistryView view, bool present);
 
 // The Windows version the module sees; only the native build can set it.
 bool CanSetWindowsVersion();

@@ -43,6 +43,8 @@ BSTR AllocOddForModule(const std::u16string& text) {
   return value;
 }
 
+static_assert(static_cast<int>(KeyState::kReadOnly) == static_cast<int>(kvplatform::KeyState::kReadOnly),
+              "the two key states are one list");
 void SetProductKey(const std::u16string& subKey, KeyState state) {
   kvplatform::SetKey(subKey, static_cast<kvplatform::KeyState>(state));
 }
@@ -52,6 +54,10 @@ void SetKeyOpenObserver(std::function<void(const std::u16string&)> observer) {
   kvplatform::SetKeyOpenObserver(Observer() ? ForwardOpen : nullptr, nullptr);
 }
 long OpenKeys() { return static_cast<long>(kvplatform::OpenKeys()); }
+std::vector<REGSAM> KeyAccesses() { return kvplatform::KeyAccesses(); }
+void ClearKeyAccesses() { kvplatform::ClearOpenLog(); }
+bool HasRegistryViews() { return false; }
+void SetProductKeyInView(const std::u16string&, RegistryView, bool) {}
 
 bool CanSetWindowsVersion() { return true; }
 void SetWindowsVersion(DWORD platformId, DWORD major, DWORD minor, bool queryFails) {

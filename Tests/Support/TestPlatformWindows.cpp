@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "ImportPatch.h"
 #include "Support/TestPlatform.h"
@@ -40,6 +41,7 @@ struct Counters {
   unsigned badFrees = 0;
   unsigned shortenAt = 0;
   long openKeys = 0;
+  std::vector<REGSAM> keyAccesses;
   std::set<BSTR> live;
   std::function<void(const std::u16string&)> observer;
 };
@@ -102,6 +104,7 @@ LSTATUS WINAPI HookOpenKey(HKEY root, LPCWSTR subKey, DWORD options, REGSAM acce
   }
   const LSTATUS status = g_openKey(root, subKey, options, access, result);
   Guard guard(CountersLock());
+  State().keyAccesses.push_back(access);
   if (status == ERROR_SUCCESS) ++State().openKeys;
   return status;
 }
@@ -124,15 +127,34 @@ std::set<std::u16string>& CreatedKeys() {
 }
 
 // Lets the owner read and delete a key again after it was made to refuse access.
+// The tests' own keys are opened and closed around the hooks, which count the
+// module's alone (the unit tests link the module's code into this program).
 void RestoreAccess(const std::u16string& subKey) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(subKey.c_str()), 0, WRITE_DAC, &key) != ERROR_SUCCESS)
+  if (g_openKey(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(subKey.c_str()), 0, WRITE_DAC, &key) != ERROR_SUCCESS)
     return;
   SECURITY_DESCRIPTOR descriptor;
   InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
   SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE);
   RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor);
-  RegCloseKey(key);
+  g_closeKey(key);
+}
+
+// Gives `key` an access list of one entry, or none: Everyone may do `rights`.
+void RestrictAccess(HKEY key, REGSAM rights) {
+  SECURITY_DESCRIPTOR descriptor;
+  alignas(DWORD) BYTE aclBuffer[128];
+  auto* acl = reinterpret_cast<ACL*>(aclBuffer);
+  InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+  InitializeAcl(acl, sizeof aclBuffer, ACL_REVISION);
+  PSID everyone = nullptr;
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  if (rights != 0 && AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone)) {
+    AddAccessAllowedAce(acl, ACL_REVISION, rights, everyone);
+    FreeSid(everyone);
+  }
+  SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE);
+  RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor);
 }
 
 }  // namespace
@@ -175,16 +197,9 @@ void SetProductKey(const std::u16string& subKey, KeyState state) {
     return;
   }
   CreatedKeys().insert(subKey);
-  if (state == KeyState::kAccessDenied) {
-    // An empty access list: nobody may read the key.
-    SECURITY_DESCRIPTOR descriptor;
-    ACL acl;
-    InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
-    InitializeAcl(&acl, sizeof acl, ACL_REVISION);
-    SetSecurityDescriptorDacl(&descriptor, TRUE, &acl, FALSE);
-    RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor);
-  }
-  RegCloseKey(key);
+  if (state == KeyState::kAccessDenied) RestrictAccess(key, /*rights=*/0);
+  if (state == KeyState::kReadOnly) RestrictAccess(key, KEY_READ);
+  g_closeKey(key);
 }
 
 void ClearProductKeys() {
@@ -197,6 +212,39 @@ void ClearProductKeys() {
 
 void SetKeyOpenObserver(std::function<void(const std::u16string&)> observer) { State().observer = std::move(observer); }
 long OpenKeys() { return State().openKeys; }
+std::vector<REGSAM> KeyAccesses() {
+  Guard guard(CountersLock());
+  return State().keyAccesses;
+}
+void ClearKeyAccesses() {
+  Guard guard(CountersLock());
+  State().keyAccesses.clear();
+}
+
+bool HasRegistryViews() {
+  BOOL wow64 = FALSE;
+  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+void SetProductKeyInView(const std::u16string& subKey, RegistryView view, bool present) {
+  const REGSAM viewFlag = view == RegistryView::k32Bit ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+  const std::u16string::size_type split = subKey.rfind(u'\\');
+  const std::u16string parentPath = subKey.substr(0, split);
+  const std::u16string name = subKey.substr(split + 1);
+  HKEY parent = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(parentPath.c_str()), 0, nullptr, 0,
+                      KEY_ALL_ACCESS | viewFlag, nullptr, &parent, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  // Relative to a key opened in one view, the other calls stay in that view.
+  RegDeleteKeyW(parent, reinterpret_cast<LPCWSTR>(name.c_str()));
+  HKEY key = nullptr;
+  if (present && RegCreateKeyExW(parent, reinterpret_cast<LPCWSTR>(name.c_str()), 0, nullptr, 0,
+                                 KEY_ALL_ACCESS | viewFlag, nullptr, &key, nullptr) == ERROR_SUCCESS) {
+    g_closeKey(key);
+  }
+  g_closeKey(parent);
+}
 
 bool CanSetWindowsVersion() { return false; }
 void SetWindowsVersion(DWORD, DWORD, DWORD, bool) {}
@@ -217,18 +265,23 @@ void AttachStrings(HMODULE module) {
   Patch(module, "oleaut32.dll", "SysFreeString", HookFreeString);
 }
 
+void AttachRegistry(HMODULE module) {
+  Patch(module, "advapi32.dll", "RegOpenKeyExW", HookOpenKey);
+  Patch(module, "advapi32.dll", "RegCloseKey", HookCloseKey);
+}
+
 void AttachToProgram() {
-  // The unit tests link the module's code into this program: its strings are
-  // counted as the DLL's are. Its registry opens are the tests' own and stay unhooked.
-  static const bool program = (AttachStrings(GetModuleHandleW(nullptr)), true);
+  // The unit tests link the module's code into this program: its strings and
+  // registry opens are counted as the DLL's are.
+  static const bool program =
+      (AttachStrings(GetModuleHandleW(nullptr)), AttachRegistry(GetModuleHandleW(nullptr)), true);
   (void)program;
 }
 
 void AttachToModule(HMODULE module) {
   AttachStrings(module);
   Patch(module, "kernel32.dll", "MultiByteToWideChar", HookConvert);
-  Patch(module, "advapi32.dll", "RegOpenKeyExW", HookOpenKey);
-  Patch(module, "advapi32.dll", "RegCloseKey", HookCloseKey);
+  AttachRegistry(module);
 }
 
 }  // namespace testplatform

@@ -62,15 +62,20 @@ TEST_P(ProbeTest, KeyThatRefusesAccessIsNotInstalled) {
   EXPECT_EQ(host.Log(), std::vector<std::string>{});
 }
 
-TEST_P(ProbeTest, OpensExactlyItsOwnKey) {
-#if !defined(_WIN32)
-  // The native layer sees this program's own registry opens; on Windows only
-  // the DLL's are watched.
+TEST_P(ProbeTest, KeyThatAllowsOnlyReadingIsInstalled) {
+  Install(GetParam().product, testplatform::KeyState::kReadOnly);
+  EXPECT_TRUE(Probe(*GetParam().probe));
+  EXPECT_EQ(host.Log(), std::vector<std::string>{GetParam().sentence});
+}
+
+TEST_P(ProbeTest, OpensExactlyItsOwnKeyForReadingInTheDefaultView) {
   std::vector<std::string> opened;
   testplatform::SetKeyOpenObserver([&opened](const std::u16string& subKey) { opened.push_back(Utf8(subKey)); });
+  testplatform::ClearKeyAccesses();
   EXPECT_FALSE(Probe(*GetParam().probe));
   EXPECT_EQ(opened, std::vector<std::string>{Utf8(ProductKey(GetParam().product))});
-#endif
+  // Reading rights alone and no registry-view flag.
+  EXPECT_EQ(testplatform::KeyAccesses(), std::vector<REGSAM>{KEY_READ});
   // Only its own product's key counts: the other three installed change nothing.
   for (const ProbeCase& other : kProbes) {
     if (other.product != GetParam().product) Install(other.product);

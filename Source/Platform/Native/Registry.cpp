@@ -22,9 +22,10 @@ struct KnownKey {
 };
 
 struct RegistryState {
-  std::vector<KnownKey> keys;  // a handful: looked through in one pass
-  std::u16string opened;       // every sub-key asked for, each followed by a NUL
-  std::u16string folded;       // room for the path being looked up, kept between opens
+  std::vector<KnownKey> keys;    // a handful: looked through in one pass
+  std::u16string opened;         // every sub-key asked for, each followed by a NUL
+  std::vector<REGSAM> accesses;  // the access mask of each of them
+  std::u16string folded;         // room for the path being looked up, kept between opens
   std::size_t openHandles = 0;
   kvplatform::KeyOpenObserver observer = nullptr;
   void* observerContext = nullptr;
@@ -67,9 +68,12 @@ kvplatform::KeyState Lookup(const std::u16string& folded) {
   return found;
 }
 
+// The rights a read-only key grants; the view flags choose a view and ask for no right.
+constexpr REGSAM kReadOnlyGrants = KEY_READ | KEY_WOW64_64KEY | KEY_WOW64_32KEY;
+
 }  // namespace
 
-extern "C" LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD /*options*/, REGSAM /*access*/, HKEY* result) {
+extern "C" LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD /*options*/, REGSAM access, HKEY* result) {
   if (result == nullptr) return ERROR_INVALID_HANDLE;
   *result = nullptr;
   if (root != HKEY_LOCAL_MACHINE || subKey == nullptr) return ERROR_INVALID_HANDLE;
@@ -77,6 +81,7 @@ extern "C" LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD /*options*/, R
   RegistryState& state = State();
   const std::u16string_view path(subKey);
   state.opened.append(path).push_back(u'\0');
+  state.accesses.push_back(access);
   if (state.observer != nullptr) state.observer(subKey, state.observerContext);
   FoldInto(path, &state.folded);
   switch (Lookup(state.folded)) {
@@ -84,6 +89,9 @@ extern "C" LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD /*options*/, R
       return ERROR_FILE_NOT_FOUND;
     case kvplatform::KeyState::kAccessDenied:
       return ERROR_ACCESS_DENIED;
+    case kvplatform::KeyState::kReadOnly:
+      if ((access & ~kReadOnlyGrants) != 0) return ERROR_ACCESS_DENIED;
+      break;
     case kvplatform::KeyState::kPresent:
       break;
   }
@@ -122,7 +130,11 @@ std::vector<std::u16string> KeysOpened() {
   }
   return keys;
 }
-void ClearOpenLog() { State().opened.clear(); }
+std::vector<REGSAM> KeyAccesses() { return State().accesses; }
+void ClearOpenLog() {
+  State().opened.clear();
+  State().accesses.clear();
+}
 std::size_t OpenKeys() { return State().openHandles; }
 void SetKeyOpenObserver(KeyOpenObserver observer, void* context) {
   State().observer = observer;

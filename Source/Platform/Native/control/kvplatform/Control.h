@@ -30,11 +30,15 @@ void ResetCounters();
 void ShortenConversion(unsigned nth);
 
 // Registry under HKEY_LOCAL_MACHINE; paths are compared without regard to case.
-enum class KeyState { kAbsent, kPresent, kAccessDenied };
+// A read-only key opens for KEY_READ (with or without a view flag) and refuses
+// an open that asks for any other right; an access-denied key refuses every open.
+enum class KeyState { kAbsent, kPresent, kAccessDenied, kReadOnly };
 void SetKey(const std::u16string& subKey, KeyState state);
 void ClearRegistry();
 // The sub-keys that RegOpenKeyExW was asked for, in order, since ClearOpenLog().
 std::vector<std::u16string> KeysOpened();
+// The access mask of each of those opens, its registry-view flags included.
+std::vector<REGSAM> KeyAccesses();
 void ClearOpenLog();
 // Handles opened and not yet closed.
 std::size_t OpenKeys();
