@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "Frame/StackGuard.h"
 #include "setuphostsim/Module.h"
 
 namespace {
+
+// Windows' own values, written here apart from the module's: the guard a
+// loader replaces, and the status of a process ended by a failed cookie.
+constexpr uintptr_t kDefaultGuard = 0xBB40E64Eu;
+constexpr DWORD kStackBufferOverrun = 0xC0000409u;
 
 struct ProbeRun {
   DWORD exitCode = 0;
@@ -71,7 +75,7 @@ struct OverflowCase {
 
 // Without cookies the function returns into 0x41414141, its copied 'A's.
 const OverflowCase kOverflows[] = {
-    {"Hardened", "GuardFixture.dll", KV_STATUS_STACK_BUFFER_OVERRUN},
+    {"Hardened", "GuardFixture.dll", kStackBufferOverrun},
     {"WithoutCookies", "UnguardedFixture.dll", static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION)},
 };
 
@@ -109,7 +113,7 @@ TEST_P(LoadGuard, DiffersFromLoadToLoadAndFromTheDefault) {
   const std::vector<unsigned long> guards = GuardsOfTwoLoads(GetParam());
   ASSERT_EQ(guards.size(), 2u);
   for (unsigned long guard : guards) {
-    EXPECT_NE(guard, KV_STACK_GUARD_DEFAULT) << "the loader left the default guard";
+    EXPECT_NE(guard, kDefaultGuard) << "the loader left the default guard";
     EXPECT_NE(guard, 0u);
   }
   EXPECT_NE(guards[0], guards[1]) << "two loads got the same guard";
