@@ -6,6 +6,7 @@
 // the page shows is therefore what a play of the saved file shows.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,9 @@ EMSCRIPTEN_KEEPALIVE const char* kv_catalog() {
 // does not accept, else the scenario's part of `kvhost play --json`, with
 // the trace of each step ("traces"), the store before ("before") and after
 // each step ("stores"), and what `mode` asks for ("recorded", "report").
-EMSCRIPTEN_KEEPALIVE const char* kv_play(const char* text, const char* file, int mode) {
+// The steps before `from` are played but left out of "steps", "traces" and
+// "stores": a page that has shown them needs only the new ones.
+EMSCRIPTEN_KEEPALIVE const char* kv_play(const char* text, const char* file, int mode, int from) {
   const std::string path = FileName(file);
   if (!WriteWholeFile(path, text)) return Answer({{"error", path + ": cannot be written"}});
   Scenario scenario;
@@ -84,10 +87,15 @@ EMSCRIPTEN_KEEPALIVE const char* kv_play(const char* text, const char* file, int
   if (!session.Open(kModuleFile, /*realComputer=*/false, &error)) return Answer({{"error", error}});
   const ScenarioResult result = Play(session, scenario, (mode & kChecked) != 0, {});
   Json json = ResultsJson({result})["scenarios"][0];
-  json["before"] = Store(result.before);
+  const std::size_t first = std::min(static_cast<std::size_t>(from < 0 ? 0 : from), result.steps.size());
+  Json& steps = json["steps"];
+  steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(std::min(first, steps.size())));
+  json["from"] = first;
+  json["played"] = result.steps.size();
+  json["before"] = Store(first == 0 ? result.before : result.steps[first - 1].after);
   json["stores"] = Json::array();
   json["traces"] = Json::array();
-  for (std::size_t i = 0; i < result.steps.size(); ++i) {
+  for (std::size_t i = first; i < result.steps.size(); ++i) {
     json["stores"].push_back(Store(result.steps[i].after));
     json["traces"].push_back(FormatStep(result, i, Paint{}));
   }

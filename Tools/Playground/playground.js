@@ -51,6 +51,8 @@
   let answer = null;     // the last play
   let seen = 0;          // steps of it already shown
   let replay = null;     // a loaded scenario being stepped through: {answer, doc, at}
+  let timeline = [];     // the steps played so far, as the play reported them
+  const icons = {};      // a message box style's icon, as the play report draws it
 
   // The computer.
   for (const product of catalog.products) {
@@ -90,6 +92,7 @@
     for (const f of catalog.features) properties[f.installState] = $(`installed-${f.id}`).checked ? '1' : '0';
     doc = {name: 'Playground click-through', computer: computer(), properties, steps: []};
     seen = 0;
+    timeline = [];
     open('client');
   }
 
@@ -126,16 +129,17 @@
 
   function play() {
     const before = performance.now();
-    const next = call('kv_play', JSON.stringify(doc), FILE, 0);
+    // Only the steps not shown yet come back; the ones before are played again all the same.
+    const next = call('kv_play', JSON.stringify(doc), FILE, 0, seen);
     if (next.error) {
       problem(next.error);
       return;
     }
     problem('');
     answer = next;
-    const fresh = answer.steps.slice(seen);
-    seen = answer.steps.length;
-    show(answer, answer.steps.length - 1, fresh);
+    seen = answer.played;
+    timeline.push(...answer.steps);
+    show(answer, answer.steps.length - 1, answer.steps);
     document.body.dataset.answered = String(performance.now() - before);
   }
 
@@ -200,11 +204,13 @@
   }
 
   function hostView(played, index, fresh) {
-    $('trace').textContent = fresh.map((step) => played.traces[step.index - 1]).join('') || '(no action yet)';
+    $('trace').textContent = fresh.map((step) => played.traces[step.index - 1 - played.from]).join('') ||
+                             '(no action yet)';
     const rows = Object.entries(storeAt(played, index)).map(([name, value]) =>
       make('tr', {}, make('td', {}, make('code', {}, name)), make('td', {}, make('code', {}, JSON.stringify(value)))));
     $('store').tBodies[0].replaceChildren(...rows);
-    $('steps').replaceChildren(...played.steps.slice(0, index + 1).map((step) =>
+    const steps = replay ? played.steps.slice(0, index + 1) : timeline;
+    $('steps').replaceChildren(...steps.map((step) =>
       make('li', {className: step.unmet ? 'unmet' : ''}, step.label, step.unmet ? ` (unmet: ${step.unmet.what})` : '')));
   }
 
@@ -216,21 +222,25 @@
   }
 
   function queueWindows(played, fresh) {
-    const messages = fresh.filter((step) => step.events.some((e) => e.type === 'message'));
-    let report = null;
-    if (messages.length) {
-      // Drawn as the play report draws them: the report of the same play, its boxes taken over.
-      const drawn = replay ? replay.answer : call('kv_play', JSON.stringify(doc), FILE, WITH_REPORT);
-      // Its main part alone: the report's own style and policy have no place in this page.
+    const unknown = fresh.find((step) => step.events.some((e) => e.type === 'message' && !(e.style in icons)));
+    if (unknown) {
+      // Drawn as the play report draws them: the report of the same play, the icon of each style taken
+      // over once. Its main part alone: the report's own style and policy have no place in this page.
+      const drawn = replay ? replay.answer : call('kv_play', JSON.stringify(doc), FILE, WITH_REPORT, seen);
       const main = drawn.report.slice(drawn.report.indexOf('<main>'), drawn.report.indexOf('</main>') + 7);
-      report = new DOMParser().parseFromString(main, 'text/html');
+      const report = new DOMParser().parseFromString(main, 'text/html');
+      for (const step of fresh) {
+        const boxes = [...report.querySelectorAll(`[id="s1-${step.index}"] dialog.window.message`)];
+        for (const event of step.events.filter((e) => e.type === 'message')) {
+          const box = boxes.shift();
+          if (box && !(event.style in icons)) icons[event.style] = box.querySelector('.icon');
+        }
+      }
     }
     for (const step of fresh) {
-      const boxes = report ? [...report.querySelectorAll(`[id="s1-${step.index}"] dialog.window.message`)] : [];
       for (const event of step.events) {
         if (event.type === 'message') {
-          const box = boxes.shift();
-          queue.push(() => showMessage(event, box, textsLanguage(played)));
+          queue.push(() => showMessage(event, icons[event.style], textsLanguage(played)));
         } else if (event.type === 'dialog') {
           queue.push(() => showHostDialog(event.name));
         }
@@ -239,12 +249,11 @@
     showNext();
   }
 
-  function showMessage(event, drawn, language) {
+  function showMessage(event, icon, language) {
     const dialog = $('message');
     dialog.lang = language;
     $('message-caption').textContent = event.caption;
     $('message-text').textContent = event.text;
-    const icon = drawn && drawn.querySelector('.icon');
     $('message-icon').replaceChildren(...(icon ? [document.importNode(icon, true)] : []));
     dialog.dataset.style = String(event.style);
     dialog.showModal();
@@ -299,22 +308,25 @@
     return 'client';
   }
 
+  // A play stops at its first unmet expectation: the steps after it were not reached.
   function replayStep() {
+    if (!replay || replay.at >= replay.answer.played) return;
     const {answer: played, doc: loaded} = replay;
-    if (replay.at >= played.steps.length) return;
     const step = played.steps[replay.at];
     const top = Number(/^steps\[(\d+)\]/.exec(step.place)[1]);
     page = pageOf(loaded.steps[top]);
     show(played, replay.at, [step]);
     replay.at += 1;
     const verdict = step.unmet ? `, unmet: ${step.unmet.what} at ${step.unmet.where}` : '';
-    $('replay-at').textContent = `Step ${replay.at} of ${played.steps.length}: ${step.label}${verdict}`;
-    $('replay-next').disabled = replay.at >= played.steps.length;
-    $('replay-all').disabled = replay.at >= played.steps.length;
+    const rest = played.steps.length - played.played;
+    const end = replay.at < played.played ? '' : rest ? ` (the last played; ${rest} not reached)` : ' (the last)';
+    $('replay-at').textContent = `Step ${replay.at} of ${played.steps.length}: ${step.label}${verdict}${end}`;
+    $('replay-next').disabled = replay.at >= played.played;
+    $('replay-all').disabled = replay.at >= played.played;
   }
 
   function load(text, name) {
-    const played = call('kv_play', text, name, CHECKED | WITH_REPORT);
+    const played = call('kv_play', text, name, CHECKED | WITH_REPORT, 0);
     if (played.error) {
       problem(played.error);
       return;
@@ -332,7 +344,7 @@
   }
 
   function save() {
-    const saved = call('kv_play', JSON.stringify(doc), FILE, WITH_RECORDED);
+    const saved = call('kv_play', JSON.stringify(doc), FILE, WITH_RECORDED, seen);
     if (saved.error) {
       problem(saved.error);
       return;
@@ -352,7 +364,7 @@
   $('next').addEventListener('click', () => move(1));
   $('replay-next').addEventListener('click', replayStep);
   $('replay-all').addEventListener('click', () => {
-    while (replay && replay.at < replay.answer.steps.length) replayStep();
+    while (replay && replay.at < replay.answer.played) replayStep();
   });
   $('load').addEventListener('change', async () => {
     const file = $('load').files[0];
@@ -364,7 +376,7 @@
     $(id).addEventListener('change', restart);
   }
   // For the browser test and for a tester's console: the same entry points the controls use.
-  window.playground = {load, scenario: () => JSON.stringify(doc), played: () => answer};
+  window.playground = {load, catalog, scenario: () => JSON.stringify(doc), played: () => call('kv_play', JSON.stringify(doc), FILE, 0, 0)};
 
   restart();
   performance.mark('kv-first-page');
