@@ -82,6 +82,7 @@ endfunction()
 # DLL and its symbols, kvhost, the scenarios and the installer authors'
 # README, with their SHA-256 sums. Its bytes depend on the sources alone: file
 # times are those of SOURCE_DATE_EPOCH (by default the last commit's time).
+set(KV_RELEASE_PLAYGROUND "" CACHE FILEPATH "The playground page (preset wasm) that the archive ships, if any")
 if(WIN32)
   add_custom_target(release_archive
     COMMAND ${CMAKE_COMMAND}
@@ -92,6 +93,7 @@ if(WIN32)
       -DREADME_TEMPLATE=${KV_RELEASE_README_TEMPLATE}
       -DDLL=$<TARGET_FILE:KVSuiteExt>
       -DKVHOST=$<TARGET_FILE:kvhost>
+      -DPLAYGROUND=${KV_RELEASE_PLAYGROUND}
       -P ${KV_RELEASE_ARCHIVE_SCRIPT}
     COMMENT "Packing dist/${KV_RELEASE_NAME}.zip"
     VERBATIM)

@@ -1,6 +1,6 @@
 # Packs a release: OUT_DIR/NAME.zip and its SHA-256 in OUT_DIR/NAME.zip.sha256.
 #   cmake -DNAME=... -DVERSION=... -DSOURCE_DIR=... -DOUT_DIR=... -DDLL=... -DKVHOST=...
-#         -DREADME_TEMPLATE=... -P ReleaseArchive.cmake
+#         -DREADME_TEMPLATE=... [-DPLAYGROUND=...] -P ReleaseArchive.cmake
 # The archive is a folder NAME holding the DLL and its symbol file, kvhost,
 # the scenarios, kvhost's guide, the installer authors' README and SHA256SUMS.
 # The same inputs give the same bytes: the files go in by name in sorted
@@ -77,6 +77,12 @@ endforeach()
 configure_file(${README_TEMPLATE} ${stage}/README.md @ONLY)
 
 set(files ${dll_name} ${dll_name}.debug ${kvhost_name} kvhost.md README.md ${examples})
+# The playground page, where the release built one (-DPLAYGROUND=file).
+if(PLAYGROUND)
+  get_filename_component(playground_name ${PLAYGROUND} NAME)
+  file(COPY_FILE ${PLAYGROUND} ${stage}/${playground_name})
+  list(APPEND files ${playground_name})
+endif()
 list(SORT files)
 set(sums "")
 foreach(file IN LISTS files)
