@@ -18,6 +18,7 @@ a loaded scenario replays step by step, and a click answers within a frame.
                        [--sequences N] [--readme-images DIR] -- KVHOST_COMMAND...
 """
 import argparse
+import concurrent.futures
 import json
 import os
 import random
@@ -96,7 +97,7 @@ function change(element, value) {
     await settle();
     $('save').click();
     const summary = $('summary-text');
-    done({saved: $('saved').textContent, played: window.playground.played(), messages, clicks,
+    done({saved: $('saved').textContent, timeline: window.playground.timeline(), messages, clicks,
           summary: summary ? summary.textContent : null, problem: $('problem').hidden ? null : $('problem').textContent});
   } catch (error) {
     done({error: String(error.stack || error)});
@@ -123,33 +124,50 @@ def wait_ready(driver):
     return False
 
 
-def comparable(events):
-    """Events as the page and the DLL's play both record them."""
-    return [{k: v for k, v in event.items()} for event in events]
+# The sequences run in this many browser sessions at once, each over its share of the languages.
+SESSIONS = 2
 
 
-def check_sequences(driver, checks, args, languages, kvhost):
-    driver.set_script_timeout(60)
+def play_languages(open_driver, url, checks, per_language, languages, first_index, saved_dir):
+    """The click-throughs of some languages in a browser session of their own: (where, file, run) each."""
+    driver = open_driver()
+    runs = []
+    try:
+        driver.get(url)
+        if not checks.that(wait_ready(driver), "sequences", "the page never showed its first page"):
+            return runs
+        driver.set_script_timeout(60)
+        for li, language in enumerate(languages, first_index):
+            for n in range(per_language):
+                seed = 1 + li * 1000 + n
+                length = random.Random(seed).randint(4, 16)
+                run = driver.execute_async_script(SEQUENCE, seed, language, length)
+                where = f"sequence {language}/{n} (seed {seed})"
+                if not checks.that("error" not in run, where, run.get("error")):
+                    continue
+                checks.that(run["problem"] is None, where, f"the page reports a problem: {run['problem']}")
+                file = os.path.join(saved_dir, f"{language}-{n:03}.json")
+                with open(file, "w", encoding="utf-8") as out:
+                    out.write(run["saved"])
+                runs.append((where, file, run))
+        errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+        checks.that(not errors, "console, sequences", f"{errors[:3]}")
+    finally:
+        driver.quit()
+    return runs
+
+
+def check_sequences(open_driver, url, checks, args, languages, kvhost):
     saved_dir = os.path.join(args.out, "saved")
     os.makedirs(saved_dir, exist_ok=True)
-    runs = []
-    clicks = []
-    per_language = max(1, -(-args.sequences // len(languages)))
     started = time.monotonic()
-    for li, language in enumerate(languages):
-        for n in range(per_language):
-            seed = 1 + li * 1000 + n
-            length = random.Random(seed).randint(4, 16)
-            run = driver.execute_async_script(SEQUENCE, seed, language, length)
-            where = f"sequence {language}/{n} (seed {seed})"
-            if not checks.that("error" not in run, where, run.get("error")):
-                continue
-            checks.that(run["problem"] is None, where, f"the page reports a problem: {run['problem']}")
-            file = os.path.join(saved_dir, f"{language}-{n:03}.json")
-            with open(file, "w", encoding="utf-8") as out:
-                out.write(run["saved"])
-            clicks.extend(run["clicks"])
-            runs.append((where, file, run))
+    per_language = max(1, -(-args.sequences // len(languages)))
+    share = -(-len(languages) // SESSIONS)
+    with concurrent.futures.ThreadPoolExecutor(SESSIONS) as pool:
+        parts = [pool.submit(play_languages, open_driver, url, checks, per_language, languages[i:i + share], i,
+                             saved_dir)
+                 for i in range(0, len(languages), share)]
+        runs = [run for part in parts for run in part.result()]
     print(f"in the page: {time.monotonic() - started:.1f} s")
     started = time.monotonic()
     # Every saved click-through, played by kvhost.exe with the DLL in one run.
@@ -161,23 +179,25 @@ def check_sequences(driver, checks, args, languages, kvhost):
         scenarios = json.loads(played.stdout)["scenarios"]
     except ValueError:
         checks.that(False, "kvhost play --json", played.stdout[:500])
-        return runs, clicks
+        return runs
     print(f"kvhost play: {time.monotonic() - started:.1f} s")
     checks.that(len(scenarios) == len(runs), "kvhost play --json", f"{len(scenarios)} results for {len(runs)} files")
     for (where, file, run), dll in zip(runs, scenarios):
-        page = run["played"]
+        page = run["timeline"]
         checks.that(dll["passed"], where, f"{file} does not pass against the DLL: {dll.get('error')} "
                     + json.dumps([s.get("unmet") for s in dll["steps"] if s.get("unmet")], ensure_ascii=False)[:800])
-        checks.that(len(dll["steps"]) == len(page["steps"]), where,
-                    f"{len(page['steps'])} steps on the page, {len(dll['steps'])} in the DLL's play")
-        for mine, theirs in zip(page["steps"], dll["steps"]):
-            if not checks.that(comparable(mine["events"]) == comparable(theirs["events"]), where,
+        checks.that(len(dll["steps"]) == len(page), where,
+                    f"{len(page)} steps on the page, {len(dll['steps'])} in the DLL's play")
+        for mine, theirs in zip(page, dll["steps"]):
+            checks.that((mine["index"], mine["label"]) == (theirs["index"], theirs["label"]), where,
+                        f"step {mine['index']} {mine['label']!r} on the page is {theirs['index']} "
+                        f"{theirs['label']!r} in the saved scenario")
+            if not checks.that(mine["events"] == theirs["events"], where,
                                f"step {mine['index']} ({mine['label']}): the page showed "
                                f"{json.dumps(mine['events'], ensure_ascii=False)[:600]}, the DLL did "
                                f"{json.dumps(theirs['events'], ensure_ascii=False)[:600]}"):
                 break
             checks.that(mine["result"] == theirs["result"], where, f"step {mine['index']}: result")
-        checks.that(page["changed"] == dll["changed"], where, "the properties changed by the whole run differ")
         shown = [(m["caption"], m["text"]) for m in run["messages"]]
         boxes = [(e["caption"], e["text"]) for s in dll["steps"] for e in s["events"] if e["type"] == "message"]
         checks.that(shown == boxes, where, f"message boxes shown {shown[:3]}, the DLL showed {boxes[:3]}")
@@ -192,7 +212,7 @@ def check_sequences(driver, checks, args, languages, kvhost):
                        if e["type"] == "write" and e["name"] == "KVInstallSummary"]
             checks.that(bool(written) and (written[-1] or "(empty: nothing to list)") == run["summary"], where,
                         f"summary shown {run['summary']!r}, the DLL wrote {written[-1:]!r}")
-    return runs, clicks
+    return runs
 
 
 # The roles of the controls and windows a person operates; each needs a name.
@@ -293,7 +313,7 @@ def check_replay(driver, checks, scenario, expect_passed, expect_text):
         button.click()
     checks.that(expect_text is None or expect_text in seen, scenario, f"message boxes replayed: {seen}")
     final = driver.find_element(By.ID, "replay-at").text
-    checks.that(final.startswith("Step ") and (("unmet" in final) != expect_passed or expect_passed), scenario,
+    checks.that(final.startswith("Step ") and ("unmet" in final) == (not expect_passed), scenario,
                 f"the replay ends at {final!r}")
 
 
@@ -314,8 +334,12 @@ def main():
         options.add_argument(flag)
     options.binary_location = args.chromium
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+
+    def open_driver():
+        return webdriver.Chrome(service=Service(args.driver), options=options)
+
     checks = Checks()
-    driver = webdriver.Chrome(service=Service(args.driver), options=options)
+    driver = open_driver()
     url = "file://" + os.path.abspath(args.page)
     try:
         started = time.monotonic()
@@ -332,12 +356,21 @@ def main():
             accessible(driver, checks, f"{width} px", "checkbox")
         driver.set_window_size(1280, 900)
         phase = time.monotonic()
-        runs, clicks = check_sequences(driver, checks, args, languages, args.kvhost)
+        runs = check_sequences(open_driver, url, checks, args, languages, args.kvhost)
         print(f"sequences: {time.monotonic() - phase:.1f} s")
+        checks.that(len(runs) >= args.sequences, "sequences", f"{len(runs)} played, {args.sequences} asked for")
+        # The time of a click, in this session alone: long click-throughs, whose every click plays all
+        # that came before it again.
+        driver.set_script_timeout(60)
+        clicks = []
+        for seed in range(3):
+            timed = driver.execute_async_script(SEQUENCE, 90000 + seed, languages[seed], 60)
+            checks.that("error" not in timed, "timing", timed.get("error"))
+            clicks.extend(timed.get("clicks", []))
         clicks.sort()
         p95 = clicks[int(len(clicks) * 0.95)] if clicks else 0
-        checks.that(len(runs) >= args.sequences, "sequences", f"{len(runs)} played, {args.sequences} asked for")
-        checks.that(p95 < FRAME_MS, "clicks", f"95% of clicks answer within {p95:.1f} ms, more than a frame")
+        checks.that(bool(clicks) and p95 < FRAME_MS, "clicks",
+                    f"95% of {len(clicks)} clicks answer within {p95:.1f} ms, more than a frame")
         # A fresh page for the person's part: keyboard, dialogs at both widths, the replay of loaded files.
         driver.get(url)
         wait_ready(driver)

@@ -1,12 +1,13 @@
 // The page's bridge to kvhost. The page's script describes the click-through
-// as a kvhost scenario (the computer, the starting properties, each page's
-// set-up, clicks and validation, the driver buttons, the summary) and hands
-// it over whole after every click; kvhost plays it from the start on the
-// module linked in, as `kvhost play` would, and answers with its JSON. What
-// the page shows is therefore what a play of the saved file shows.
+// as kvhost scenario steps (each page's set-up, clicks and validation, the
+// driver buttons, the summary, on a computer with starting properties).
+// kv_live plays each click's steps as it comes, on one session that lasts
+// until the click-through starts over, as one play of the saved file would;
+// kv_play plays a whole scenario on a fresh session: the saved file, or one
+// that the tester loads. Both answer with kvhost's JSON of a play.
 #include <emscripten/emscripten.h>
 
-#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ namespace {
 constexpr int kWithRecorded = 1;  // the scenario with what the module did as its expectations
 constexpr int kWithReport = 2;    // the play report's page
 constexpr int kChecked = 4;       // the scenario's expectations are checked
+constexpr int kReportOfMessages = 8;  // the play report's page, where a message box was shown
+constexpr int kFreshModule = 16;      // kv_play ends the click-through's session first: the module loads afresh
 
 constexpr const char* kModuleFile = "KVSuiteExt.so";
 
@@ -53,6 +56,54 @@ std::string FileName(const char* file) {
   return last.empty() || last == "." || last == ".." ? "scenario.json" : last;
 }
 
+bool ShowsMessage(const ScenarioResult& result) {
+  for (const StepResult& step : result.steps) {
+    for (const Event& event : step.events) {
+      if (event.kind == Event::Kind::kMessage) return true;
+    }
+  }
+  return false;
+}
+
+// Reads the scenario `text` as the file `file`; null with the reason in `error`.
+std::unique_ptr<Scenario> Read(const char* text, const char* file, std::string* error) {
+  const std::string path = FileName(file);
+  if (!WriteWholeFile(path, text)) {
+    *error = path + ": cannot be written";
+    return nullptr;
+  }
+  auto scenario = std::make_unique<Scenario>();
+  try {
+    *scenario = LoadScenario(path);
+  } catch (const InputError& problem) {
+    *error = problem.what();
+    return nullptr;
+  }
+  return scenario;
+}
+
+// The scenario's part of `kvhost play --json`, each played step with its
+// trace ("trace") and the store after it ("store"), the store before the
+// play ("before"), the number of steps played ("played"), and what `mode`
+// asks for ("recorded", "report").
+Json Played(const Scenario& scenario, const ScenarioResult& result, int mode) {
+  Json json = ResultsJson({result})["scenarios"][0];
+  json["before"] = Store(result.before);
+  json["played"] = result.steps.size();
+  for (std::size_t i = 0; i < result.steps.size(); ++i) {
+    json["steps"][i]["trace"] = FormatStep(result, i, Paint{});
+    json["steps"][i]["store"] = Store(result.steps[i].after);
+  }
+  if ((mode & kWithRecorded) != 0) json["recorded"] = Layout(Recorded(scenario, result));
+  if ((mode & kWithReport) != 0 || ((mode & kReportOfMessages) != 0 && ShowsMessage(result))) {
+    json["report"] = HtmlReport({result});
+  }
+  return json;
+}
+
+// The click-through's session, from the first step to the next start.
+std::unique_ptr<Session> g_live;
+
 }  // namespace
 
 extern "C" {
@@ -67,41 +118,36 @@ EMSCRIPTEN_KEEPALIVE const char* kv_catalog() {
   return Answer(listing.json);
 }
 
-// Plays the scenario `text`, named `file`: {"error"} for a scenario kvhost
-// does not accept, else the scenario's part of `kvhost play --json`, with
-// the trace of each step ("traces"), the store before ("before") and after
-// each step ("stores"), and what `mode` asks for ("recorded", "report").
-// The steps before `from` are played but left out of "steps", "traces" and
-// "stores": a page that has shown them needs only the new ones.
-EMSCRIPTEN_KEEPALIVE const char* kv_play(const char* text, const char* file, int mode, int from) {
-  const std::string path = FileName(file);
-  if (!WriteWholeFile(path, text)) return Answer({{"error", path + ": cannot be written"}});
-  Scenario scenario;
-  try {
-    scenario = LoadScenario(path);
-  } catch (const InputError& error) {
-    return Answer({{"error", error.what()}});
-  }
-  Session session;
+// Plays the scenario `text`, named `file`, on a fresh session: {"error"} for
+// a scenario kvhost does not accept, else Played().
+EMSCRIPTEN_KEEPALIVE const char* kv_play(const char* text, const char* file, int mode) {
   std::string error;
+  const std::unique_ptr<Scenario> scenario = Read(text, file, &error);
+  if (!scenario) return Answer({{"error", error}});
+  // The module is one for the whole program: a session alive holds it loaded, with what the sample
+  // actions kept; the click-through's offers no sample action.
+  if ((mode & kFreshModule) != 0) g_live.reset();
+  Session session;
   if (!session.Open(kModuleFile, /*realComputer=*/false, &error)) return Answer({{"error", error}});
-  const ScenarioResult result = Play(session, scenario, (mode & kChecked) != 0, {});
-  Json json = ResultsJson({result})["scenarios"][0];
-  const std::size_t first = std::min(static_cast<std::size_t>(from < 0 ? 0 : from), result.steps.size());
-  Json& steps = json["steps"];
-  steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(std::min(first, steps.size())));
-  json["from"] = first;
-  json["played"] = result.steps.size();
-  json["before"] = Store(first == 0 ? result.before : result.steps[first - 1].after);
-  json["stores"] = Json::array();
-  json["traces"] = Json::array();
-  for (std::size_t i = first; i < result.steps.size(); ++i) {
-    json["stores"].push_back(Store(result.steps[i].after));
-    json["traces"].push_back(FormatStep(result, i, Paint{}));
+  return Answer(Played(*scenario, Play(session, *scenario, (mode & kChecked) != 0, {}), mode));
+}
+
+// Plays the steps of `text` on the click-through's session, a fresh one with
+// `start`: the scenario's computer (the same each time) and, at the start,
+// its starting properties. {"error"} for steps kvhost does not accept, which
+// then change nothing; else Played(), its steps numbered from 1.
+EMSCRIPTEN_KEEPALIVE const char* kv_live(const char* text, int start, int mode) {
+  std::string error;
+  const std::unique_ptr<Scenario> scenario = Read(text, "playground.json", &error);
+  if (!scenario) return Answer({{"error", error}});
+  if (start != 0 || !g_live) {
+    g_live = std::make_unique<Session>();
+    if (!g_live->Open(kModuleFile, /*realComputer=*/false, &error)) {
+      g_live.reset();
+      return Answer({{"error", error}});
+    }
   }
-  if ((mode & kWithRecorded) != 0) json["recorded"] = Layout(Recorded(scenario, result));
-  if ((mode & kWithReport) != 0) json["report"] = HtmlReport({result});
-  return Answer(json);
+  return Answer(Played(*scenario, Play(*g_live, *scenario, /*check=*/false, {}), mode));
 }
 
 }  // extern "C"

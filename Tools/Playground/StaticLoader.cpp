@@ -50,8 +50,8 @@ extern "C" void* __wrap_dlopen(const char* path, int) {
 
 extern "C" void* __wrap_dlsym(void* handle, const char* name) {
   std::size_t count = 0;
-  const StaticExport* exports = StaticExports(&count);
-  for (std::size_t i = 0; handle == &g_handle && i < count; ++i) {
+  const StaticExport* exports = handle == &g_handle ? StaticExports(&count) : nullptr;
+  for (std::size_t i = 0; i < count; ++i) {
     if (std::strcmp(exports[i].name, name) == 0) return exports[i].entry;
   }
   g_error = "no such export";

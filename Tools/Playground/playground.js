@@ -1,16 +1,17 @@
 // The page's script. The click-through is kept as a kvhost scenario: the
 // computer, the starting properties and one step per thing the user or the
-// SetupHost did. After every click the whole scenario is played again by
-// kvhost in WebAssembly, and the page shows what that play recorded: the
-// boxes and requests from the property store after the last step, the host
-// calls from its trace, the message boxes drawn by the play report.
+// SetupHost did. Each click's steps are played by kvhost in WebAssembly as
+// they come, on one session for the whole click-through, and the page shows
+// what the play recorded: the boxes and requests from the property store
+// after the last step, the host calls from its trace, the message boxes as
+// the play report draws them. Saving plays the whole scenario once more.
 'use strict';
 (async () => {
   const kv = await KVPlayground();
   const call = (name, ...args) =>
     JSON.parse(kv.ccall(name, 'string', args.map((a) => (typeof a === 'number' ? 'number' : 'string')), args));
-  // What kv_play adds to the play, one bit each (Playground.cpp).
-  const WITH_RECORDED = 1, WITH_REPORT = 2, CHECKED = 4;
+  // What kv_play and kv_live add to the play, one bit each (Playground.cpp).
+  const WITH_RECORDED = 1, WITH_REPORT = 2, CHECKED = 4, REPORT_OF_MESSAGES = 8, FRESH_MODULE = 16;
   const FILE = 'playground.json';
 
   const catalog = call('kv_catalog');
@@ -46,10 +47,9 @@
   const summaryAction = () => ($('maintenance').checked ? 'InitMaintSummary' : 'InitSummary');
 
   let doc = null;        // the scenario the user is building
-  let current = null;    // the page object of doc.steps the user is on
   let page = 'client';
   let answer = null;     // the last play
-  let seen = 0;          // steps of it already shown
+  let seen = 0;          // steps played in the click-through so far
   let replay = null;     // a loaded scenario being stepped through: {answer, doc, at}
   let timeline = [];     // the steps played so far, as the play reported them
   const icons = {};      // a message box style's icon, as the play report draws it
@@ -93,60 +93,78 @@
     doc = {name: 'Playground click-through', computer: computer(), properties, steps: []};
     seen = 0;
     timeline = [];
-    open('client');
+    page = 'client';
+    play([opening('client')], true);
   }
 
-  // Opening a feature page runs its set-up; the summary page runs its summary action.
-  function enter(name) {
-    page = name;
-    current = null;
-    if (PAGES[name].setup) {
-      current = {page: PAGES[name].title, setup: PAGES[name].setup, clicks: []};
-      doc.steps.push(current);
-    } else if (name === 'summary') {
-      doc.steps.push({name: 'Summary page', action: summaryAction()});
+  // The scenario entry that opens a page: a feature page with its set-up, the summary page with its
+  // summary action; the installation itself runs nothing of the module's.
+  function opening(name) {
+    if (PAGES[name].setup) return {page: PAGES[name].title, setup: PAGES[name].setup};
+    return name === 'summary' ? {name: 'Summary page', action: summaryAction()} : null;
+  }
+
+  // The entries of the current page in doc gather into one page: set-up, clicks, validation.
+  function record(entries) {
+    for (const entry of entries) {
+      const last = doc.steps[doc.steps.length - 1];
+      if (entry.page && last && last.page === entry.page && !entry.setup && !last.validate) {
+        if (entry.clicks) last.clicks = (last.clicks || []).concat(entry.clicks);
+        if (entry.validate) last.validate = entry.validate;
+      } else {
+        doc.steps.push(entry);
+      }
     }
-  }
-
-  function open(name) {
-    enter(name);
-    play();
   }
 
   function click(f, ticked) {
     const value = ticked ? 'true' : '';
     // A box without a click handler is the SetupHost's alone: it sets the property.
-    current.clicks.push(f.click ? {click: {[f.checkbox]: value}} : {set: {[f.checkbox]: value}});
-    play();
+    const step = f.click ? {click: {[f.checkbox]: value}} : {set: {[f.checkbox]: value}};
+    play([{page: PAGES[page].title, clicks: [step]}]);
   }
 
   function move(step) {
     const to = ORDER[ORDER.indexOf(page) + step];
-    if (step > 0 && current) current.validate = PAGES[page].validate;
-    enter(to);
-    play();
+    const entries = step > 0 && PAGES[page].validate ? [{page: PAGES[page].title, validate: PAGES[page].validate}] : [];
+    const next = opening(to);
+    if (next) entries.push(next);
+    const from = page;
+    page = to;
+    if (!play(entries)) page = from;
   }
 
-  function play() {
-    const before = performance.now();
-    // Only the steps not shown yet come back; the ones before are played again all the same.
-    const next = call('kv_play', JSON.stringify(doc), FILE, 0, seen);
+  // Plays the entries on the click-through's session (a new one at the start) and shows what they did.
+  function play(entries, start = false) {
+    if (!entries.length) {
+      show(answer, answer.steps.length - 1, []);
+      return true;
+    }
+    const delta = {computer: doc.computer, properties: start ? doc.properties : {}, steps: entries};
+    // The report comes along for the icons of message boxes until one is known.
+    const next = call('kv_live', JSON.stringify(delta), start ? 1 : 0, Object.keys(icons).length ? 0 : REPORT_OF_MESSAGES);
     if (next.error) {
       problem(next.error);
-      return;
+      return false;
     }
     problem('');
+    record(entries);
+    // Numbered as the whole click-through numbers them, as the saved scenario will.
+    for (const step of next.steps) {
+      step.index += seen;
+      step.trace = step.trace.replace(/^-- \d+\./, `-- ${step.index}.`);
+    }
+    seen += next.played;
     answer = next;
-    seen = answer.played;
-    timeline.push(...answer.steps);
+    timeline.push(...next.steps);
     show(answer, answer.steps.length - 1, answer.steps);
-    document.body.dataset.answered = String(performance.now() - before);
+    return true;
   }
 
-  const storeAt = (played, index) => (index < 0 ? played.before : played.stores[index]);
+  const storeAt = (played, index) => (index < 0 ? played.before : played.steps[index].store);
   const textsLanguage = (played) => played.computer.language.texts;
 
-  function featureList(features, store, language) {
+  function featureList(features, store) {
     const list = make('ul', {className: 'feature-list'});
     for (const f of features) {
       const installState = store[f.installState];
@@ -158,10 +176,8 @@
                                  disabled: replay !== null, 'aria-describedby': state.id});
       box.dataset.checkbox = f.checkbox;
       box.addEventListener('change', () => click(f, box.checked));
-      list.append(make('li', {lang: 'en'}, box, make('label', {htmlFor: box.id}, f.id, ' ', make('code', {}, f.checkbox)),
-                       state));
+      list.append(make('li', {}, box, make('label', {htmlFor: box.id}, f.id, ' ', make('code', {}, f.checkbox)), state));
     }
-    list.lang = language;
     return list;
   }
 
@@ -173,13 +189,10 @@
     const note = $('page-note');
     if (name === 'client' || name === 'admin') {
       note.textContent = `Opened with ${view.setup}; moving on runs ${view.validate.join(', ')}.`;
-      body.append(featureList(view.features, store, language));
+      body.append(featureList(view.features, store));
       if (view.drivers) {
         const button = make('button', {type: 'button', id: 'drivers'}, 'Drivers…');
-        button.addEventListener('click', () => {
-          current.clicks.push({action: driverAction()});
-          play();
-        });
+        button.addEventListener('click', () => play([{page: view.title, clicks: [{action: driverAction()}]}]));
         button.disabled = replay !== null;
         body.append(button);
       }
@@ -204,8 +217,7 @@
   }
 
   function hostView(played, index, fresh) {
-    $('trace').textContent = fresh.map((step) => played.traces[step.index - 1 - played.from]).join('') ||
-                             '(no action yet)';
+    $('trace').textContent = fresh.map((step) => step.trace).join('') || '(no action yet)';
     const rows = Object.entries(storeAt(played, index)).map(([name, value]) =>
       make('tr', {}, make('td', {}, make('code', {}, name)), make('td', {}, make('code', {}, JSON.stringify(value)))));
     $('store').tBodies[0].replaceChildren(...rows);
@@ -226,11 +238,15 @@
     if (unknown) {
       // Drawn as the play report draws them: the report of the same play, the icon of each style taken
       // over once. Its main part alone: the report's own style and policy have no place in this page.
-      const drawn = replay ? replay.answer : call('kv_play', JSON.stringify(doc), FILE, WITH_REPORT, seen);
+      // A style first met after the first icon: the click-through played once more, for its report.
+      const drawn = played.report ? played : call('kv_play', JSON.stringify(doc), FILE, WITH_REPORT);
+      const offset = played.report ? 0 : seen - fresh.length;
       const main = drawn.report.slice(drawn.report.indexOf('<main>'), drawn.report.indexOf('</main>') + 7);
       const report = new DOMParser().parseFromString(main, 'text/html');
-      for (const step of fresh) {
-        const boxes = [...report.querySelectorAll(`[id="s1-${step.index}"] dialog.window.message`)];
+      for (const [k, step] of fresh.entries()) {
+        // Live steps are numbered from 1 in their own play, and from the start in the whole one.
+        const number = replay ? step.index : offset + k + 1;
+        const boxes = [...report.querySelectorAll(`[id="s1-${number}"] dialog.window.message`)];
         for (const event of step.events.filter((e) => e.type === 'message')) {
           const box = boxes.shift();
           if (box && !(event.style in icons)) icons[event.style] = box.querySelector('.icon');
@@ -266,7 +282,7 @@
     const body = $('host-dialog-body');
     body.replaceChildren();
     if (PAGES[page].drivers && replay === null) {
-      body.append(featureList(PAGES[page].drivers, storeAt(answer, answer.steps.length - 1), textsLanguage(answer)));
+      body.append(featureList(PAGES[page].drivers, storeAt(answer, answer.steps.length - 1)));
     } else {
       body.append(make('p', {className: 'text'}, `The SetupHost's dialog ${name} opened.`));
     }
@@ -287,14 +303,12 @@
     const store = storeAt(played, index);
     pageView(page, store, textsLanguage(played));
     hostView(played, index, fresh);
-    const language = catalog.languages.find((l) => l.name === played.computer.language.name);
     $('language-texts').textContent = `${played.computer.language.label}: texts in ` +
       (catalog.languages.find((l) => l.name === played.computer.language.texts) || {label: played.computer.language.texts}).label;
-    void language;
     // The host dialog's boxes follow the store too.
     if ($('host-dialog').open) {
       const list = $('host-dialog-body').querySelector('.feature-list');
-      if (list) list.replaceWith(featureList(PAGES[page].drivers, store, textsLanguage(played)));
+      if (list) list.replaceWith(featureList(PAGES[page].drivers, store));
     }
     queueWindows(played, fresh);
   }
@@ -326,7 +340,7 @@
   }
 
   function load(text, name) {
-    const played = call('kv_play', text, name, CHECKED | WITH_REPORT, 0);
+    const played = call('kv_play', text, name, CHECKED | WITH_REPORT | FRESH_MODULE);
     if (played.error) {
       problem(played.error);
       return;
@@ -344,7 +358,7 @@
   }
 
   function save() {
-    const saved = call('kv_play', JSON.stringify(doc), FILE, WITH_RECORDED, seen);
+    const saved = call('kv_play', JSON.stringify(doc), FILE, WITH_RECORDED);
     if (saved.error) {
       problem(saved.error);
       return;
@@ -376,7 +390,7 @@
     $(id).addEventListener('change', restart);
   }
   // For the browser test and for a tester's console: the same entry points the controls use.
-  window.playground = {load, catalog, scenario: () => JSON.stringify(doc), played: () => call('kv_play', JSON.stringify(doc), FILE, 0, 0)};
+  window.playground = {load, catalog, scenario: () => JSON.stringify(doc), timeline: () => timeline};
 
   restart();
   performance.mark('kv-first-page');
