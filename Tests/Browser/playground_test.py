@@ -280,6 +280,32 @@ def check_keyboard(driver, checks, out):
                 "the refused kiosk box is still ticked")
 
 
+def check_download(driver, checks, out, kvhost):
+    """Save as scenario downloads the file that the page shows, and kvhost.exe plays it with the DLL."""
+    folder = os.path.join(out, "downloads")
+    os.makedirs(folder, exist_ok=True)
+    file = os.path.join(folder, "playground-scenario.json")
+    if os.path.exists(file):
+        os.remove(file)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+    driver.find_element(By.ID, "save").click()
+    for _ in range(100):
+        if os.path.exists(file):
+            break
+        time.sleep(0.05)
+    if not checks.that(os.path.exists(file), "download", "Save as scenario downloads no file"):
+        return
+    with open(file, encoding="utf-8") as saved:
+        text = saved.read()
+    checks.that(text == driver.find_element(By.ID, "saved").get_attribute("textContent"), "download",
+                "the downloaded file is not the scenario the page shows")
+    checks.that('"TAVROKIOSK": ""' in text and "Tavro WS is installed" in text, "download",
+                f"the refused kiosk tick is not in the saved scenario: {text[:400]}")
+    played = subprocess.run(kvhost + ["play", "--quiet", file], capture_output=True, cwd=ROOT)
+    checks.that(played.returncode == 0, "download", f"kvhost play of the downloaded file: exit status "
+                f"{played.returncode}, {played.stdout.decode(errors='replace')[-600:]}")
+
+
 def check_policy(driver, checks):
     policy = driver.execute_script(
         "return document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
@@ -375,6 +401,7 @@ def main():
         driver.get(url)
         wait_ready(driver)
         check_keyboard(driver, checks, args.out)
+        check_download(driver, checks, args.out, args.kvhost)
         for width in (1280, 375):
             driver.set_window_size(width, 900)
             driver.find_element(By.ID, "box-TavroKiosk").click()
