@@ -113,10 +113,12 @@ endfunction()
 
 # release_archive: ${KV_RELEASE_NAME}.zip in the build tree's dist/, from the
 # DLL and its symbols, kvhost and its symbols, the bill of materials, the
-# scenarios and the installer authors' README, with their SHA-256 sums. Its
+# playground page where one was built, the scenarios and the installer
+# authors' README, with their SHA-256 sums. Its
 # bytes depend on the sources alone: file times are those of
 # SOURCE_DATE_EPOCH (by default the last commit's time). An unsigned release
 # (KV_RELEASE_UNSIGNED, set by scripts/release.sh --unsigned) says so in its name.
+set(KV_RELEASE_PLAYGROUND "" CACHE FILEPATH "The playground page (preset wasm) that the archive ships, if any")
 option(KV_RELEASE_UNSIGNED "The release is packed unsigned, and named so" OFF)
 if(KV_RELEASE_UNSIGNED)
   string(APPEND KV_RELEASE_NAME -unsigned)
@@ -135,6 +137,7 @@ function(kv_release_rules)
       -DDLL=${KV_SHIPPED_DLL}
       -DKVHOST=$<TARGET_FILE:kvhost>
       "-DBOM_COMMAND=${bom}"
+      -DPLAYGROUND=${KV_RELEASE_PLAYGROUND}
       -P ${KV_RELEASE_ARCHIVE_SCRIPT}
     COMMENT "Packing dist/${KV_RELEASE_NAME}.zip"
     VERBATIM)

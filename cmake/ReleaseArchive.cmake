@@ -1,10 +1,11 @@
 # Packs a release: OUT_DIR/NAME.zip and its SHA-256 in OUT_DIR/NAME.zip.sha256.
 #   cmake -DNAME=... -DVERSION=... -DSOURCE_DIR=... -DOUT_DIR=... -DDLL=... -DKVHOST=...
-#         -DREADME_TEMPLATE=... -DBOM_COMMAND=... -P ReleaseArchive.cmake
+#         -DREADME_TEMPLATE=... -DBOM_COMMAND=... [-DPLAYGROUND=...] -P ReleaseArchive.cmake
 # The archive is a folder NAME holding the DLL and kvhost with their symbol
 # files, the bill of materials (BOM_COMMAND, its arguments separated by "|",
-# writes it to @BOM_FILE@ with the time @EPOCH@), the scenarios, kvhost's
-# guide, the installer authors' README and SHA256SUMS.
+# writes it to @BOM_FILE@ with the time @EPOCH@), the playground page where
+# one is given, the scenarios, kvhost's guide, the installer authors' README
+# and SHA256SUMS.
 # The same inputs give the same bytes: the files go in by name in sorted
 # order, all with one mode and the time SOURCE_DATE_EPOCH (by default the last
 # commit's), in UTC, and without owners, access or change times, which
@@ -89,6 +90,12 @@ configure_file(${README_TEMPLATE} ${stage}/README.md @ONLY)
 
 set(files ${dll_name} ${dll_name}.debug ${kvhost_name} ${kvhost_name}.debug ${bom_name} kvhost.md README.md
     ${examples})
+# The playground page, where the release built one (-DPLAYGROUND=file).
+if(PLAYGROUND)
+  get_filename_component(playground_name ${PLAYGROUND} NAME)
+  file(COPY_FILE ${PLAYGROUND} ${stage}/${playground_name})
+  list(APPEND files ${playground_name})
+endif()
 list(SORT files)
 set(sums "")
 foreach(file IN LISTS files)

@@ -61,8 +61,12 @@ build=build/release
 targets=()
 [ "$run_tests" = 1 ] || targets=(--target KVSuiteExt kvhost)
 step "set up the machine" bash scripts/setup-machine.sh
-rm -rf "$build"
-step "configure release" cmake --preset release -DKV_RELEASE_UNSIGNED=$([ "$unsigned" = 1 ] && echo ON || echo OFF)
+rm -rf "$build" "$build-wasm"
+# The playground page ships too, from a clean tree of the wasm preset.
+step "configure the playground" cmake --preset wasm -B "$build-wasm"
+step "build the playground" env NODE_PATH=/usr/share/nodejs cmake --build "$build-wasm" --target playground
+step "configure release" cmake --preset release -DKV_RELEASE_UNSIGNED=$([ "$unsigned" = 1 ] && echo ON || echo OFF) \
+  -DKV_RELEASE_PLAYGROUND="$PWD/$build-wasm/bin/KVSuiteExt-playground.html"
 step "build release" cmake --build --preset release "${targets[@]}"
 if [ "$sign" = 1 ]; then
   step "sign the DLL and kvhost" bash scripts/sign.sh "${sign_options[@]}" "$build/bin/KVSuiteExt.dll" "$build/bin/kvhost.exe"
@@ -83,6 +87,6 @@ cp "${archives[0]}" "${archives[0]}.sha256" "$dist/"
 archive="$dist/$(basename "${archives[0]}")"
 echo "release: $archive ($( [ "$sign" = 1 ] && echo signed || echo unsigned ), built in ${SECONDS} s)"
 for file in "$build/bin/KVSuiteExt.dll" "$build/bin/KVSuiteExt.dll.debug" "$build/bin/kvhost.exe" \
-  "$build/bin/kvhost.exe.debug" "$archive"; do
+  "$build/bin/kvhost.exe.debug" "$build-wasm/bin/KVSuiteExt-playground.html" "$archive"; do
   printf '  %9d bytes  %s  %s\n' "$(stat -c %s "$file")" "$(sha256sum "$file" | cut -d' ' -f1)" "$(basename "$file")"
 done

@@ -16,6 +16,9 @@ packages=(
   zip osslsigncode openssl python3 python3-pefile
   # kvhost's HTML report, checked in headless Chromium; a small CJK font for its Japanese, Chinese and Korean
   chromium chromium-driver python3-selenium fonts-wqy-microhei
+  # the playground (preset wasm): the module and kvhost in WebAssembly, kvhost.js under Node.js;
+  # emscripten's tools find Debian's acorn through NODE_PATH=/usr/share/nodejs, which the preset sets
+  emscripten nodejs node-acorn
 )
 
 need_install=0

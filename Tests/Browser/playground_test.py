@@ -1,0 +1,449 @@
+#!/usr/bin/python3
+"""The playground page as a tester uses it, in headless Chromium.
+
+Opens KVSuiteExt-playground.html from disk and plays random click sequences
+through its controls in every language of the string table: random
+computers, boxes ticked and cleared on both pages and in the driver dialog,
+the driver button, Next and Back to the summary. Each click-through is saved
+with "Save as scenario" and every saved file is played by `kvhost.exe play
+--json` with the DLL under Wine: each must pass, and the page must have shown
+what the DLL did, step by step: the same host calls, property writes, message
+boxes and summary. Beside that: the keyboard reaches and toggles the controls
+with a visible focus, controls and dialogs have accessible names, nothing is
+wider than the screen at 375 and 1280 pixels, no console error, no request
+beyond the file, a policy that allows only the page's own script and style,
+a loaded scenario replays step by step, and a click answers within a frame.
+
+    playground_test.py --page HTML --out DIR [--chromium PATH] [--driver PATH]
+                       [--sequences N] [--readme-images DIR] -- KVHOST_COMMAND...
+"""
+import argparse
+import concurrent.futures
+import json
+import os
+import random
+import subprocess
+import sys
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+FRAME_MS = 1000 / 60
+
+# One random click-through, driven inside the page through its own controls
+# (element.click() and change events), so that hundreds of them take seconds.
+# Message boxes are answered with OK as they come, and what they showed is kept.
+SEQUENCE = r"""
+const [seed, language, length, done] = arguments;
+let state = seed >>> 0;
+const random = () => { state = (state + 0x6D2B79F5) >>> 0; let t = state;
+  t = Math.imul(t ^ (t >>> 15), t | 1); t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+  return ((t ^ (t >>> 14)) >>> 0) / 4294967296; };
+const pick = (list) => list[Math.floor(random() * list.length)];
+const $ = (id) => document.getElementById(id);
+// A task's turn without the clamping of nested timers: a dialog's close event comes as a task.
+const tick = () => new Promise((resolve) => { const c = new MessageChannel(); c.port1.onmessage = resolve; c.port2.postMessage(0); });
+const messages = [];
+const clicks = [];
+async function settle() {
+  for (let i = 0; i < 1000; ++i) {
+    await tick();
+    const box = $('message');
+    if (!box.open) return;
+    messages.push({caption: $('message-caption').textContent, text: $('message-text').textContent,
+                   lang: box.lang, icon: !!box.querySelector('#message-icon svg')});
+    $('message-ok').click();
+  }
+  throw new Error('a message box would not close');
+}
+// The computer is set up all at once: the last change starts the click-through on it.
+function set(element, value) {
+  if (element.type === 'checkbox') element.checked = value; else element.value = value;
+}
+function change(element, value) {
+  set(element, value);
+  element.dispatchEvent(new Event('change'));
+}
+(async () => {
+  try {
+    const catalog = window.playground.catalog;
+    for (const product of catalog.products) set($(`product-${product.id}`), pick(['absent', 'absent', 'installed', 'access-denied']));
+    set($('windows'), pick(['xp', 'xp', 'xp-x64', '7', '10']));
+    set($('maintenance'), random() < 0.4);
+    for (const feature of catalog.features) set($(`installed-${feature.id}`), random() < 0.3);
+    change($('language'), language);
+    await settle();
+    for (let i = 0; i < length; ++i) {
+      const dialog = $('host-dialog').open ? $('host-dialog') : null;
+      const scope = dialog || $('wizard');
+      const boxes = [...scope.querySelectorAll('input[type=checkbox]:not(:disabled)')];
+      const buttons = dialog ? [$('host-dialog-ok')]
+                             : [...scope.querySelectorAll('button:not(:disabled)')].filter((b) => b.offsetParent);
+      const choices = boxes.concat(boxes, buttons);
+      if (!choices.length) break;
+      const target = pick(choices);
+      const before = performance.now();
+      target.click();
+      clicks.push(performance.now() - before);
+      await settle();
+    }
+    if ($('host-dialog').open) $('host-dialog-ok').click();
+    await settle();
+    $('save').click();
+    const summary = $('summary-text');
+    done({saved: $('saved').textContent, timeline: window.playground.timeline(), messages, clicks,
+          summary: summary ? summary.textContent : null, problem: $('problem').hidden ? null : $('problem').textContent});
+  } catch (error) {
+    done({error: String(error.stack || error)});
+  }
+})();
+"""
+
+
+class Checks:
+    def __init__(self):
+        self.failures = []
+
+    def that(self, condition, where, what):
+        if not condition:
+            self.failures.append(f"{where}: {what}")
+        return condition
+
+
+def wait_ready(driver):
+    for _ in range(200):
+        if driver.execute_script("return document.body.dataset.ready === '1'"):
+            return True
+        time.sleep(0.05)
+    return False
+
+
+# The sequences run in this many browser sessions at once, each over its share of the languages.
+SESSIONS = 2
+
+
+def play_languages(open_driver, url, checks, per_language, languages, first_index, saved_dir):
+    """The click-throughs of some languages in a browser session of their own: (where, file, run) each."""
+    driver = open_driver()
+    runs = []
+    try:
+        driver.get(url)
+        if not checks.that(wait_ready(driver), "sequences", "the page never showed its first page"):
+            return runs
+        driver.set_script_timeout(60)
+        for li, language in enumerate(languages, first_index):
+            for n in range(per_language):
+                seed = 1 + li * 1000 + n
+                length = random.Random(seed).randint(4, 16)
+                run = driver.execute_async_script(SEQUENCE, seed, language, length)
+                where = f"sequence {language}/{n} (seed {seed})"
+                if not checks.that("error" not in run, where, run.get("error")):
+                    continue
+                checks.that(run["problem"] is None, where, f"the page reports a problem: {run['problem']}")
+                file = os.path.join(saved_dir, f"{language}-{n:03}.json")
+                with open(file, "w", encoding="utf-8") as out:
+                    out.write(run["saved"])
+                runs.append((where, file, run))
+        errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+        checks.that(not errors, "console, sequences", f"{errors[:3]}")
+    finally:
+        driver.quit()
+    return runs
+
+
+def check_sequences(open_driver, url, checks, args, languages, kvhost):
+    saved_dir = os.path.join(args.out, "saved")
+    os.makedirs(saved_dir, exist_ok=True)
+    started = time.monotonic()
+    per_language = max(1, -(-args.sequences // len(languages)))
+    share = -(-len(languages) // SESSIONS)
+    with concurrent.futures.ThreadPoolExecutor(SESSIONS) as pool:
+        parts = [pool.submit(play_languages, open_driver, url, checks, per_language, languages[i:i + share], i,
+                             saved_dir)
+                 for i in range(0, len(languages), share)]
+        runs = [run for part in parts for run in part.result()]
+    print(f"in the page: {time.monotonic() - started:.1f} s")
+    started = time.monotonic()
+    # Every saved click-through, played by kvhost.exe with the DLL in one run.
+    played = subprocess.run(kvhost + ["play", "--json", "--quiet"] + [file for _, file, _ in runs],
+                            capture_output=True, cwd=ROOT)
+    checks.that(played.returncode == 0, "kvhost play of the saved scenarios",
+                f"exit status {played.returncode}: {played.stderr.decode(errors='replace')[:2000]}")
+    try:
+        scenarios = json.loads(played.stdout)["scenarios"]
+    except ValueError:
+        checks.that(False, "kvhost play --json", played.stdout[:500])
+        return runs
+    print(f"kvhost play: {time.monotonic() - started:.1f} s")
+    checks.that(len(scenarios) == len(runs), "kvhost play --json", f"{len(scenarios)} results for {len(runs)} files")
+    for (where, file, run), dll in zip(runs, scenarios):
+        page = run["timeline"]
+        checks.that(dll["passed"], where, f"{file} does not pass against the DLL: {dll.get('error')} "
+                    + json.dumps([s.get("unmet") for s in dll["steps"] if s.get("unmet")], ensure_ascii=False)[:800])
+        checks.that(len(dll["steps"]) == len(page), where,
+                    f"{len(page)} steps on the page, {len(dll['steps'])} in the DLL's play")
+        for mine, theirs in zip(page, dll["steps"]):
+            checks.that((mine["index"], mine["label"]) == (theirs["index"], theirs["label"]), where,
+                        f"step {mine['index']} {mine['label']!r} on the page is {theirs['index']} "
+                        f"{theirs['label']!r} in the saved scenario")
+            if not checks.that(mine["events"] == theirs["events"], where,
+                               f"step {mine['index']} ({mine['label']}): the page showed "
+                               f"{json.dumps(mine['events'], ensure_ascii=False)[:600]}, the DLL did "
+                               f"{json.dumps(theirs['events'], ensure_ascii=False)[:600]}"):
+                break
+            checks.that(mine["result"] == theirs["result"], where, f"step {mine['index']}: result")
+        shown = [(m["caption"], m["text"]) for m in run["messages"]]
+        boxes = [(e["caption"], e["text"]) for s in dll["steps"] for e in s["events"] if e["type"] == "message"]
+        checks.that(shown == boxes, where, f"message boxes shown {shown[:3]}, the DLL showed {boxes[:3]}")
+        if dll["computer"] is None:
+            continue
+        texts = dll["computer"]["language"]["texts"]
+        for message in run["messages"]:
+            checks.that(message["lang"] == texts and message["icon"], where,
+                        f"a message box in language {message['lang']!r} (texts {texts!r}), icon {message['icon']}")
+        if run["summary"] is not None:
+            written = [e["value"] for s in dll["steps"] for e in s["events"]
+                       if e["type"] == "write" and e["name"] == "KVInstallSummary"]
+            checks.that(bool(written) and (written[-1] or "(empty: nothing to list)") == run["summary"], where,
+                        f"summary shown {run['summary']!r}, the DLL wrote {written[-1:]!r}")
+    return runs
+
+
+# The roles of the controls and windows a person operates; each needs a name.
+NAMED_ROLES = {"checkbox", "button", "combobox", "textbox", "dialog", "alertdialog", "listbox"}
+
+
+def accessible(driver, checks, where, role):
+    """Every control and open dialog has an accessible name, as Chromium's accessibility tree computes it
+    (a modal dialog leaves only itself in the tree), the tree holds a `role`, and nothing is wider than the
+    screen."""
+    driver.execute_cdp_cmd("Accessibility.enable", {})
+    # The tree is built once asked for: a first answer may hold the document alone.
+    for _ in range(20):
+        nodes = driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+        controls = [node for node in nodes
+                    if not node.get("ignored") and node.get("role", {}).get("value") in NAMED_ROLES]
+        if controls:
+            break
+        time.sleep(0.05)
+    checks.that(any(node["role"]["value"] == role for node in controls), where, f"no {role} in the tree")
+    for node in controls:
+        name = node.get("name", {}).get("value", "")
+        checks.that(bool(str(name).strip()), where, f"a {node['role']['value']} has no accessible name")
+    wide = driver.execute_script("return document.documentElement.scrollWidth - window.innerWidth")
+    checks.that(wide <= 0, where, f"the page is {wide} px wider than the screen")
+
+
+def press(driver, key):
+    ActionChains(driver).send_keys(key).perform()
+
+
+def set_control(driver, element, value):
+    driver.execute_script("const e = document.getElementById(arguments[0]); e.value = arguments[1];"
+                          "e.dispatchEvent(new Event('change'))", element, value)
+
+
+def check_keyboard(driver, checks, out):
+    """Tab to the kiosk box with workstation installed, tick it with the space bar: the refusal's
+    message box takes the focus, Enter answers it, and the box is clear again."""
+    set_control(driver, "product-workstation", "installed")
+    driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
+    reached = False
+    for _ in range(80):
+        press(driver, Keys.TAB)
+        active = driver.switch_to.active_element
+        if active.get_attribute("id") == "box-TavroKiosk":
+            reached = True
+            break
+        outline = driver.execute_script("const s = getComputedStyle(arguments[0]); return [s.outlineStyle, s.outlineWidth]",
+                                        active)
+        checks.that(outline[0] != "none" and outline[1] != "0px", "keyboard",
+                    f"focus on <{active.tag_name} id={active.get_attribute('id')!r}> is not visible: {outline}")
+    if not checks.that(reached, "keyboard", "Tab never reaches the kiosk box"):
+        return
+    press(driver, Keys.SPACE)
+    time.sleep(0.2)
+    focused = driver.switch_to.active_element
+    checks.that(focused.get_attribute("id") == "message-ok", "keyboard", "the message box's OK does not take the focus")
+    driver.save_screenshot(os.path.join(out, "keyboard-refusal.png"))
+    press(driver, Keys.ENTER)
+    time.sleep(0.1)
+    checks.that(not driver.execute_script("return document.getElementById('message').open"), "keyboard",
+                "Enter does not answer the message box")
+    checks.that(not driver.find_element(By.ID, "box-TavroKiosk").is_selected(), "keyboard",
+                "the refused kiosk box is still ticked")
+
+
+def check_download(driver, checks, out, kvhost):
+    """Save as scenario downloads the file that the page shows, and kvhost.exe plays it with the DLL."""
+    folder = os.path.join(out, "downloads")
+    os.makedirs(folder, exist_ok=True)
+    file = os.path.join(folder, "playground-scenario.json")
+    if os.path.exists(file):
+        os.remove(file)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+    driver.find_element(By.ID, "save").click()
+    for _ in range(100):
+        if os.path.exists(file):
+            break
+        time.sleep(0.05)
+    if not checks.that(os.path.exists(file), "download", "Save as scenario downloads no file"):
+        return
+    with open(file, encoding="utf-8") as saved:
+        text = saved.read()
+    checks.that(text == driver.find_element(By.ID, "saved").get_attribute("textContent"), "download",
+                "the downloaded file is not the scenario the page shows")
+    checks.that('"TAVROKIOSK": ""' in text and "Tavro WS is installed" in text, "download",
+                f"the refused kiosk tick is not in the saved scenario: {text[:400]}")
+    played = subprocess.run(kvhost + ["play", "--quiet", file], capture_output=True, cwd=ROOT)
+    checks.that(played.returncode == 0, "download", f"kvhost play of the downloaded file: exit status "
+                f"{played.returncode}, {played.stdout.decode(errors='replace')[-600:]}")
+
+
+def check_policy(driver, checks):
+    policy = driver.execute_script(
+        "return document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
+    directives = dict((part.split()[0], part.split()[1:]) for part in policy.split(";") if part.strip())
+    checks.that(directives.get("default-src") == ["'none'"], "policy", policy)
+    scripts = directives.get("script-src", [])
+    checks.that("'wasm-unsafe-eval'" in scripts and all(s == "'wasm-unsafe-eval'" or s.startswith("'sha256-")
+                                                        for s in scripts), "policy", f"script-src {scripts}")
+    checks.that(all(s.startswith("'sha256-") for s in directives.get("style-src", ["none"])), "policy",
+                f"style-src {directives.get('style-src')}")
+    checks.that("http" not in policy and "unsafe-inline" not in policy, "policy", policy)
+    requests = driver.execute_script("return performance.getEntriesByType('resource').map((e) => e.name)")
+    checks.that(requests == [], "network", f"the page asked for {requests}")
+
+
+def check_replay(driver, checks, scenario, expect_passed, expect_text):
+    driver.find_element(By.ID, "load").send_keys(os.path.join(ROOT, scenario))
+    time.sleep(0.2)
+    checks.that(not driver.find_element(By.ID, "replay").get_attribute("hidden"), scenario, "no replay controls")
+    status = driver.find_element(By.ID, "replay-at").text
+    checks.that(("every expectation met" in status) == expect_passed, scenario, f"replay says {status!r}")
+    seen = []
+    for _ in range(40):
+        if driver.execute_script("return document.getElementById('message').open"):
+            seen.append(driver.find_element(By.ID, "message-text").text)
+            driver.find_element(By.ID, "message-ok").click()
+            continue
+        button = driver.find_element(By.ID, "replay-next")
+        if not button.is_enabled():
+            break
+        button.click()
+    checks.that(expect_text is None or expect_text in seen, scenario, f"message boxes replayed: {seen}")
+    final = driver.find_element(By.ID, "replay-at").text
+    checks.that(final.startswith("Step ") and ("unmet" in final) == (not expect_passed), scenario,
+                f"the replay ends at {final!r}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--page", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--chromium", default="/usr/bin/chromium")
+    parser.add_argument("--driver", default="/usr/bin/chromedriver")
+    parser.add_argument("--sequences", type=int, default=200)
+    parser.add_argument("--readme-images")
+    parser.add_argument("kvhost", nargs="+", help="the kvhost command that plays the saved scenarios (after --)")
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    options = webdriver.ChromeOptions()
+    for flag in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu", "--hide-scrollbars",
+                 "--lang=en-US", "--window-size=1280,900"):
+        options.add_argument(flag)
+    options.binary_location = args.chromium
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+
+    def open_driver():
+        return webdriver.Chrome(service=Service(args.driver), options=options)
+
+    checks = Checks()
+    driver = open_driver()
+    url = "file://" + os.path.abspath(args.page)
+    try:
+        started = time.monotonic()
+        driver.get(url)
+        if not checks.that(wait_ready(driver), "page", "the page never showed its first page"):
+            raise SystemExit(1)
+        first = driver.execute_script("return performance.getEntriesByName('kv-first-page')[0].startTime")
+        languages = [l["name"] for l in driver.execute_script("return window.playground.catalog.languages")
+                     if l["inTable"]]
+        checks.that(len(languages) == 10, "page", f"the string table's languages: {languages}")
+        check_policy(driver, checks)
+        for width in (1280, 375):
+            driver.set_window_size(width, 900)
+            accessible(driver, checks, f"{width} px", "checkbox")
+        driver.set_window_size(1280, 900)
+        phase = time.monotonic()
+        runs = check_sequences(open_driver, url, checks, args, languages, args.kvhost)
+        print(f"sequences: {time.monotonic() - phase:.1f} s")
+        checks.that(len(runs) >= args.sequences, "sequences", f"{len(runs)} played, {args.sequences} asked for")
+        # The time of a click, in this session alone: long click-throughs, whose every click plays all
+        # that came before it again.
+        driver.set_script_timeout(60)
+        clicks = []
+        for seed in range(3):
+            timed = driver.execute_async_script(SEQUENCE, 90000 + seed, languages[seed], 60)
+            checks.that("error" not in timed, "timing", timed.get("error"))
+            clicks.extend(timed.get("clicks", []))
+        clicks.sort()
+        p95 = clicks[int(len(clicks) * 0.95)] if clicks else 0
+        checks.that(bool(clicks) and p95 < FRAME_MS, "clicks",
+                    f"95% of {len(clicks)} clicks answer within {p95:.1f} ms, more than a frame")
+        # A fresh page for the person's part: keyboard, dialogs at both widths, the replay of loaded files.
+        driver.get(url)
+        wait_ready(driver)
+        check_keyboard(driver, checks, args.out)
+        check_download(driver, checks, args.out, args.kvhost)
+        for width in (1280, 375):
+            driver.set_window_size(width, 900)
+            driver.find_element(By.ID, "box-TavroKiosk").click()
+            time.sleep(0.1)
+            accessible(driver, checks, f"{width} px, a message box", "dialog")
+            driver.save_screenshot(os.path.join(args.out, f"refused-{width}.png"))
+            driver.find_element(By.ID, "message-ok").click()
+            driver.find_element(By.ID, "drivers").click()
+            time.sleep(0.1)
+            checks.that(driver.execute_script("return document.getElementById('host-dialog').open"), "drivers",
+                        "the driver button opens no dialog")
+            accessible(driver, checks, f"{width} px, the driver dialog", "checkbox")
+            driver.find_element(By.ID, "host-dialog-ok").click()
+        driver.set_window_size(1280, 900)
+        check_replay(driver, checks, "examples/kiosk-beside-workstation.json", True,
+                     "Tavro Halvane Workstation est déjà installé. Tavro Halvane Workstation et Tavro Halvane Kiosk "
+                     "ne peut pas être installé sur le même ordinateur.")
+        check_replay(driver, checks, "Tests/kvhost/unmet-expectation.json", False, None)
+        if args.readme_images:
+            driver.get(url)
+            wait_ready(driver)
+            driver.set_window_size(1280, 760)
+            for element, value in (("product-workstation", "installed"), ("language", "de")):
+                set_control(driver, element, value)
+            driver.find_element(By.ID, "box-TavroKiosk").click()
+            time.sleep(0.2)
+            driver.save_screenshot(os.path.join(args.readme_images, "playground-kiosk-refused-de.png"))
+        errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+        checks.that(not errors, "console", f"{errors[:3]}")
+        size = os.path.getsize(args.page)
+        print(f"playground: {size} bytes, first page after {first:.0f} ms, {len(runs)} click-throughs in "
+              f"{len(languages)} languages, {len(clicks)} clicks, 95% within {p95:.1f} ms, slowest {clicks[-1] if clicks else 0:.1f} ms, "
+              f"{time.monotonic() - started:.1f} s in all")
+    finally:
+        driver.quit()
+    for failure in checks.failures[:40]:
+        print("FAIL", failure)
+    if checks.failures:
+        print(f"{len(checks.failures)} failures")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

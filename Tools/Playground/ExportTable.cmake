@@ -1,0 +1,35 @@
+# Writes the wasm build's table of the module's exports from KVSuiteExt.def,
+# the one list of what the module exports: each name with its entry point,
+# declared in the shape its stdcall decoration gives (@4: the host object,
+# @8: the host object and a verdict).
+#   cmake -DDEF=KVSuiteExt.def -DOUT=Exports.cpp -P ExportTable.cmake
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS ${DEF} lines REGEX "^[ \t]+[A-Za-z_0-9]+ = [A-Za-z_0-9]+@[48]$")
+if(NOT lines)
+  message(FATAL_ERROR "${DEF} lists no export in the form \"Name = Name@4\"")
+endif()
+set(declarations "")
+set(rows "")
+foreach(line IN LISTS lines)
+  string(REGEX MATCH "^[ \t]+([A-Za-z_0-9]+) = ([A-Za-z_0-9]+)@([48])$" _ "${line}")
+  set(name ${CMAKE_MATCH_1})
+  if(CMAKE_MATCH_3 STREQUAL "8")
+    set(parameters "HostObject* host, VARIANT_BOOL* verdict")
+  else()
+    set(parameters "HostObject* host")
+  endif()
+  string(APPEND declarations "KV_EXPORT HRESULT KV_STDCALL ${name}(${parameters});\n")
+  string(APPEND rows "    {\"${name}\", reinterpret_cast<void*>(&${name})},\n")
+endforeach()
+file(CONFIGURE OUTPUT ${OUT} @ONLY CONTENT [=[// Generated from KVSuiteExt.def by Tools/Playground/ExportTable.cmake.
+#include "Frame/HostApi.h"
+#include "StaticModule.h"
+
+@declarations@
+const StaticExport* StaticExports(std::size_t* count) {
+  static const StaticExport exports[] = {
+@rows@  };
+  *count = sizeof exports / sizeof exports[0];
+  return exports;
+}
+]=])
