@@ -318,8 +318,12 @@ class Floor {
     kept.first = GetValue(u"Param1"sv);
     SysFreeString(kept.second);
     kept.second = GetValue(u"Param2"sv);
-    BSTR line = Join({u"KVSuiteExt_Validate: Param1: '"sv, UpToNul(kept.first), u"', Param2: '"sv,
-                      UpToNul(kept.second), u"'"sv});
+    // The line in a straight line: its length, then its five pieces.
+    constexpr TextView kFirst = u"KVSuiteExt_Validate: Param1: '"sv, kSecond = u"', Param2: '"sv;
+    const TextView first = UpToNul(kept.first), second = UpToNul(kept.second);
+    BSTR line = SysAllocStringLen(nullptr, static_cast<UINT>(kFirst.size() + first.size() + kSecond.size() +
+                                                             second.size() + 1));
+    Copy(Copy(Copy(Copy(Copy(line, kFirst), first), kSecond), second), u"'"sv);
     basic_->vtbl->WriteLog(basic_, line);
     SysFreeString(line);
   }
