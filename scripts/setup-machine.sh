@@ -9,6 +9,8 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   clang-14 libclang-rt-14-dev
   valgrind
+  # the compiler cache of the test trees, kept outside the checkout
+  ccache
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386
   zip osslsigncode openssl python3
