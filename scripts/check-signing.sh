@@ -54,13 +54,18 @@ fi
 export KV_SIGN_CERT=$work/signing.pem KV_SIGN_KEY=$work/signing.key
 export KV_SIGN_TIMESTAMP_URL=http://127.0.0.1:$(cat "$work/tsa-port")
 
-# A copy of the tree that runs its own tests: every file a hard link to the
-# original's but the test lists, which name the copy instead, and the two
-# signed binaries; a Wine prefix of its own.
+# A copy of the tree that runs its own tests, with a Wine prefix of its own:
+# its test lists name the copy instead. The copy shares no file with the
+# original, whose tests may be writing theirs meanwhile (tar is told that a
+# file may change or go while it is read: the copy's tests write their own).
 copy_tree() {
-  local copy=$work/tree
+  local copy=$work/tree rc=0
   mkdir -p "$copy"
-  find "$tree" -mindepth 1 -maxdepth 1 ! -name wineprefix ! -name dist -exec cp -al {} "$copy/" \;
+  tar -C "$tree" --exclude=./wineprefix --exclude=./dist --exclude='*/CMakeFiles/*.dir' --ignore-failed-read \
+    --warning=no-file-changed --warning=no-file-removed --warning=no-file-shrank -cf - . | tar -C "$copy" -xf - ||
+    rc=$?
+  # tar's 1 says only that a file changed while it was read.
+  [ "$rc" -le 1 ] || return "$rc"
   # Some tests name their files relative to the checkout.
   local relative_tree=${tree#"$PWD"/} relative_copy=${copy#"$PWD"/}
   grep -rlI --include='*.cmake' -F -e "$tree" -e "$relative_tree" "$copy" | while read -r file; do
@@ -82,7 +87,6 @@ if [ -n "$tree" ]; then
   SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
   export SOURCE_DATE_EPOCH
   step "copy the tree" copy_tree
-  # sign.sh writes each signed file anew, so the original's links are left alone.
   step "sign the copies of the DLL and kvhost" bash scripts/sign.sh "$work/tree/bin/KVSuiteExt.dll" \
     "$work/tree/bin/kvhost.exe"
   step "test the signed copies" test_copy
