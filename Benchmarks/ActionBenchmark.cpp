@@ -1,14 +1,19 @@
-// The instructions one call of an action costs through a small host, next to
-// its floor: a routine written by hand for the same setup that makes the same
-// host calls with the same host strings, allocates the constant of each
-// comparison as a host string and compares with the platform's equality, asks
-// for the Windows version and opens the same registry keys, and does nothing
-// else. The ratio of the two is what the module adds.
+// The instructions one call of an action costs through a lean host, next to
+// its floor: a routine written by hand for the same setup, in a straight
+// line, that does the work the rules ask for and nothing else. It makes the
+// same host calls with the same host strings (each allocated with its known
+// length and freed after the call), scans each logged value for its first
+// NUL, allocates the constant of each comparison as a host string and
+// compares with the platform's equality, loads the same texts from the
+// module's string table, converts the narrow names through the code page in
+// the two steps the rules give, asks for the Windows version and opens the
+// same registry keys. The ratio of the two is what the module adds.
 //
 // Under callgrind (scripts/bench.sh) each measured stretch is collected alone
 // and dumped under its name; `--report FILE...` reads the dumps and prints the
 // table. Run directly, the program checks each floor against its action, call
 // by call, and exits.
+#include <dlfcn.h>
 #include <valgrind/callgrind.h>
 
 #include <algorithm>
@@ -22,12 +27,11 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kvplatform/Control.h"
 #include "setuphostsim/Actions.h"
-#include "setuphostsim/FeatureNames.h"
-#include "setuphostsim/Features.h"
 #include "setuphostsim/Host.h"
 #include "setuphostsim/Module.h"
 #include "setuphostsim/Products.h"
@@ -40,35 +44,53 @@ using namespace std::literals;
 
 TextView View(BSTR text) { return text == nullptr ? TextView() : TextView(text, SysStringLen(text)); }
 
-// One host call, or one of the platform's queries that the rules need.
+// One host call, or one of the platform's services that the rules need.
 struct Call {
   enum Operation {
-    kQuery,
-    kAddRef,
-    kRelease,
-    kGetProperty,
-    kGetValue,
-    kSetProperty,
-    kWriteLog,
-    kShowDialog,
-    kShowMessage,
-    kOpenKey,
+    kQuery, kAddRef, kRelease, kGetProperty, kGetValue, kSetProperty, kWriteLog, kShowDialog, kShowMessage,
+    kOpenKey, kLoadString,
   };
   Operation operation;
   bool basic;               // on HostApiBasic
   std::vector<Text> texts;  // its string arguments
-  LONG style;
+  LONG style;               // a message's style, a loaded text's id
   bool operator==(const Call& other) const {
     return operation == other.operation && basic == other.basic && texts == other.texts && style == other.style;
   }
 };
 using Script = std::vector<Call>;
 
-// A host that answers from a property store and does as little as it can.
+// Names and their values in one flat table: a name is found by its length
+// and one memcmp per entry of that length, so that the host's part of a call
+// stays small beside the module's.
+class Store {
+ public:
+  void Put(TextView name, TextView value) {
+    if (Text* found = Find(name)) {
+      found->assign(value);
+    } else {
+      entries_.emplace_back(Text(name), Text(value));
+    }
+  }
+  Text* Find(TextView name) {
+    for (auto& [key, value] : entries_) {
+      if (key.size() == name.size() && std::memcmp(key.data(), name.data(), name.size() * sizeof(char16_t)) == 0) {
+        return &value;
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  std::vector<std::pair<Text, Text>> entries_;
+};
+
+// A host that answers from its stores and does as little as it can.
 class BenchHost : public sim::Host {
  public:
-  std::map<Text, Text, std::less<>> properties;
-  std::map<Text, Text, std::less<>> values;
+  Store properties;
+  Store values;
+  bool keepsWrites = true;
   Script* recording = nullptr;
 
  private:
@@ -77,10 +99,10 @@ class BenchHost : public sim::Host {
   void Record(Call::Operation operation, bool basic, LONG style, Texts... texts) {
     if (recording != nullptr) recording->push_back({operation, basic, {Text(View(texts))...}, style});
   }
-  static BSTR Answer(const std::map<Text, Text, std::less<>>& from, BSTR name) {
-    auto found = from.find(View(name));
-    if (found == from.end()) return nullptr;
-    return SysAllocStringLen(found->second.data(), static_cast<UINT>(found->second.size()));
+  static BSTR Answer(Store& from, BSTR name) {
+    const Text* found = from.Find(View(name));
+    if (found == nullptr) return nullptr;
+    return SysAllocStringLen(found->data(), static_cast<UINT>(found->size()));
   }
 
   HRESULT QueryInterface(sim::Interface, const IID* iid, void** result) override {
@@ -115,12 +137,7 @@ class BenchHost : public sim::Host {
   }
   HRESULT SetProperty(BSTR name, BSTR value) override {
     Record(Call::kSetProperty, false, 0, name, value);
-    auto found = properties.find(View(name));
-    if (found == properties.end()) {
-      properties.emplace(Text(View(name)), Text(View(value)));
-    } else {
-      found->second.assign(View(value));
-    }
+    if (keepsWrites) properties.Put(View(name), View(value));
     return S_OK;
   }
   HRESULT ShowDialog(BSTR name, LONG* result) override {
@@ -135,15 +152,42 @@ class BenchHost : public sim::Host {
   }
 };
 
+// The module's string table, as its own loads name it (natively the
+// instance handle is the module's resource directory).
+HINSTANCE g_instance = nullptr;
+
+// The ids of the string table that the floors load.
+enum TextId : UINT {
+  kInstallVerb = 101, kRemoveVerb = 102, kClientCaption = 103, kAdminCaption = 104, kEditionsExclusive = 105,
+  kKioskInstalled = 106, kWorkstationInstalled = 107, kPrerequisiteMissing = 108, kToolsInstalled = 109,
+};
+
+// A text loaded from the string table into room of the loader's size. The
+// loader's result is not looked at: the text is what lies before its NUL.
+struct Loaded {
+  WCHAR text[261];
+  UINT length;
+  TextView view() const { return TextView(text, length); }
+};
+
+// A product of the simulator's list, its sentence with its length.
+struct Product {
+  const sim::ProductRow& row;
+  TextView foundSentence;
+};
+const Product kWorkstation = {sim::kWorkstation, sim::kWorkstation.foundSentence};
+const Product kKiosk = {sim::kKiosk, sim::kKiosk.foundSentence};
+const Product kServer = {sim::kServer, sim::kServer.foundSentence};
+const Product kAdminTools = {sim::kAdminTools, sim::kAdminTools.foundSentence};
+
 // The floor's means: every host string made with its known length, freed
-// right after the call; nothing kept, nothing scanned.
+// right after the call; nothing kept but the sample's two values.
 class Floor {
  public:
   explicit Floor(HostObject* object) : object_(object) {}
 
   void QueryApi() { object_->vtbl->QueryInterface(object_, &kHostApiId, reinterpret_cast<void**>(&api_)); }
   void QueryBasic() { object_->vtbl->QueryInterface(object_, &kHostApiBasicId, reinterpret_cast<void**>(&basic_)); }
-  void AddRef() { api_->vtbl->AddRef(api_); }
   void Release() { api_->vtbl->Release(api_); }
   void ReleaseBasic() { basic_->vtbl->Release(basic_); }
 
@@ -162,21 +206,11 @@ class Floor {
     SysFreeString(hostName);
     return value;
   }
-  void Set(TextView name, TextView value) {
-    BSTR hostName = Make(name);
-    BSTR hostValue = Make(value);
-    api_->vtbl->SetProperty(api_, hostName, hostValue);
-    SysFreeString(hostValue);
-    SysFreeString(hostName);
-  }
-  void Log(TextView text) {
-    BSTR line = Make(text);
-    api_->vtbl->WriteLog(api_, line);
-    SysFreeString(line);
-  }
-  // "<name> = '<value>'", built in the host string itself.
-  void LogRead(TextView name, BSTR value) {
-    const TextView got = View(value);
+  // Reads a value and logs "<name> = '<value>'", the value up to its first
+  // NUL, built in the host string itself; the caller frees the value.
+  BSTR GetLogged(TextView name) {
+    BSTR value = Get(name);
+    const TextView got = UpToNul(value);
     BSTR line = SysAllocStringLen(nullptr, static_cast<UINT>(name.size() + 5 + got.size()));
     WCHAR* out = Copy(line, name);
     out = Copy(out, u" = '"sv);
@@ -184,19 +218,24 @@ class Floor {
     Copy(out, u"'"sv);
     api_->vtbl->WriteLog(api_, line);
     SysFreeString(line);
+    return value;
   }
-  // The sample line of the two values received, built in the host string itself.
-  void LogParameters(BSTR first, BSTR second) {
-    const TextView parts[] = {u"KVSuiteExt_Validate: Param1: '"sv, View(first), u"', Param2: '"sv, View(second),
-                              u"'"sv};
-    std::size_t length = 0;
-    for (const TextView part : parts) length += part.size();
-    BSTR line = SysAllocStringLen(nullptr, static_cast<UINT>(length));
-    WCHAR* out = line;
-    for (const TextView part : parts) out = Copy(out, part);
-    basic_->vtbl->WriteLog(basic_, line);
-    SysFreeString(line);
+  void Set(TextView name, TextView value) {
+    BSTR hostName = Make(name);
+    BSTR hostValue = Make(value);
+    api_->vtbl->SetProperty(api_, hostName, hostValue);
+    SysFreeString(hostValue);
+    SysFreeString(hostName);
   }
+  // `name` set to the pieces one after the other, in one host string.
+  void SetJoined(TextView name, std::initializer_list<TextView> pieces) {
+    BSTR hostName = Make(name);
+    BSTR hostValue = Join(pieces);
+    api_->vtbl->SetProperty(api_, hostName, hostValue);
+    SysFreeString(hostValue);
+    SysFreeString(hostName);
+  }
+  void Log(TextView text) { Log(api_, text); }
   // The equality rule: the constant as a host string, the platform's comparison.
   bool Is(BSTR value, TextView constant) {
     BSTR right = Make(constant);
@@ -211,18 +250,84 @@ class Floor {
     SysFreeString(value);
     return equal;
   }
-  static bool Opens(const WCHAR* subKey) {
+  // A product probe: a reference of its own to the interface, the key opened
+  // and, when it opens, the sentence logged before it is closed.
+  bool Probe(const Product& product) {
+    api_->vtbl->AddRef(api_);
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    const bool found = RegOpenKeyExW(HKEY_LOCAL_MACHINE, product.row.subKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    if (found) {
+      Log(product.foundSentence);
+      RegCloseKey(key);
+    }
+    api_->vtbl->Release(api_);
+    return found;
+  }
+  // A warning: both texts loaded, made into host strings and shown.
+  void Warning(UINT caption, UINT message) {
+    Loaded captionText, messageText;
+    Load(caption, &captionText);
+    Load(message, &messageText);
+    BSTR hostCaption = Make(captionText.view());
+    BSTR hostMessage = Make(messageText.view());
+    LONG answer = 0;
+    api_->vtbl->ShowMessage(api_, hostMessage, hostCaption, 48, &answer);
+    SysFreeString(hostMessage);
+    SysFreeString(hostCaption);
+  }
+  void ShowMessage(TextView text, const char* narrowCaption, LONG style) {
+    BSTR hostCaption = FromNarrow(narrowCaption);
+    BSTR hostText = Make(text);
+    LONG answer = 0;
+    api_->vtbl->ShowMessage(api_, hostText, hostCaption, style, &answer);
+    SysFreeString(hostText);
+    SysFreeString(hostCaption);
+  }
+  void Dialog(const char* narrowName) {
+    BSTR hostName = FromNarrow(narrowName);
+    LONG result = 0;
+    api_->vtbl->ShowDialog(api_, hostName, &result);
+    SysFreeString(hostName);
   }
   static bool IsXp() {
     OSVERSIONINFOEXW version = {};
     version.dwOSVersionInfoSize = sizeof version;
     GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version));
-    return version.dwMajorVersion == 5 && version.dwMinorVersion == 1;
+    return version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion == 5 &&
+           version.dwMinorVersion == 1;
   }
+  static void Load(UINT id, Loaded* loaded) {
+    loaded->text[0] = 0;
+    LoadStringW(g_instance, id, loaded->text, 260);
+    UINT length = 0;
+    while (loaded->text[length] != 0) ++length;
+    loaded->length = length;
+  }
+
+  // The sample's two values, kept from one call to the next as the module keeps them.
+  struct Samples {
+    BSTR first = nullptr, second = nullptr;
+  };
+  static Samples& Kept() {
+    static Samples samples;
+    return samples;
+  }
+  void Validate() {
+    Samples& kept = Kept();
+    SysFreeString(kept.first);
+    kept.first = GetValue(u"Param1"sv);
+    SysFreeString(kept.second);
+    kept.second = GetValue(u"Param2"sv);
+    // The line in a straight line: its length, then its five pieces.
+    constexpr TextView kFirst = u"KVSuiteExt_Validate: Param1: '"sv, kSecond = u"', Param2: '"sv;
+    const TextView first = UpToNul(kept.first), second = UpToNul(kept.second);
+    BSTR line = SysAllocStringLen(nullptr, static_cast<UINT>(kFirst.size() + first.size() + kSecond.size() +
+                                                             second.size() + 1));
+    Copy(Copy(Copy(Copy(Copy(line, kFirst), first), kSecond), second), u"'"sv);
+    basic_->vtbl->WriteLog(basic_, line);
+    SysFreeString(line);
+  }
+  void LogBasic(TextView text) { Log(basic_, text); }
 
  private:
   static BSTR Make(TextView text) { return SysAllocStringLen(text.data(), static_cast<UINT>(text.size())); }
@@ -230,94 +335,70 @@ class Floor {
     std::memcpy(out, text.data(), text.size() * sizeof(WCHAR));
     return out + text.size();
   }
+  static TextView UpToNul(BSTR value) {
+    const TextView whole = View(value);
+    return whole.substr(0, std::min(whole.size(), whole.find(u'\0')));
+  }
+  static BSTR Join(std::initializer_list<TextView> pieces) {
+    std::size_t length = 0;
+    for (const TextView piece : pieces) length += piece.size();
+    BSTR joined = SysAllocStringLen(nullptr, static_cast<UINT>(length));
+    WCHAR* out = joined;
+    for (const TextView piece : pieces) out = Copy(out, piece);
+    return joined;
+  }
+  // The code page's two steps: the length needed, then the conversion.
+  static BSTR FromNarrow(const char* text) {
+    const int needed = MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, nullptr, 0);
+    BSTR wide = SysAllocStringLen(nullptr, static_cast<UINT>(needed - 1));
+    MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, wide, needed);
+    return wide;
+  }
+  template <typename Interface>
+  static void Log(Interface* api, TextView text) {
+    BSTR line = Make(text);
+    api->vtbl->WriteLog(api, line);
+    SysFreeString(line);
+  }
 
   HostObject* object_;
   HostApi* api_ = nullptr;
   HostApiBasic* basic_ = nullptr;
 };
 
-// A feature's properties as the floors pass them to the host, named once from
-// the simulator's list before anything is counted.
+// The features in the feature table's order.
 struct FeatureNames {
-  Text actionState, installState, checkbox;
+  TextView actionState, installState, checkbox, label;
 };
+#define KV_BENCH_FEATURE(id, checkbox, label) \
+  {u"FEATURE[" #id "].actionState"sv, u"FEATURE[" #id "].installState"sv, u##checkbox##sv, u##label##sv}
+const FeatureNames kTavroWS = KV_BENCH_FEATURE(TavroWS, "TAVROWS", "Tavro Halvane Workstation");
+const FeatureNames kTavroKiosk = KV_BENCH_FEATURE(TavroKiosk, "TAVROKIOSK", "Tavro Halvane Kiosk");
+const FeatureNames kCardReaders =
+    KV_BENCH_FEATURE(CardReaders, "CARDREADERS", "Contactless/Proximity Cards Driver");
+const FeatureNames kCardReadersXP =
+    KV_BENCH_FEATURE(CardReadersXP, "CARDREADERSXP", "Contactless/Proximity Cards Driver (XP only)");
+const FeatureNames kValidityNonSecure =
+    KV_BENCH_FEATURE(ValidityNonSecure, "VALIDITYNONSECURE", "Validity FingerPro FDG-100, VFS201 Driver");
+const FeatureNames kValiditySecure =
+    KV_BENCH_FEATURE(ValiditySecure, "VALIDITYSECURE", "Validity VFS451, VFS471 Driver");
+const FeatureNames kValiditySecure2 = KV_BENCH_FEATURE(ValiditySecure2, "VALIDITYSECURE2", "Validity VFS491 Driver");
+const FeatureNames kFelica = KV_BENCH_FEATURE(Felica, "FELICA", "Felica Driver");
+const FeatureNames kAdminTool = KV_BENCH_FEATURE(TavroAdminTool, "TAVROADMINTOOL", "");
+const FeatureNames kSkarnTool = KV_BENCH_FEATURE(SkarnTool, "SKARNTOOL", "");
+#undef KV_BENCH_FEATURE
+const FeatureNames* const kClientOrder[] = {&kTavroWS,        &kTavroKiosk,     &kCardReaders,     &kCardReadersXP,
+                                            &kValidityNonSecure, &kValiditySecure, &kValiditySecure2, &kFelica};
+const FeatureNames* const kSummaryOrder[] = {&kTavroWS,        &kTavroKiosk, &kValidityNonSecure, &kValiditySecure,
+                                             &kValiditySecure2, &kCardReaders, &kCardReadersXP,    &kFelica};
 
-const std::vector<FeatureNames>& AllFeatures() {
-  static const std::vector<FeatureNames> names = [] {
-    std::vector<FeatureNames> all;
-    for (const sim::FeatureRow& row : sim::kFeatures) {
-      const Text id(row.id, row.id + std::strlen(row.id));
-      all.push_back({sim::ActionStateOf(id), sim::InstallStateOf(id), sim::CheckboxOf(id)});
-    }
-    return all;
-  }();
-  return names;
-}
+// The floors, one per action and path: the same calls as the module's for
+// that setup, in a straight line. A helper that takes a feature or product
+// serves twins; none of them decides anything.
 
-const FeatureNames& Feature(std::string_view id) {
-  for (std::size_t i = 0; i < sim::kFeatureCount; ++i) {
-    if (id == sim::kFeatures[i].id) return AllFeatures()[i];
-  }
-  std::fprintf(stderr, "KVSuiteExtBench: %.*s is not among the simulator's features\n", static_cast<int>(id.size()),
-               id.data());
-  std::exit(1);
-}
-
-std::vector<const FeatureNames*> InOrder(std::initializer_list<std::string_view> ids) {
-  std::vector<const FeatureNames*> features;
-  for (const std::string_view id : ids) features.push_back(&Feature(id));
-  return features;
-}
-
-std::vector<const FeatureNames*> OnPage(std::string_view page) {
-  std::vector<const FeatureNames*> features;
-  for (const sim::FeatureRow& row : sim::kFeatures) {
-    if (page == row.page) features.push_back(&Feature(row.id));
-  }
-  return features;
-}
-
-const FeatureNames& kTavroWS = Feature("TavroWS");
-const FeatureNames& kTavroKiosk = Feature("TavroKiosk");
-const FeatureNames& kCardReaders = Feature("CardReaders");
-const FeatureNames& kAdminTool = Feature("TavroAdminTool");
-// The client features in the feature table's order, and in the summaries'.
-const std::vector<const FeatureNames*> kClientOrder = OnPage("client");
-const std::vector<const FeatureNames*> kSummaryOrder =
-    InOrder({"TavroWS", "TavroKiosk", "ValidityNonSecure", "ValiditySecure", "ValiditySecure2", "CardReaders",
-             "CardReadersXP", "Felica"});
-
-// The floors, one per action and setup: the same calls as the module's for
-// that setup, in a straight line.
-void FloorValidateClientFeaturesXpInstalled(Floor& f) {
-  f.QueryApi();
-  if (Floor::IsXp()) f.Set(u"XP"sv, u"1"sv);
-  for (const FeatureNames* feature : kClientOrder) {
-    BSTR state = f.Get(feature->installState);
-    f.LogRead(feature->installState, state);
-    f.Is(state, u"0"sv);
-    SysFreeString(state);
-    f.Set(feature->checkbox, u"true"sv);
-  }
-  f.Release();
-}
-
-void FloorValidateClientFeaturesNothingInstalled(Floor& f) {
-  f.QueryApi();
-  Floor::IsXp();
-  for (const FeatureNames* feature : kClientOrder) {
-    BSTR state = f.Get(feature->installState);
-    f.LogRead(feature->installState, state);
-    f.Is(state, u"0"sv);
-    SysFreeString(state);
-  }
-  f.Release();
-}
-
-// A driver's or an edition's click read: the box, logged, and the install state.
+// A click's reads: the box, logged, the install state, both compared.
 void ReadClick(Floor& f, const FeatureNames& feature) {
-  BSTR box = f.Get(feature.checkbox);
-  f.LogRead(feature.checkbox, box);
+  BSTR box = f.GetLogged(feature.checkbox);
   BSTR state = f.Get(feature.installState);
   f.Is(box, u"true"sv);
   f.Is(state, u"0"sv);
@@ -325,89 +406,188 @@ void ReadClick(Floor& f, const FeatureNames& feature) {
   SysFreeString(box);
 }
 
-void FloorClickedCardReaders(Floor& f) {
+// A driver's click that writes `request`.
+void FloorDriverClick(Floor& f, const FeatureNames& feature, TextView request) {
   f.QueryApi();
-  ReadClick(f, kCardReaders);
-  f.Set(kCardReaders.actionState, u"install"sv);
+  ReadClick(f, feature);
+  f.Set(feature.actionState, request);
   f.Release();
 }
 
-void FloorClickedTavroWSPasses(Floor& f) {
+// The two editions: the other one's checkbox and request, its product, the
+// sentence and the message of a refusal.
+struct Edition {
+  const FeatureNames& own;
+  const FeatureNames& other;
+  const Product& otherProduct;
+  TextView otherCheckedSentence;
+  UINT otherInstalledMessage;
+};
+const Edition kWorkstationEdition = {kTavroWS, kTavroKiosk, kKiosk, u"Tavro Kiosk is checked"sv,
+                                     kKioskInstalled};
+const Edition kKioskEdition = {kTavroKiosk, kTavroWS, kWorkstation, u"Tavro WS is checked"sv,
+                               kWorkstationInstalled};
+
+// An edition's click with the box cleared: judged as a driver's.
+void FloorEditionClickCleared(Floor& f, const Edition& e, TextView request) { FloorDriverClick(f, e.own, request); }
+
+void FloorEditionClickPasses(Floor& f, const Edition& e) {
   f.QueryApi();
-  ReadClick(f, kTavroWS);
-  f.GetIs(kTavroKiosk.checkbox, u"true"sv);
-  f.AddRef();
-  Floor::Opens(sim::kKiosk.subKey);
-  f.Release();
-  f.Set(kTavroWS.actionState, u"install"sv);
+  ReadClick(f, e.own);
+  f.GetIs(e.other.checkbox, u"true"sv);
+  f.Probe(e.otherProduct);
+  f.Set(e.own.actionState, u"install"sv);
   f.Release();
 }
 
-void FloorInitAdminFeaturesWorkstation(Floor& f) {
+// Refused because the other edition is ticked; an installed feature also loses its request.
+void FloorEditionClickOtherTicked(Floor& f, const Edition& e, bool installed) {
   f.QueryApi();
-  f.AddRef();
-  Floor::Opens(sim::kAdminTools.subKey);
+  ReadClick(f, e.own);
+  f.GetIs(e.other.checkbox, u"true"sv);
+  f.Warning(kClientCaption, kEditionsExclusive);
+  if (installed) f.Set(e.own.actionState, u""sv);
+  f.Set(e.own.checkbox, u""sv);
   f.Release();
-  f.AddRef();
-  if (Floor::Opens(sim::kWorkstation.subKey)) f.Log(u"Tavro WS is installed"sv);
+}
+
+// Refused because the other edition's product is installed.
+void FloorEditionClickOtherInstalled(Floor& f, const Edition& e, bool installed) {
+  f.QueryApi();
+  ReadClick(f, e.own);
+  f.GetIs(e.other.checkbox, u"true"sv);
+  f.Probe(e.otherProduct);
+  f.Warning(kClientCaption, e.otherInstalledMessage);
+  if (installed) f.Set(e.own.actionState, u""sv);
+  f.Set(e.own.checkbox, u""sv);
   f.Release();
+}
+
+void FloorAdminClickCleared(Floor& f) { FloorDriverClick(f, kAdminTool, u"remove"sv); }
+
+void FloorAdminClickPasses(Floor& f) {
+  f.QueryApi();
+  ReadClick(f, kAdminTool);
+  f.Probe(kWorkstation);
+  f.Probe(kAdminTools);
   f.Set(kAdminTool.actionState, u"install"sv);
   f.Release();
 }
 
-void FloorInitSummaryEverything(Floor& f) {
+void FloorAdminClickNoPrerequisite(Floor& f) {
   f.QueryApi();
-  for (const FeatureNames* feature : kSummaryOrder) f.GetIs(feature->actionState, u"install"sv);
-  f.Set(u"KVInstallSummary"sv,
-        u"Tavro Halvane Workstation\n\nTavro Halvane Kiosk\n\nValidity FingerPro FDG-100, VFS201 Driver\n\n"
-        u"Validity VFS451, VFS471 Driver\n\nValidity VFS491 Driver\n\nContactless/Proximity Cards Driver\n\n"
-        u"Contactless/Proximity Cards Driver (XP only)\n\nFelica Driver\n\n"sv);
+  ReadClick(f, kAdminTool);
+  f.Probe(kWorkstation);
+  f.Probe(kServer);
+  f.Warning(kAdminCaption, kPrerequisiteMissing);
+  f.Set(kAdminTool.checkbox, u""sv);
   f.Release();
 }
 
-void FloorInitSummaryFirstInstallation(Floor& f) {
+// An earlier copy installed, the feature installed too: its request goes, the box stays.
+void FloorAdminClickEarlierCopy(Floor& f) {
   f.QueryApi();
-  for (const FeatureNames* feature : kSummaryOrder) f.GetIs(feature->actionState, u"install"sv);
-  f.Set(u"KVInstallSummary"sv, u"Tavro Halvane Workstation\n\nContactless/Proximity Cards Driver\n\n"sv);
+  ReadClick(f, kAdminTool);
+  f.Probe(kWorkstation);
+  f.Probe(kAdminTools);
+  f.Warning(kAdminCaption, kToolsInstalled);
+  f.Set(kAdminTool.actionState, u""sv);
   f.Release();
 }
 
-// One row of the maintenance summary: both values read, the request compared,
-// the install state compared only for a request.
-void MaintenanceRow(Floor& f, const FeatureNames& feature) {
-  BSTR request = f.Get(feature.actionState);
-  BSTR state = f.Get(feature.installState);
-  if (f.Is(request, u"install"sv) || f.Is(request, u"remove"sv)) f.Is(state, u"0"sv);
+// An edition's validation: its request read, logged and compared.
+BSTR ReadRequest(Floor& f, const FeatureNames& feature) {
+  BSTR request = f.GetLogged(feature.actionState);
+  f.Is(request, u"install"sv);
+  return request;
+}
+
+void FloorEditionNotRequested(Floor& f, const Edition& e) {
+  f.QueryApi();
+  SysFreeString(ReadRequest(f, e.own));
+  f.Release();
+}
+
+void FloorEditionValidatePasses(Floor& f, const Edition& e) {
+  f.QueryApi();
+  SysFreeString(ReadRequest(f, e.own));
+  f.GetIs(e.other.actionState, u"install"sv);
+  f.Probe(e.otherProduct);
+  f.Release();
+}
+
+void FloorEditionValidateOtherRequested(Floor& f, const Edition& e) {
+  f.QueryApi();
+  SysFreeString(ReadRequest(f, e.own));
+  f.GetIs(e.other.actionState, u"install"sv);
+  f.Log(e.otherCheckedSentence);
+  f.Warning(kClientCaption, kEditionsExclusive);
+  f.Set(e.own.actionState, u""sv);
+  f.Release();
+}
+
+void FloorEditionValidateOtherInstalled(Floor& f, const Edition& e) {
+  f.QueryApi();
+  SysFreeString(ReadRequest(f, e.own));
+  f.GetIs(e.other.actionState, u"install"sv);
+  f.Probe(e.otherProduct);
+  f.Warning(kClientCaption, e.otherInstalledMessage);
+  f.Set(e.own.actionState, u""sv);
+  f.Release();
+}
+
+void FloorAdminValidateNotRequested(Floor& f) {
+  f.QueryApi();
+  SysFreeString(ReadRequest(f, kAdminTool));
+  f.Release();
+}
+
+void FloorAdminValidateWorkstation(Floor& f) {
+  f.QueryApi();
+  SysFreeString(ReadRequest(f, kAdminTool));
+  f.Probe(kWorkstation);
+  f.Release();
+}
+
+void FloorAdminValidateServer(Floor& f) {
+  f.QueryApi();
+  SysFreeString(ReadRequest(f, kAdminTool));
+  f.Probe(kWorkstation);
+  f.Probe(kServer);
+  f.Release();
+}
+
+void FloorAdminValidateRefused(Floor& f) {
+  f.QueryApi();
+  SysFreeString(ReadRequest(f, kAdminTool));
+  f.Probe(kWorkstation);
+  f.Probe(kServer);
+  f.Warning(kAdminCaption, kPrerequisiteMissing);
+  f.Set(kAdminTool.actionState, u""sv);
+  f.Release();
+}
+
+// A page's install states, each read, logged and compared; an installed
+// feature's box ticked.
+void TickInstalled(Floor& f, const FeatureNames& feature, bool installed) {
+  BSTR state = f.GetLogged(feature.installState);
+  f.Is(state, u"0"sv);
   SysFreeString(state);
-  SysFreeString(request);
+  if (installed) f.Set(feature.checkbox, u"true"sv);
 }
 
-void FloorInitMaintSummaryEverything(Floor& f) {
+void FloorValidateClientFeatures(Floor& f, bool installed) {
   f.QueryApi();
-  for (const FeatureNames* feature : kSummaryOrder) MaintenanceRow(f, *feature);
-  f.Set(u"KVInstallSummary"sv,
-        u"Tavro Halvane Workstation (Install)\n\nTavro Halvane Kiosk (Remove)\n\n"
-        u"Validity FingerPro FDG-100, VFS201 Driver (Install)\n\nValidity VFS451, VFS471 Driver (Install)\n\n"
-        u"Validity VFS491 Driver (Install)\n\nContactless/Proximity Cards Driver (Install)\n\n"
-        u"Contactless/Proximity Cards Driver (XP only) (Install)\n\nFelica Driver (Install)\n\n"sv);
+  if (Floor::IsXp()) f.Set(u"XP"sv, u"1"sv);
+  for (const FeatureNames* feature : kClientOrder) TickInstalled(f, *feature, installed);
   f.Release();
 }
 
-void FloorInitMaintSummaryOneRemoval(Floor& f) {
+void FloorValidateAdminFeatures(Floor& f, bool installed) {
   f.QueryApi();
-  for (const FeatureNames* feature : kSummaryOrder) MaintenanceRow(f, *feature);
-  f.Set(u"KVInstallSummary"sv, u"Tavro Halvane Kiosk (Remove)\n\n"sv);
+  TickInstalled(f, kAdminTool, installed);
+  TickInstalled(f, kSkarnTool, installed);
   f.Release();
-}
-
-void FloorValidateParameters(Floor& f) {
-  f.QueryBasic();
-  BSTR first = f.GetValue(u"Param1"sv);
-  BSTR second = f.GetValue(u"Param2"sv);
-  f.LogParameters(first, second);
-  SysFreeString(second);
-  SysFreeString(first);
-  f.ReleaseBasic();
 }
 
 void FloorInitClientFeatures(Floor& f) {
@@ -419,36 +599,135 @@ void FloorInitClientFeatures(Floor& f) {
   f.Release();
 }
 
-void FloorValidateTavroWSPasses(Floor& f) {
+void FloorInitAdminToolsInstalled(Floor& f) {
   f.QueryApi();
-  BSTR request = f.Get(kTavroWS.actionState);
-  f.LogRead(kTavroWS.actionState, request);
-  f.Is(request, u"install"sv);
-  SysFreeString(request);
-  f.GetIs(kTavroKiosk.actionState, u"install"sv);
-  f.AddRef();
-  Floor::Opens(sim::kKiosk.subKey);
-  f.Release();
+  f.Probe(kAdminTools);
+  f.Set(kAdminTool.actionState, u""sv);
   f.Release();
 }
 
-void FloorValidateTavroKioskNotRequested(Floor& f) {
+void FloorInitAdminWorkstation(Floor& f) {
   f.QueryApi();
-  BSTR request = f.Get(kTavroKiosk.actionState);
-  f.LogRead(kTavroKiosk.actionState, request);
-  f.Is(request, u"install"sv);
+  f.Probe(kAdminTools);
+  f.Probe(kWorkstation);
+  f.Set(kAdminTool.actionState, u"install"sv);
+  f.Release();
+}
+
+void FloorInitAdminServer(Floor& f) {
+  f.QueryApi();
+  f.Probe(kAdminTools);
+  f.Probe(kWorkstation);
+  f.Probe(kServer);
+  f.Set(kAdminTool.actionState, u"install"sv);
+  f.Release();
+}
+
+void FloorInitAdminNothing(Floor& f) {
+  f.QueryApi();
+  f.Probe(kAdminTools);
+  f.Probe(kWorkstation);
+  f.Probe(kServer);
+  f.Release();
+}
+
+void FloorDialog(Floor& f, const char* name) {
+  f.QueryApi();
+  f.Dialog(name);
+  f.Release();
+}
+
+void FloorInitSummary(Floor& f, TextView summary) {
+  f.QueryApi();
+  for (const FeatureNames* feature : kSummaryOrder) f.GetIs(feature->actionState, u"install"sv);
+  f.Set(u"KVInstallSummary"sv, summary);
+  f.Release();
+}
+
+// One row of the maintenance summary: both values read, the request compared
+// with "install" and, where it is not, with "remove"; the install state
+// compared only for a request.
+void MaintenanceRow(Floor& f, const FeatureNames& feature) {
+  BSTR request = f.Get(feature.actionState);
+  BSTR state = f.Get(feature.installState);
+  if (f.Is(request, u"install"sv) || f.Is(request, u"remove"sv)) f.Is(state, u"0"sv);
+  SysFreeString(state);
   SysFreeString(request);
+}
+
+// The verbs are loaded whatever the rows hold: the summary may need them.
+void FloorInitMaintSummaryEverything(Floor& f) {
+  f.QueryApi();
+  Loaded install, remove;
+  Floor::Load(kInstallVerb, &install);
+  Floor::Load(kRemoveVerb, &remove);
+  for (const FeatureNames* feature : kSummaryOrder) MaintenanceRow(f, *feature);
+  const TextView open = u" ("sv, close = u")\n\n"sv;
+  f.SetJoined(u"KVInstallSummary"sv,
+              {kTavroWS.label, open, install.view(), close, kTavroKiosk.label, open, remove.view(), close,
+               kValidityNonSecure.label, open, install.view(), close, kValiditySecure.label, open, install.view(),
+               close, kValiditySecure2.label, open, install.view(), close, kCardReaders.label, open,
+               install.view(), close, kCardReadersXP.label, open, install.view(), close, kFelica.label, open,
+               install.view(), close});
+  f.Release();
+}
+
+void FloorInitMaintSummaryOneRemoval(Floor& f) {
+  f.QueryApi();
+  Loaded install, remove;
+  Floor::Load(kInstallVerb, &install);
+  Floor::Load(kRemoveVerb, &remove);
+  for (const FeatureNames* feature : kSummaryOrder) MaintenanceRow(f, *feature);
+  f.SetJoined(u"KVInstallSummary"sv, {kTavroKiosk.label, u" ("sv, remove.view(), u")\n\n"sv});
+  f.Release();
+}
+
+void FloorInitMaintSummaryNothing(Floor& f) {
+  f.QueryApi();
+  Loaded install, remove;
+  Floor::Load(kInstallVerb, &install);
+  Floor::Load(kRemoveVerb, &remove);
+  for (const FeatureNames* feature : kSummaryOrder) MaintenanceRow(f, *feature);
+  f.Set(u"KVInstallSummary"sv, u""sv);
+  f.Release();
+}
+
+void FloorValidateParameters(Floor& f) {
+  f.QueryBasic();
+  f.Validate();
+  f.ReleaseBasic();
+}
+
+void FloorEvaluateTrue(Floor& f) {
+  f.QueryBasic();
+  f.Is(Floor::Kept().first, u"blah"sv);
+  f.Is(Floor::Kept().second, u"hello, world"sv);
+  f.LogBasic(u"KVSuiteExt_Evaluate: condition is true"sv);
+  f.ReleaseBasic();
+}
+
+void FloorEvaluateFalse(Floor& f) {
+  f.QueryBasic();
+  f.Is(Floor::Kept().first, u"blah"sv);
+  f.Is(Floor::Kept().first, u"test2"sv);
+  f.LogBasic(u"KVSuiteExt_Evaluate: condition is false"sv);
+  f.ReleaseBasic();
+}
+
+void FloorShowMessageBox(Floor& f) {
+  f.QueryApi();
+  f.ShowMessage(u"Hello"sv, "DLL Action", 0);
   f.Release();
 }
 
 void FloorFirstInstallation(Floor& f) {
   FloorInitClientFeatures(f);
-  FloorClickedTavroWSPasses(f);
-  FloorClickedCardReaders(f);
-  FloorValidateTavroWSPasses(f);
-  FloorValidateTavroKioskNotRequested(f);
-  FloorValidateClientFeaturesNothingInstalled(f);
-  FloorInitSummaryFirstInstallation(f);
+  FloorEditionClickPasses(f, kWorkstationEdition);
+  FloorDriverClick(f, kCardReaders, u"install"sv);
+  FloorEditionValidatePasses(f, kWorkstationEdition);
+  FloorEditionNotRequested(f, kKioskEdition);
+  FloorValidateClientFeatures(f, /*installed=*/false);
+  FloorInitSummary(f, u"Tavro Halvane Workstation\n\nContactless/Proximity Cards Driver\n\n"sv);
 }
 
 // An action of the simulator's list, found in the module as the host finds it.
@@ -479,86 +758,254 @@ Entry Load(const char* name) {
   return {action, entry};
 }
 
-void SetAll(BenchHost& host, const char16_t* property, const Text& value) {
-  for (const FeatureNames* feature : kClientOrder) {
-    const TextView name = property == u"installState"sv ? feature->installState : feature->actionState;
-    host.properties[Text(name)] = value;
+void SetAll(BenchHost& host, TextView FeatureNames::*property, TextView value) {
+  for (const FeatureNames* feature : kClientOrder) host.properties.Put(feature->*property, value);
+}
+
+void Installed(const Product& product) { kvplatform::SetKey(product.row.subKey, kvplatform::KeyState::kPresent); }
+
+void Xp() { kvplatform::SetWindowsVersion({VER_PLATFORM_WIN32_NT, 5, 1, false}); }
+
+struct Case {
+  std::string name;                   // action / path
+  std::vector<const char*> actions;   // called in this order, one iteration
+  std::function<void(BenchHost&)> setup;
+  std::function<void(Floor&)> floor;
+  std::vector<const char*> before = {};  // called once before, for what they keep
+  std::function<void(Floor&)> floorBefore = nullptr;  // the floor's counterpart of `before`
+  // The host keeps what the actions write only where a later action of the
+  // same iteration reads it; elsewhere a write is taken down and dropped, so
+  // that a refusal does not undo its own setup for the next call.
+  bool keepsWrites = false;
+};
+
+// A click on a box: its value and the feature's install state.
+std::function<void(BenchHost&)> Box(const FeatureNames& feature, TextView box, TextView installState,
+                                    std::function<void(BenchHost&)> more = nullptr) {
+  return [&feature, box, installState, more](BenchHost& host) {
+    host.properties.Put(feature.checkbox, box);
+    host.properties.Put(feature.installState, installState);
+    if (more) more(host);
+  };
+}
+
+std::function<void(BenchHost&)> Request(const FeatureNames& feature, TextView request,
+                                        std::function<void(BenchHost&)> more = nullptr) {
+  return [&feature, request, more](BenchHost& host) {
+    host.properties.Put(feature.actionState, request);
+    if (more) more(host);
+  };
+}
+
+void AddDriverClicks(std::vector<Case>& cases) {
+  struct Driver {
+    const char* action;
+    const FeatureNames& feature;
+  };
+  static const Driver kDrivers[] = {
+      {"Clicked_CardReaders", kCardReaders},         {"Clicked_ValidityNonSecure", kValidityNonSecure},
+      {"Clicked_ValiditySecure", kValiditySecure},   {"Clicked_ValiditySecure2", kValiditySecure2},
+      {"Clicked_Felica", kFelica},                   {"Clicked_SkarnTool", kSkarnTool},
+  };
+  struct Path {
+    const char* name;
+    TextView box, installState, request;
+  };
+  static const Path kPaths[] = {
+      {"TickedNotInstalled", u"true"sv, u"0"sv, u"install"sv},
+      {"ClearedInstalled", u""sv, u"1"sv, u"remove"sv},
+      {"TickedInstalled", u"true"sv, u"1"sv, u""sv},
+  };
+  for (const Driver& driver : kDrivers) {
+    for (const Path& path : kPaths) {
+      const FeatureNames& feature = driver.feature;
+      cases.push_back({std::string(driver.action) + "/" + path.name, {driver.action},
+                       Box(feature, path.box, path.installState),
+                       [&feature, &path](Floor& f) { FloorDriverClick(f, feature, path.request); }});
+    }
   }
 }
 
-struct Case {
-  const char* name;
-  std::vector<const char*> actions;  // called in this order, one iteration
-  std::function<void(BenchHost&)> setup;
-  void (*floor)(Floor&);
-};
+void AddEditions(std::vector<Case>& cases) {
+  struct Twin {
+    const char* click;
+    const char* validate;
+    const Edition& edition;
+  };
+  static const Twin kTwins[] = {{"Clicked_TavroWS", "ValidateTavroWS", kWorkstationEdition},
+                                {"Clicked_TavroKiosk", "ValidateTavroKiosk", kKioskEdition}};
+  for (const Twin& twin : kTwins) {
+    const Edition& e = twin.edition;
+    const std::string click = std::string(twin.click) + "/";
+    const std::string validate = std::string(twin.validate) + "/";
+    const auto otherTicked = [&e](BenchHost& host) { host.properties.Put(e.other.checkbox, u"true"sv); };
+    const auto otherInstalled = [&e](BenchHost&) { Installed(e.otherProduct); };
+    cases.push_back({click + "ClearedInstalled", {twin.click}, Box(e.own, u""sv, u"1"sv),
+                     [&e](Floor& f) { FloorEditionClickCleared(f, e, u"remove"sv); }});
+    cases.push_back({click + "TickedPasses", {twin.click}, Box(e.own, u"true"sv, u"0"sv),
+                     [&e](Floor& f) { FloorEditionClickPasses(f, e); }});
+    cases.push_back({click + "RefusedOtherTicked", {twin.click}, Box(e.own, u"true"sv, u"1"sv, otherTicked),
+                     [&e](Floor& f) { FloorEditionClickOtherTicked(f, e, /*installed=*/true); }});
+    cases.push_back({click + "RefusedOtherTickedNotInstalled", {twin.click},
+                     Box(e.own, u"true"sv, u"0"sv, otherTicked),
+                     [&e](Floor& f) { FloorEditionClickOtherTicked(f, e, /*installed=*/false); }});
+    cases.push_back({click + "RefusedOtherInstalled", {twin.click}, Box(e.own, u"true"sv, u"1"sv, otherInstalled),
+                     [&e](Floor& f) { FloorEditionClickOtherInstalled(f, e, /*installed=*/true); }});
+    cases.push_back({validate + "NotRequested", {twin.validate}, Request(e.own, u""sv),
+                     [&e](Floor& f) { FloorEditionNotRequested(f, e); }});
+    cases.push_back({validate + "Passes", {twin.validate}, Request(e.own, u"install"sv),
+                     [&e](Floor& f) { FloorEditionValidatePasses(f, e); }});
+    // The refusal writes the request away; the setup writes it back before each call.
+    cases.push_back({validate + "RefusedOtherRequested", {twin.validate},
+                     Request(e.own, u"install"sv, Request(e.other, u"install"sv)),
+                     [&e](Floor& f) { FloorEditionValidateOtherRequested(f, e); }});
+    cases.push_back({validate + "RefusedOtherInstalled", {twin.validate},
+                     Request(e.own, u"install"sv, otherInstalled),
+                     [&e](Floor& f) { FloorEditionValidateOtherInstalled(f, e); }});
+  }
+}
 
-const std::vector<Case>& Cases() {
-  static const std::vector<Case> cases = {
-      {"ValidateClientFeatures/XpAllInstalled",
-       {"ValidateClientFeatures"},
+std::vector<Case> MakeCases() {
+  std::vector<Case> cases;
+  AddEditions(cases);
+  AddDriverClicks(cases);
+  const auto none = [](BenchHost&) {};
+  const auto bothAdminInstalled = [](BenchHost& host) {
+    host.properties.Put(kAdminTool.installState, u"1"sv);
+    host.properties.Put(kSkarnTool.installState, u"1"sv);
+  };
+  const auto noAdminInstalled = [](BenchHost& host) {
+    host.properties.Put(kAdminTool.installState, u"0"sv);
+    host.properties.Put(kSkarnTool.installState, u"0"sv);
+  };
+  const std::vector<Case> rest = {
+      {"ValidateTavroAdminTool/NotRequested", {"ValidateTavroAdminTool"}, Request(kAdminTool, u""sv),
+       FloorAdminValidateNotRequested},
+      {"ValidateTavroAdminTool/WorkstationInstalled", {"ValidateTavroAdminTool"},
+       Request(kAdminTool, u"install"sv, [](BenchHost&) { Installed(kWorkstation); }),
+       FloorAdminValidateWorkstation},
+      {"ValidateTavroAdminTool/ServerInstalled", {"ValidateTavroAdminTool"},
+       Request(kAdminTool, u"install"sv, [](BenchHost&) { Installed(kServer); }), FloorAdminValidateServer},
+      {"ValidateTavroAdminTool/Refused", {"ValidateTavroAdminTool"}, Request(kAdminTool, u"install"sv),
+       FloorAdminValidateRefused},
+      {"Clicked_TavroAdminTool/ClearedInstalled", {"Clicked_TavroAdminTool"}, Box(kAdminTool, u""sv, u"1"sv),
+       FloorAdminClickCleared},
+      {"Clicked_TavroAdminTool/TickedPasses", {"Clicked_TavroAdminTool"},
+       Box(kAdminTool, u"true"sv, u"0"sv, [](BenchHost&) { Installed(kWorkstation); }), FloorAdminClickPasses},
+      {"Clicked_TavroAdminTool/RefusedNoPrerequisite", {"Clicked_TavroAdminTool"},
+       Box(kAdminTool, u"true"sv, u"0"sv), FloorAdminClickNoPrerequisite},
+      {"Clicked_TavroAdminTool/RefusedEarlierCopy", {"Clicked_TavroAdminTool"},
+       Box(kAdminTool, u"true"sv, u"1"sv,
+           [](BenchHost&) {
+             Installed(kWorkstation);
+             Installed(kAdminTools);
+           }),
+       FloorAdminClickEarlierCopy},
+      {"ValidateClientFeatures/XpAllInstalled", {"ValidateClientFeatures"},
        [](BenchHost& host) {
-         kvplatform::SetWindowsVersion({VER_PLATFORM_WIN32_NT, 5, 1, false});
-         SetAll(host, u"installState", u"1");
+         Xp();
+         SetAll(host, &FeatureNames::installState, u"1"sv);
        },
-       FloorValidateClientFeaturesXpInstalled},
-      {"Clicked_CardReaders/TickedNotInstalled",
-       {"Clicked_CardReaders"},
+       [](Floor& f) { FloorValidateClientFeatures(f, /*installed=*/true); }},
+      {"ValidateClientFeatures/NothingInstalled", {"ValidateClientFeatures"},
+       [](BenchHost& host) { SetAll(host, &FeatureNames::installState, u"0"sv); },
+       [](Floor& f) { FloorValidateClientFeatures(f, /*installed=*/false); }},
+      {"ValidateAdminFeatures/BothInstalled", {"ValidateAdminFeatures"}, bothAdminInstalled,
+       [](Floor& f) { FloorValidateAdminFeatures(f, /*installed=*/true); }},
+      {"ValidateAdminFeatures/NoneInstalled", {"ValidateAdminFeatures"}, noAdminInstalled,
+       [](Floor& f) { FloorValidateAdminFeatures(f, /*installed=*/false); }},
+      {"InitClientFeatures/Xp", {"InitClientFeatures"}, [](BenchHost&) { Xp(); }, FloorInitClientFeatures},
+      {"InitClientFeatures/NotXp", {"InitClientFeatures"}, none, FloorInitClientFeatures},
+      {"InitAdminFeatures/ToolsInstalled", {"InitAdminFeatures"}, [](BenchHost&) { Installed(kAdminTools); },
+       FloorInitAdminToolsInstalled},
+      {"InitAdminFeatures/WorkstationInstalled", {"InitAdminFeatures"},
+       [](BenchHost&) { Installed(kWorkstation); }, FloorInitAdminWorkstation},
+      {"InitAdminFeatures/ServerInstalled", {"InitAdminFeatures"}, [](BenchHost&) { Installed(kServer); },
+       FloorInitAdminServer},
+      {"InitAdminFeatures/NothingInstalled", {"InitAdminFeatures"}, none, FloorInitAdminNothing},
+      {"ShowDriversModal", {"ShowDriversModal"}, none, [](Floor& f) { FloorDialog(f, "KVDrivers"); }},
+      {"ShowMaintDriversModal", {"ShowMaintDriversModal"}, none,
+       [](Floor& f) { FloorDialog(f, "KVMaintDrivers"); }},
+      {"InitSummary/EverythingRequested", {"InitSummary"},
+       [](BenchHost& host) { SetAll(host, &FeatureNames::actionState, u"install"sv); },
+       [](Floor& f) {
+         FloorInitSummary(f, u"Tavro Halvane Workstation\n\nTavro Halvane Kiosk\n\n"
+                             u"Validity FingerPro FDG-100, VFS201 Driver\n\nValidity VFS451, VFS471 Driver\n\n"
+                             u"Validity VFS491 Driver\n\nContactless/Proximity Cards Driver\n\n"
+                             u"Contactless/Proximity Cards Driver (XP only)\n\nFelica Driver\n\n"sv);
+       }},
+      {"InitSummary/NothingRequested", {"InitSummary"},
+       [](BenchHost& host) { SetAll(host, &FeatureNames::actionState, u""sv); },
+       [](Floor& f) { FloorInitSummary(f, u""sv); }},
+      {"InitMaintSummary/EverythingChanges", {"InitMaintSummary"},
        [](BenchHost& host) {
-         host.properties[u"CARDREADERS"] = u"true";
-         host.properties[u"FEATURE[CardReaders].installState"] = u"0";
-       },
-       FloorClickedCardReaders},
-      {"Clicked_TavroWS/TickedPasses",
-       {"Clicked_TavroWS"},
-       [](BenchHost& host) {
-         host.properties[u"TAVROWS"] = u"true";
-         host.properties[u"FEATURE[TavroWS].installState"] = u"0";
-       },
-       FloorClickedTavroWSPasses},
-      {"InitAdminFeatures/WorkstationInstalled",
-       {"InitAdminFeatures"},
-       [](BenchHost&) { kvplatform::SetKey(sim::kWorkstation.subKey, kvplatform::KeyState::kPresent); },
-       FloorInitAdminFeaturesWorkstation},
-      {"InitSummary/EverythingRequested",
-       {"InitSummary"},
-       [](BenchHost& host) { SetAll(host, u"actionState", u"install"); },
-       FloorInitSummaryEverything},
-      {"InitMaintSummary/EverythingChanges",
-       {"InitMaintSummary"},
-       [](BenchHost& host) {
-         SetAll(host, u"actionState", u"install");
-         SetAll(host, u"installState", u"0");
-         host.properties[u"FEATURE[TavroKiosk].actionState"] = u"remove";
-         host.properties[u"FEATURE[TavroKiosk].installState"] = u"1";
+         SetAll(host, &FeatureNames::actionState, u"install"sv);
+         SetAll(host, &FeatureNames::installState, u"0"sv);
+         host.properties.Put(kTavroKiosk.actionState, u"remove"sv);
+         host.properties.Put(kTavroKiosk.installState, u"1"sv);
        },
        FloorInitMaintSummaryEverything},
-      {"InitMaintSummary/OneRemoval",
-       {"InitMaintSummary"},
+      {"InitMaintSummary/OneRemoval", {"InitMaintSummary"},
        [](BenchHost& host) {
-         SetAll(host, u"actionState", u"");
-         SetAll(host, u"installState", u"1");
-         host.properties[u"FEATURE[TavroKiosk].actionState"] = u"remove";
+         SetAll(host, &FeatureNames::actionState, u""sv);
+         SetAll(host, &FeatureNames::installState, u"1"sv);
+         host.properties.Put(kTavroKiosk.actionState, u"remove"sv);
        },
        FloorInitMaintSummaryOneRemoval},
-      {"KVSuiteExt_Validate/Values",
-       {"KVSuiteExt_Validate"},
+      {"InitMaintSummary/NothingChanges", {"InitMaintSummary"},
        [](BenchHost& host) {
-         host.values[u"Param1"] = u"blah";
-         host.values[u"Param2"] = u"hello, world";
+         SetAll(host, &FeatureNames::actionState, u""sv);
+         SetAll(host, &FeatureNames::installState, u"1"sv);
+       },
+       FloorInitMaintSummaryNothing},
+      {"KVSuiteExt_Validate/TwoValues", {"KVSuiteExt_Validate"},
+       [](BenchHost& host) {
+         host.values.Put(u"Param1"sv, u"blah"sv);
+         host.values.Put(u"Param2"sv, u"hello, world"sv);
        },
        FloorValidateParameters},
+      {"KVSuiteExt_Evaluate/True", {"KVSuiteExt_Evaluate"},
+       [](BenchHost& host) {
+         host.values.Put(u"Param1"sv, u"blah"sv);
+         host.values.Put(u"Param2"sv, u"hello, world"sv);
+       },
+       FloorEvaluateTrue, {"KVSuiteExt_Validate"}, FloorValidateParameters},
+      {"KVSuiteExt_Evaluate/False", {"KVSuiteExt_Evaluate"},
+       [](BenchHost& host) {
+         host.values.Put(u"Param1"sv, u"nothing"sv);
+         host.values.Put(u"Param2"sv, u"hello, world"sv);
+       },
+       FloorEvaluateFalse, {"KVSuiteExt_Validate"}, FloorValidateParameters},
+      {"ShowMessageBox", {"ShowMessageBox"}, none, FloorShowMessageBox},
       {"FirstInstallation",
        {"InitClientFeatures", "Clicked_TavroWS", "Clicked_CardReaders", "ValidateTavroWS", "ValidateTavroKiosk",
         "ValidateClientFeatures", "InitSummary"},
        [](BenchHost& host) {
-         SetAll(host, u"installState", u"0");
-         host.properties[u"TAVROWS"] = u"true";
-         host.properties[u"CARDREADERS"] = u"true";
+         SetAll(host, &FeatureNames::installState, u"0"sv);
+         host.properties.Put(kTavroWS.checkbox, u"true"sv);
+         host.properties.Put(kCardReaders.checkbox, u"true"sv);
        },
-       FloorFirstInstallation},
+       FloorFirstInstallation, {}, nullptr, /*keepsWrites=*/true},
   };
+  cases.insert(cases.end(), rest.begin(), rest.end());
   return cases;
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = MakeCases();
+  return cases;
+}
+
+// Stops unless every action the simulator lists has a floor.
+void CheckEveryActionMeasured() {
+  for (const sim::ActionRow& action : sim::Actions()) {
+    const bool measured = std::any_of(Cases().begin(), Cases().end(), [&](const Case& c) {
+      return std::find_if(c.actions.begin(), c.actions.end(), [&](const char* name) {
+               return std::strcmp(name, action.name) == 0;
+             }) != c.actions.end();
+    });
+    if (!measured) Stop(std::string(action.name) + " has no floor among the cases");
+  }
 }
 
 // Sets up the computer and the host for a case and runs its actions once, so
@@ -568,6 +1015,11 @@ std::vector<Entry> Prepare(const Case& c, BenchHost& host) {
   kvplatform::ClearRegistry();
   kvplatform::ClearOpenLog();
   c.setup(host);
+  for (const char* name : c.before) Load(name)(host.object());
+  if (c.floorBefore) {
+    Floor f(host.object());
+    c.floorBefore(f);
+  }
   std::vector<Entry> actions;
   for (const char* name : c.actions) actions.push_back(Load(name));
   for (const Entry& action : actions) action(host.object());
@@ -578,8 +1030,12 @@ void TakeDownOpen(const WCHAR* subKey, void* script) {
   static_cast<Script*>(script)->push_back({Call::kOpenKey, false, {Text(subKey)}, 0});
 }
 
-// What one iteration did: its calls and registry opens in order, the version
-// queries and the host strings allocated.
+void TakeDownLoad(UINT id, void* script) {
+  static_cast<Script*>(script)->push_back({Call::kLoadString, false, {}, static_cast<LONG>(id)});
+}
+
+// What one iteration did: its calls, registry opens and string loads in
+// order, the version queries and the host strings allocated.
 struct Trace {
   Script calls;
   unsigned versionQueries;
@@ -591,11 +1047,13 @@ Trace TraceOf(BenchHost& host, Iteration iteration) {
   Trace trace;
   host.recording = &trace.calls;
   kvplatform::SetKeyOpenObserver(TakeDownOpen, &trace.calls);
+  kvplatform::SetStringLoadObserver(TakeDownLoad, &trace.calls);
   kvplatform::ResetCounters();
   const unsigned queries = kvplatform::VersionQueries();
   iteration();
   trace.allocations = kvplatform::AllocationsAttempted();
   trace.versionQueries = kvplatform::VersionQueries() - queries;
+  kvplatform::SetStringLoadObserver(nullptr, nullptr);
   kvplatform::SetKeyOpenObserver(nullptr, nullptr);
   host.recording = nullptr;
   return trace;
@@ -604,23 +1062,29 @@ Trace TraceOf(BenchHost& host, Iteration iteration) {
 std::string Narrow(const Text& text) { return std::string(text.begin(), text.end()); }
 
 std::string Describe(const Call& call) {
-  static const char* const kNames[] = {"QueryInterface", "AddRef",   "Release",    "GetProperty", "GetValue",
-                                       "SetProperty",    "WriteLog", "ShowDialog", "ShowMessage", "RegOpenKeyExW"};
+  static const char* const kNames[] = {"QueryInterface", "AddRef",      "Release",       "GetProperty",
+                                       "GetValue",       "SetProperty", "WriteLog",      "ShowDialog",
+                                       "ShowMessage",    "RegOpenKeyExW", "LoadStringW"};
   std::string line = std::string(kNames[call.operation]) + (call.basic ? " (HostApiBasic)" : "");
   for (const Text& text : call.texts) line += " \"" + Narrow(text) + "\"";
+  if (call.operation == Call::kShowMessage) line += " style " + std::to_string(call.style);
+  if (call.operation == Call::kLoadString) line += " " + std::to_string(call.style);
   return line;
 }
 
-// Stops when the floor does not make the module's calls.
-void CheckFloor(const char* name, const Trace& module, const Trace& floor) {
+// Stops when the floor does not make the module's calls, or allocates otherwise.
+void CheckFloor(const std::string& name, const Trace& module, const Trace& floor) {
   for (std::size_t i = 0; i < module.calls.size() || i < floor.calls.size(); ++i) {
     if (i < module.calls.size() && i < floor.calls.size() && module.calls[i] == floor.calls[i]) continue;
-    Stop(std::string(name) + ": call " + std::to_string(i + 1) +
-         " of the floor differs from the module's: " + (i < floor.calls.size() ? Describe(floor.calls[i]) : "(none)") +
-         " where the module makes " + (i < module.calls.size() ? Describe(module.calls[i]) : "(none)"));
+    Stop(name + ": call " + std::to_string(i + 1) + " of the floor differs from the module's: " +
+         (i < floor.calls.size() ? Describe(floor.calls[i]) : "(none)") + " where the module makes " +
+         (i < module.calls.size() ? Describe(module.calls[i]) : "(none)"));
   }
-  if (module.versionQueries != floor.versionQueries)
-    Stop(std::string(name) + ": the floor asks for the version otherwise");
+  if (module.versionQueries != floor.versionQueries) Stop(name + ": the floor asks for the version otherwise");
+  if (module.allocations != floor.allocations) {
+    Stop(name + ": the floor allocates " + std::to_string(floor.allocations) + " host strings, the module " +
+         std::to_string(module.allocations));
+  }
 }
 
 // Each measured stretch repeats this many times; the dump is divided by it.
@@ -644,9 +1108,13 @@ void Measure(const std::string& name, Iteration iteration) {
 int Run(const std::string& modulePath) {
   std::string error;
   if (!TheModule().Load(modulePath, &error)) Stop("cannot load the module: " + error);
+  g_instance = static_cast<HINSTANCE>(dlsym(TheModule().handle(), "kModuleResources"));
+  if (g_instance == nullptr) Stop("the module does not name its string table (kModuleResources)");
+  CheckEveryActionMeasured();
   const bool counting = RUNNING_ON_VALGRIND != 0;
   for (const Case& c : Cases()) {
     BenchHost host;
+    host.keepsWrites = c.keepsWrites;
     const std::vector<Entry> actions = Prepare(c, host);
     const auto module = [&] {
       for (const Entry& action : actions) action(host.object());
@@ -658,23 +1126,44 @@ int Run(const std::string& modulePath) {
     const Trace moduleTrace = TraceOf(host, module);
     const Trace floorTrace = TraceOf(host, floor);
     CheckFloor(c.name, moduleTrace, floorTrace);
-    std::printf("%s: %zu calls, %u/%u allocations\n", c.name, moduleTrace.calls.size(), moduleTrace.allocations,
-                floorTrace.allocations);
+    std::printf("%s: %zu calls, %u allocations\n", c.name.c_str(), moduleTrace.calls.size(),
+                moduleTrace.allocations);
     if (!counting) continue;
-    Measure(std::string(c.name) + "|module|" + std::to_string(moduleTrace.allocations), module);
-    Measure(std::string(c.name) + "|floor|" + std::to_string(floorTrace.allocations), floor);
+    Measure(c.name + "|module", module);
+    Measure(c.name + "|floor", floor);
   }
   if (!counting) std::printf("every floor makes its actions' calls; scripts/bench.sh counts their instructions\n");
   return 0;
 }
 
-// The instructions of each dump, by case and kind.
+// The instructions of each dump, by case and kind, and the floor's share
+// that the host's operations took (their inclusive cost, as callgrind_annotate
+// counts it).
 struct Count {
-  std::uint64_t module = 0, floor = 0;
-  unsigned moduleAllocations = 0, floorAllocations = 0;
+  std::uint64_t module = 0, floor = 0, host = 0;
 };
 
-bool ReadDump(const char* file, std::map<std::string, Count>* counts, std::vector<std::string>* order) {
+std::uint64_t HostInstructions(const char* file) {
+  const std::string command = std::string("callgrind_annotate --inclusive=yes --threshold=100 '") + file + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) Stop("cannot run callgrind_annotate");
+  std::uint64_t host = 0;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    const std::string line = buffer;
+    // The host's operations are entered through the simulator's thunks alone.
+    if (line.find("sim::Thunks<") == std::string::npos) continue;
+    std::string digits;
+    for (char c : line.substr(0, line.find('('))) {
+      if (c >= '0' && c <= '9') digits += c;
+    }
+    if (!digits.empty()) host += std::strtoull(digits.c_str(), nullptr, 10);
+  }
+  if (pclose(pipe) != 0) Stop(std::string("callgrind_annotate failed on ") + file);
+  return host;
+}
+
+bool ReadDump(const char* file, std::map<std::string, Count>* counts) {
   std::ifstream in(file);
   if (!in) return false;
   const std::string trigger = "desc: Trigger: Client Request: ";
@@ -688,21 +1177,23 @@ bool ReadDump(const char* file, std::map<std::string, Count>* counts, std::vecto
       found = true;
     }
   }
-  const std::size_t first = name.find('|');
-  const std::size_t second = name.find('|', first + 1);
-  if (!found || first == std::string::npos || second == std::string::npos) return true;  // not one of ours
-  const std::string caseName = name.substr(0, first);
-  const std::string kind = name.substr(first + 1, second - first - 1);
-  const unsigned allocations = static_cast<unsigned>(std::strtoul(name.c_str() + second + 1, nullptr, 10));
-  if (std::find(order->begin(), order->end(), caseName) == order->end()) order->push_back(caseName);
+  const std::size_t bar = name.find('|');
+  if (!found || bar == std::string::npos) return true;  // not one of ours
+  const std::string caseName = name.substr(0, bar);
+  const std::string kind = name.substr(bar + 1);
   Count& count = (*counts)[caseName];
-  (kind == "module" ? count.module : count.floor) = total / kIterations;
-  (kind == "module" ? count.moduleAllocations : count.floorAllocations) = allocations;
+  if (kind == "module") {
+    count.module = total / kIterations;
+  } else {
+    count.floor = total / kIterations;
+    count.host = HostInstructions(file) / kIterations;
+  }
   return true;
 }
 
 // Reads the dumps of one or two runs (before;after, a lone ';' between
-// them) and prints one line per case.
+// them) and prints one line per case: the module's instructions per call, the
+// floor's, what the module adds, their ratio, and the host's part of the floor.
 int Report(int argc, char** argv) {
   std::vector<std::map<std::string, Count>> runs(1);
   std::vector<std::string> order;
@@ -711,18 +1202,21 @@ int Report(int argc, char** argv) {
       runs.emplace_back();
       continue;
     }
-    if (!ReadDump(argv[i], &runs.back(), &order)) Stop(std::string("cannot read ") + argv[i]);
+    if (!ReadDump(argv[i], &runs.back())) Stop(std::string("cannot read ") + argv[i]);
+  }
+  for (const Case& c : Cases()) {
+    if (std::any_of(runs.begin(), runs.end(), [&](const auto& run) { return run.count(c.name) != 0; })) {
+      order.push_back(c.name);
+    }
   }
   if (order.empty()) Stop("no measurements among the dumps");
-  // Instructions per call: the module's, the floor's, what the module adds,
-  // their ratio, and the host strings each allocates.
-  const char* const columns = " %8s %8s %6s %6s %7s";
-  if (runs.size() == 2) std::printf("%-38s %-38s  %s\n", "", " before", " after");
-  std::printf("%-38s", "action / setup");
-  for (std::size_t r = 0; r < runs.size(); ++r) std::printf(columns, "module", "floor", "added", "ratio", "allocs");
+  const char* const columns = " %8s %8s %6s %6s %6s";
+  if (runs.size() == 2) std::printf("%-48s %-37s  %s\n", "", " before", " after");
+  std::printf("%-48s", "action / path");
+  for (std::size_t r = 0; r < runs.size(); ++r) std::printf(columns, "module", "floor", "added", "ratio", "host");
   std::printf("\n");
   for (const std::string& name : order) {
-    std::printf("%-38s", name.c_str());
+    std::printf("%-48s", name.c_str());
     for (const auto& run : runs) {
       auto found = run.find(name);
       if (found == run.end() || found->second.floor == 0) {
@@ -730,10 +1224,10 @@ int Report(int argc, char** argv) {
         continue;
       }
       const Count& c = found->second;
-      std::printf(" %8" PRIu64 " %8" PRIu64 " %6" PRId64 " %5.2fx %3u/%-3u", c.module, c.floor,
+      std::printf(" %8" PRIu64 " %8" PRIu64 " %6" PRId64 " %5.3fx %5.1f%%", c.module, c.floor,
                   static_cast<std::int64_t>(c.module - c.floor),
-                  static_cast<double>(c.module) / static_cast<double>(c.floor), c.moduleAllocations,
-                  c.floorAllocations);
+                  static_cast<double>(c.module) / static_cast<double>(c.floor),
+                  100.0 * static_cast<double>(c.host) / static_cast<double>(c.floor));
     }
     std::printf("\n");
   }

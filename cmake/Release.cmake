@@ -127,6 +127,8 @@ function(kv_release_rules)
   # The archive's time goes in where the packing knows it.
   kv_bill_of_materials_command(bom @BOM_FILE@ @EPOCH@)
   string(REPLACE ";" "|" bom "${bom}")
+  # The same command for the packing of signed copies (scripts/check-signing.sh --tree).
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/release-bill-of-materials.txt CONTENT "${bom}")
   add_custom_target(release_archive
     COMMAND ${CMAKE_COMMAND}
       -DNAME=${KV_RELEASE_NAME}

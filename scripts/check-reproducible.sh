@@ -1,46 +1,69 @@
 #!/usr/bin/env bash
-# Fails unless a release is reproducible: exports one commit (HEAD by
-# default) into two folders of different paths, builds and packs each with
-# scripts/release.sh, one after the other and in another time zone, locale
-# and umask, and compares the SHA-256 of the DLL, its symbol file, kvhost.exe
-# and the archive.
-#   scripts/check-reproducible.sh [COMMIT]
+# Fails unless a release is reproducible: two builds of the same sources, in
+# folders of different paths, one of them in another time zone, locale and
+# umask, give the same DLL, symbol file, kvhost.exe and archive (SHA-256
+# compared).
+#   scripts/check-reproducible.sh [COMMIT]          exports COMMIT (HEAD by default) twice and builds both
+#   scripts/check-reproducible.sh --against TREE    holds a built Windows tree (build/windows-x86) against
+#                                                   one more build of the sources it was built from
+# The second build is scripts/release.sh in an exported folder, without the
+# compiler cache. With --against, TREE's own archive is packed first, and the
+# sources exported are the checkout's files as they are (in CI, the commit).
 # The trees stay in build/reproducible/ for a look at what differs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/steps.sh
 
+against=
+if [ "${1:-}" = --against ]; then
+  against=$(cd "${2:?--against needs a built tree}" && pwd)
+  shift 2
+fi
 commit=$(git rev-parse --verify "${1:-HEAD}^{commit}")
 export SOURCE_DATE_EPOCH
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
 work=$PWD/build/reproducible
-trees=("$work/first/KVSuiteExt" "$work/second/in/a/longer/path/KVSuiteExt-$commit")
+second="$work/second/in/a/longer/path/KVSuiteExt-$commit"
 rm -rf "$work"
 
-build_tree() {  # build_tree DIR TZ LOCALE UMASK
+export_sources() {  # export_sources DIR: the commit, or with --against the files of the checkout
   mkdir -p "$1"
-  git archive "$commit" | tar -x -C "$1"
+  if [ -n "$against" ]; then
+    git ls-files -z --cached --others --exclude-standard | xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' _ |
+      tar --null -T - -c | tar -x -C "$1"
+  else
+    git archive "$commit" | tar -x -C "$1"
+  fi
+}
+build_tree() {  # build_tree DIR TZ LOCALE UMASK
+  export_sources "$1"
   (cd "$1" && umask "$4" && TZ=$2 LC_ALL=$3 bash scripts/release.sh --no-tests --unsigned)
 }
-step "build the first tree" build_tree "${trees[0]}" UTC C.UTF-8 022
-step "build the second tree" build_tree "${trees[1]}" Asia/Kathmandu C 077
 
-shipped=(build/release/bin/KVSuiteExt.dll build/release/bin/KVSuiteExt.dll.debug build/release/bin/kvhost.exe)
-archive=$(cd "${trees[0]}" && ls dist/*.zip)
+if [ -n "$against" ]; then
+  first=$against
+  step "pack the archive of $first" cmake --build "$first" --target release_archive
+else
+  step "build the first tree" build_tree "$work/first/KVSuiteExt" UTC C.UTF-8 022
+  first=$work/first/KVSuiteExt/build/release
+fi
+step "build the second tree" build_tree "$second" Asia/Kathmandu C 077
+
 status=0
-for file in "${shipped[@]}" "$archive"; do
-  one=$(sha256sum "${trees[0]}/$file" | cut -d' ' -f1)
-  two=$(sha256sum "${trees[1]}/$file" 2>/dev/null | cut -d' ' -f1 || true)
+archive=$(cd "$first" && ls dist/*.zip)
+for file in bin/KVSuiteExt.dll bin/KVSuiteExt.dll.debug bin/kvhost.exe "$archive"; do
+  one=$(sha256sum "$first/$file" | cut -d' ' -f1)
+  two=$(sha256sum "$second/build/release/$file" 2>/dev/null | cut -d' ' -f1 || true)
   if [ "$one" = "$two" ]; then
     printf 'same       %s  %s\n' "$one" "$(basename "$file")"
   else
     printf 'DIFFERENT  %s  %s (the other: %s, %s bytes differ)\n' "$one" "$(basename "$file")" "${two:-missing}" \
-      "$(cmp -l "${trees[0]}/$file" "${trees[1]}/$file" 2>/dev/null | wc -l)"
+      "$(cmp -l "$first/$file" "$second/build/release/$file" 2>/dev/null | wc -l)"
     status=1
   fi
 done
 if [ "$status" != 0 ]; then
-  echo "reproducible: FAILED: two builds of $commit differ; the trees are in $work" >&2
+  echo "reproducible: FAILED: two builds of $commit differ: $first and $second/build/release" >&2
   exit 1
 fi
 echo "reproducible: two builds of ${commit:0:12} give the same bytes (${SECONDS} s)"

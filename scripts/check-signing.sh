@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Fails unless the signing step works: makes a throwaway code-signing
 # certificate and a throwaway RFC 3161 time-stamp server on the loopback
-# address, runs the release with both (so the Windows suite runs on the
-# signed DLL and kvhost under Wine), unpacks the archive and checks its
+# address, signs the DLL and kvhost with both, runs the Windows suite under
+# Wine on the signed binaries, unpacks the archive of them and checks its
 # SHA256SUMS, and both signatures with their time stamps through osslsigncode
 # verify, those certificates being the only trusted roots. A copy of the
 # signed DLL with one byte changed must fail verification.
-#   scripts/check-signing.sh
+#   scripts/check-signing.sh                 the release, built, signed and tested by scripts/release.sh
+#   scripts/check-signing.sh --tree TREE     signed copies of a built Windows tree's binaries, in a copy of
+#                                            the tree whose suite runs on them (TREE itself is not changed)
 # Everything it makes stays in build/signing-check/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/steps.sh
 
+tree=
+if [ "${1:-}" = --tree ]; then
+  tree=$(cd "${2:?--tree needs a built tree}" && pwd)
+fi
 work=$PWD/build/signing-check
 rm -rf "$work"
 mkdir -p "$work/unpacked"
@@ -45,9 +51,54 @@ if [ ! -s "$work/tsa-port" ]; then
   exit 1
 fi
 
-KV_SIGN_CERT=$work/signing.pem KV_SIGN_KEY=$work/signing.key \
-  KV_SIGN_TIMESTAMP_URL=http://127.0.0.1:$(cat "$work/tsa-port") \
+export KV_SIGN_CERT=$work/signing.pem KV_SIGN_KEY=$work/signing.key
+export KV_SIGN_TIMESTAMP_URL=http://127.0.0.1:$(cat "$work/tsa-port")
+
+# A copy of the tree that runs its own tests, with a Wine prefix of its own:
+# its test lists name the copy instead. The copy shares no file with the
+# original, whose tests may be writing theirs meanwhile (tar is told that a
+# file may change or go while it is read: the copy's tests write their own).
+copy_tree() {
+  local copy=$work/tree rc=0
+  mkdir -p "$copy"
+  tar -C "$tree" --exclude=./wineprefix --exclude=./dist --exclude='*/CMakeFiles/*.dir' --ignore-failed-read \
+    --warning=no-file-changed --warning=no-file-removed --warning=no-file-shrank -cf - . | tar -C "$copy" -xf - ||
+    rc=$?
+  # tar's 1 says only that a file changed while it was read.
+  [ "$rc" -le 1 ] || return "$rc"
+  # Some tests name their files relative to the checkout.
+  local relative_tree=${tree#"$PWD"/} relative_copy=${copy#"$PWD"/}
+  grep -rlI --include='*.cmake' -F -e "$tree" -e "$relative_tree" "$copy" | while read -r file; do
+    sed -e "s|$tree|$copy|g" -e "s|$relative_tree|$relative_copy|g" "$file" >"$file.copy" && mv "$file.copy" "$file"
+  done
+}
+test_copy() {
+  ctest --test-dir "$work/tree" --exclude-regex '^release\.' --output-on-failure --no-tests=error \
+    --parallel "${KV_SIGNED_TEST_JOBS:-8}"
+}
+pack_copy() {
+  local version
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")
+  playground=$(sed -n 's/^KV_RELEASE_PLAYGROUND:[A-Z]*=//p' "$tree/CMakeCache.txt")
+  cmake -DNAME="KVSuiteExt-$version-win32" -DVERSION="$version" -DSOURCE_DIR="$PWD" -DOUT_DIR="$work/dist" \
+    -DREADME_TEMPLATE="$PWD/cmake/ReleaseReadme.md.in" -DDLL="$work/tree/bin/KVSuiteExt.dll" \
+    -DKVHOST="$work/tree/bin/kvhost.exe" -DBOM_COMMAND="$(cat "$tree/release-bill-of-materials.txt")" \
+    -DPLAYGROUND="$playground" -P cmake/ReleaseArchive.cmake
+}
+if [ -n "$tree" ]; then
+  SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+  export SOURCE_DATE_EPOCH
+  step "copy the tree" copy_tree
+  step "sign the copies of the DLL and kvhost" bash scripts/sign.sh "$work/tree/bin/KVSuiteExt.dll" \
+    "$work/tree/bin/kvhost.exe"
+  step "test the signed copies" test_copy
+  step "check the hardening of the signed copies" /usr/bin/python3 scripts/check-hardening.py --signed \
+    --module "$work/tree/bin/KVSuiteExt.dll" --program "$work/tree/bin/kvhost.exe"
+  grep -E 'tests passed' "$KV_LOG_DIR/test-the-signed-copies.log"
+  step "pack the signed copies" pack_copy
+else
   bash scripts/release.sh --dist "$work/dist"
+fi
 
 archive=$(ls "$work"/dist/*.zip)
 (cd "$work/unpacked" && cmake -E tar xf "$archive")

@@ -11,6 +11,8 @@ packages=(
   # the format and static-analysis checks of the native tests (tree.format, tree.tidy)
   clang-format-14 clang-tidy-14
   valgrind
+  # the compiler cache of the test trees, kept outside the checkout
+  ccache
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386 wine64
   zip osslsigncode openssl python3 python3-pefile

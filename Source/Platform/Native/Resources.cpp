@@ -18,6 +18,8 @@ WORD g_override = 0;
 // The language the locale variables name, read at the first load after a
 // change (0: to be read).
 WORD g_fromLocale = 0;
+kvplatform::StringLoadObserver g_loadObserver = nullptr;
+void* g_loadObserverContext = nullptr;
 
 struct LanguageName {
   const char* code;  // ISO 639-1
@@ -83,6 +85,11 @@ void SetUiLanguage(WORD language) {
 
 void LocaleChanged() { g_fromLocale = 0; }
 
+void SetStringLoadObserver(StringLoadObserver observer, void* context) {
+  g_loadObserver = observer;
+  g_loadObserverContext = context;
+}
+
 WORD UiLanguage() {
   if (g_override != 0) return g_override;
   if (g_fromLocale == 0) {
@@ -95,6 +102,7 @@ WORD UiLanguage() {
 }  // namespace kvplatform
 
 extern "C" int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
+  if (g_loadObserver != nullptr) g_loadObserver(id, g_loadObserverContext);
   if (instance == nullptr || buffer == nullptr || bufferMax <= 0) return 0;
   const WORD wanted = kvplatform::UiLanguage();
   const KvStringResource* entry = Find(*instance, wanted, id);

@@ -65,6 +65,9 @@ void SetUiLanguage(WORD language);
 void LocaleChanged();
 // The language id that LoadStringW starts from, before its fallback.
 WORD UiLanguage();
+// Called with the id of each text that LoadStringW is asked for, before it answers.
+using StringLoadObserver = void (*)(UINT id, void* context);
+void SetStringLoadObserver(StringLoadObserver observer, void* context);
 // Maps a POSIX locale name ("de_DE.UTF-8", "zh_TW", "C") to a language id; 0 if unknown.
 WORD LanguageFromLocale(const std::string& locale);
 
