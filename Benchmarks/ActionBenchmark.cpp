@@ -47,8 +47,17 @@ TextView View(BSTR text) { return text == nullptr ? TextView() : TextView(text, 
 // One host call, or one of the platform's services that the rules need.
 struct Call {
   enum Operation {
-    kQuery, kAddRef, kRelease, kGetProperty, kGetValue, kSetProperty, kWriteLog, kShowDialog, kShowMessage,
-    kOpenKey, kLoadString,
+    kQuery,
+    kAddRef,
+    kRelease,
+    kGetProperty,
+    kGetValue,
+    kSetProperty,
+    kWriteLog,
+    kShowDialog,
+    kShowMessage,
+    kOpenKey,
+    kLoadString,
   };
   Operation operation;
   bool basic;               // on HostApiBasic
@@ -158,8 +167,15 @@ HINSTANCE g_instance = nullptr;
 
 // The ids of the string table that the floors load.
 enum TextId : UINT {
-  kInstallVerb = 101, kRemoveVerb = 102, kClientCaption = 103, kAdminCaption = 104, kEditionsExclusive = 105,
-  kKioskInstalled = 106, kWorkstationInstalled = 107, kPrerequisiteMissing = 108, kToolsInstalled = 109,
+  kInstallVerb = 101,
+  kRemoveVerb = 102,
+  kClientCaption = 103,
+  kAdminCaption = 104,
+  kEditionsExclusive = 105,
+  kKioskInstalled = 106,
+  kWorkstationInstalled = 107,
+  kPrerequisiteMissing = 108,
+  kToolsInstalled = 109,
 };
 
 // A text loaded from the string table into room of the loader's size. The
@@ -293,8 +309,7 @@ class Floor {
     OSVERSIONINFOEXW version = {};
     version.dwOSVersionInfoSize = sizeof version;
     GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version));
-    return version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion == 5 &&
-           version.dwMinorVersion == 1;
+    return version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion == 5 && version.dwMinorVersion == 1;
   }
   static void Load(UINT id, Loaded* loaded) {
     loaded->text[0] = 0;
@@ -321,8 +336,8 @@ class Floor {
     // The line in a straight line: its length, then its five pieces.
     constexpr TextView kFirst = u"KVSuiteExt_Validate: Param1: '"sv, kSecond = u"', Param2: '"sv;
     const TextView first = UpToNul(kept.first), second = UpToNul(kept.second);
-    BSTR line = SysAllocStringLen(nullptr, static_cast<UINT>(kFirst.size() + first.size() + kSecond.size() +
-                                                             second.size() + 1));
+    BSTR line = SysAllocStringLen(nullptr,
+                                  static_cast<UINT>(kFirst.size() + first.size() + kSecond.size() + second.size() + 1));
     Copy(Copy(Copy(Copy(Copy(line, kFirst), first), kSecond), second), u"'"sv);
     basic_->vtbl->WriteLog(basic_, line);
     SysFreeString(line);
@@ -371,11 +386,10 @@ struct FeatureNames {
   TextView actionState, installState, checkbox, label;
 };
 #define KV_BENCH_FEATURE(id, checkbox, label) \
-  {u"FEATURE[" #id "].actionState"sv, u"FEATURE[" #id "].installState"sv, u##checkbox##sv, u##label##sv}
+  { u"FEATURE[" #id "].actionState"sv, u"FEATURE[" #id "].installState"sv, u##checkbox##sv, u##label##sv }
 const FeatureNames kTavroWS = KV_BENCH_FEATURE(TavroWS, "TAVROWS", "Tavro Halvane Workstation");
 const FeatureNames kTavroKiosk = KV_BENCH_FEATURE(TavroKiosk, "TAVROKIOSK", "Tavro Halvane Kiosk");
-const FeatureNames kCardReaders =
-    KV_BENCH_FEATURE(CardReaders, "CARDREADERS", "Contactless/Proximity Cards Driver");
+const FeatureNames kCardReaders = KV_BENCH_FEATURE(CardReaders, "CARDREADERS", "Contactless/Proximity Cards Driver");
 const FeatureNames kCardReadersXP =
     KV_BENCH_FEATURE(CardReadersXP, "CARDREADERSXP", "Contactless/Proximity Cards Driver (XP only)");
 const FeatureNames kValidityNonSecure =
@@ -387,10 +401,10 @@ const FeatureNames kFelica = KV_BENCH_FEATURE(Felica, "FELICA", "Felica Driver")
 const FeatureNames kAdminTool = KV_BENCH_FEATURE(TavroAdminTool, "TAVROADMINTOOL", "");
 const FeatureNames kSkarnTool = KV_BENCH_FEATURE(SkarnTool, "SKARNTOOL", "");
 #undef KV_BENCH_FEATURE
-const FeatureNames* const kClientOrder[] = {&kTavroWS,        &kTavroKiosk,     &kCardReaders,     &kCardReadersXP,
+const FeatureNames* const kClientOrder[] = {&kTavroWS,           &kTavroKiosk,     &kCardReaders,     &kCardReadersXP,
                                             &kValidityNonSecure, &kValiditySecure, &kValiditySecure2, &kFelica};
-const FeatureNames* const kSummaryOrder[] = {&kTavroWS,        &kTavroKiosk, &kValidityNonSecure, &kValiditySecure,
-                                             &kValiditySecure2, &kCardReaders, &kCardReadersXP,    &kFelica};
+const FeatureNames* const kSummaryOrder[] = {&kTavroWS,         &kTavroKiosk,  &kValidityNonSecure, &kValiditySecure,
+                                             &kValiditySecure2, &kCardReaders, &kCardReadersXP,     &kFelica};
 
 // The floors, one per action and path: the same calls as the module's for
 // that setup, in a straight line. A helper that takes a feature or product
@@ -423,10 +437,8 @@ struct Edition {
   TextView otherCheckedSentence;
   UINT otherInstalledMessage;
 };
-const Edition kWorkstationEdition = {kTavroWS, kTavroKiosk, kKiosk, u"Tavro Kiosk is checked"sv,
-                                     kKioskInstalled};
-const Edition kKioskEdition = {kTavroKiosk, kTavroWS, kWorkstation, u"Tavro WS is checked"sv,
-                               kWorkstationInstalled};
+const Edition kWorkstationEdition = {kTavroWS, kTavroKiosk, kKiosk, u"Tavro Kiosk is checked"sv, kKioskInstalled};
+const Edition kKioskEdition = {kTavroKiosk, kTavroWS, kWorkstation, u"Tavro WS is checked"sv, kWorkstationInstalled};
 
 // An edition's click with the box cleared: judged as a driver's.
 void FloorEditionClickCleared(Floor& f, const Edition& e, TextView request) { FloorDriverClick(f, e.own, request); }
@@ -663,12 +675,12 @@ void FloorInitMaintSummaryEverything(Floor& f) {
   Floor::Load(kRemoveVerb, &remove);
   for (const FeatureNames* feature : kSummaryOrder) MaintenanceRow(f, *feature);
   const TextView open = u" ("sv, close = u")\n\n"sv;
-  f.SetJoined(u"KVInstallSummary"sv,
-              {kTavroWS.label, open, install.view(), close, kTavroKiosk.label, open, remove.view(), close,
-               kValidityNonSecure.label, open, install.view(), close, kValiditySecure.label, open, install.view(),
-               close, kValiditySecure2.label, open, install.view(), close, kCardReaders.label, open,
-               install.view(), close, kCardReadersXP.label, open, install.view(), close, kFelica.label, open,
-               install.view(), close});
+  f.SetJoined(
+      u"KVInstallSummary"sv,
+      {kTavroWS.label,           open, install.view(), close, kTavroKiosk.label,     open, remove.view(),  close,
+       kValidityNonSecure.label, open, install.view(), close, kValiditySecure.label, open, install.view(), close,
+       kValiditySecure2.label,   open, install.view(), close, kCardReaders.label,    open, install.view(), close,
+       kCardReadersXP.label,     open, install.view(), close, kFelica.label,         open, install.view(), close});
   f.Release();
 }
 
@@ -767,11 +779,11 @@ void Installed(const Product& product) { kvplatform::SetKey(product.row.subKey, 
 void Xp() { kvplatform::SetWindowsVersion({VER_PLATFORM_WIN32_NT, 5, 1, false}); }
 
 struct Case {
-  std::string name;                   // action / path
-  std::vector<const char*> actions;   // called in this order, one iteration
+  std::string name;                  // action / path
+  std::vector<const char*> actions;  // called in this order, one iteration
   std::function<void(BenchHost&)> setup;
   std::function<void(Floor&)> floor;
-  std::vector<const char*> before = {};  // called once before, for what they keep
+  std::vector<const char*> before = {};               // called once before, for what they keep
   std::function<void(Floor&)> floorBefore = nullptr;  // the floor's counterpart of `before`
   // The host keeps what the actions write only where a later action of the
   // same iteration reads it; elsewhere a write is taken down and dropped, so
@@ -803,9 +815,12 @@ void AddDriverClicks(std::vector<Case>& cases) {
     const FeatureNames& feature;
   };
   static const Driver kDrivers[] = {
-      {"Clicked_CardReaders", kCardReaders},         {"Clicked_ValidityNonSecure", kValidityNonSecure},
-      {"Clicked_ValiditySecure", kValiditySecure},   {"Clicked_ValiditySecure2", kValiditySecure2},
-      {"Clicked_Felica", kFelica},                   {"Clicked_SkarnTool", kSkarnTool},
+      {"Clicked_CardReaders", kCardReaders},
+      {"Clicked_ValidityNonSecure", kValidityNonSecure},
+      {"Clicked_ValiditySecure", kValiditySecure},
+      {"Clicked_ValiditySecure2", kValiditySecure2},
+      {"Clicked_Felica", kFelica},
+      {"Clicked_SkarnTool", kSkarnTool},
   };
   struct Path {
     const char* name;
@@ -819,7 +834,8 @@ void AddDriverClicks(std::vector<Case>& cases) {
   for (const Driver& driver : kDrivers) {
     for (const Path& path : kPaths) {
       const FeatureNames& feature = driver.feature;
-      cases.push_back({std::string(driver.action) + "/" + path.name, {driver.action},
+      cases.push_back({std::string(driver.action) + "/" + path.name,
+                       {driver.action},
                        Box(feature, path.box, path.installState),
                        [&feature, &path](Floor& f) { FloorDriverClick(f, feature, path.request); }});
     }
@@ -840,26 +856,37 @@ void AddEditions(std::vector<Case>& cases) {
     const std::string validate = std::string(twin.validate) + "/";
     const auto otherTicked = [&e](BenchHost& host) { host.properties.Put(e.other.checkbox, u"true"sv); };
     const auto otherInstalled = [&e](BenchHost&) { Installed(e.otherProduct); };
-    cases.push_back({click + "ClearedInstalled", {twin.click}, Box(e.own, u""sv, u"1"sv),
-                     [&e](Floor& f) { FloorEditionClickCleared(f, e, u"remove"sv); }});
-    cases.push_back({click + "TickedPasses", {twin.click}, Box(e.own, u"true"sv, u"0"sv),
-                     [&e](Floor& f) { FloorEditionClickPasses(f, e); }});
-    cases.push_back({click + "RefusedOtherTicked", {twin.click}, Box(e.own, u"true"sv, u"1"sv, otherTicked),
-                     [&e](Floor& f) { FloorEditionClickOtherTicked(f, e, /*installed=*/true); }});
-    cases.push_back({click + "RefusedOtherTickedNotInstalled", {twin.click},
+    cases.push_back({click + "ClearedInstalled", {twin.click}, Box(e.own, u""sv, u"1"sv), [&e](Floor& f) {
+                       FloorEditionClickCleared(f, e, u"remove"sv);
+                     }});
+    cases.push_back({click + "TickedPasses", {twin.click}, Box(e.own, u"true"sv, u"0"sv), [&e](Floor& f) {
+                       FloorEditionClickPasses(f, e);
+                     }});
+    cases.push_back(
+        {click + "RefusedOtherTicked", {twin.click}, Box(e.own, u"true"sv, u"1"sv, otherTicked), [&e](Floor& f) {
+           FloorEditionClickOtherTicked(f, e, /*installed=*/true);
+         }});
+    cases.push_back({click + "RefusedOtherTickedNotInstalled",
+                     {twin.click},
                      Box(e.own, u"true"sv, u"0"sv, otherTicked),
                      [&e](Floor& f) { FloorEditionClickOtherTicked(f, e, /*installed=*/false); }});
-    cases.push_back({click + "RefusedOtherInstalled", {twin.click}, Box(e.own, u"true"sv, u"1"sv, otherInstalled),
-                     [&e](Floor& f) { FloorEditionClickOtherInstalled(f, e, /*installed=*/true); }});
-    cases.push_back({validate + "NotRequested", {twin.validate}, Request(e.own, u""sv),
-                     [&e](Floor& f) { FloorEditionNotRequested(f, e); }});
-    cases.push_back({validate + "Passes", {twin.validate}, Request(e.own, u"install"sv),
-                     [&e](Floor& f) { FloorEditionValidatePasses(f, e); }});
+    cases.push_back(
+        {click + "RefusedOtherInstalled", {twin.click}, Box(e.own, u"true"sv, u"1"sv, otherInstalled), [&e](Floor& f) {
+           FloorEditionClickOtherInstalled(f, e, /*installed=*/true);
+         }});
+    cases.push_back({validate + "NotRequested", {twin.validate}, Request(e.own, u""sv), [&e](Floor& f) {
+                       FloorEditionNotRequested(f, e);
+                     }});
+    cases.push_back({validate + "Passes", {twin.validate}, Request(e.own, u"install"sv), [&e](Floor& f) {
+                       FloorEditionValidatePasses(f, e);
+                     }});
     // The refusal writes the request away; the setup writes it back before each call.
-    cases.push_back({validate + "RefusedOtherRequested", {twin.validate},
+    cases.push_back({validate + "RefusedOtherRequested",
+                     {twin.validate},
                      Request(e.own, u"install"sv, Request(e.other, u"install"sv)),
                      [&e](Floor& f) { FloorEditionValidateOtherRequested(f, e); }});
-    cases.push_back({validate + "RefusedOtherInstalled", {twin.validate},
+    cases.push_back({validate + "RefusedOtherInstalled",
+                     {twin.validate},
                      Request(e.own, u"install"sv, otherInstalled),
                      [&e](Floor& f) { FloorEditionValidateOtherInstalled(f, e); }});
   }
@@ -879,65 +906,94 @@ std::vector<Case> MakeCases() {
     host.properties.Put(kSkarnTool.installState, u"0"sv);
   };
   const std::vector<Case> rest = {
-      {"ValidateTavroAdminTool/NotRequested", {"ValidateTavroAdminTool"}, Request(kAdminTool, u""sv),
+      {"ValidateTavroAdminTool/NotRequested",
+       {"ValidateTavroAdminTool"},
+       Request(kAdminTool, u""sv),
        FloorAdminValidateNotRequested},
-      {"ValidateTavroAdminTool/WorkstationInstalled", {"ValidateTavroAdminTool"},
+      {"ValidateTavroAdminTool/WorkstationInstalled",
+       {"ValidateTavroAdminTool"},
        Request(kAdminTool, u"install"sv, [](BenchHost&) { Installed(kWorkstation); }),
        FloorAdminValidateWorkstation},
-      {"ValidateTavroAdminTool/ServerInstalled", {"ValidateTavroAdminTool"},
-       Request(kAdminTool, u"install"sv, [](BenchHost&) { Installed(kServer); }), FloorAdminValidateServer},
-      {"ValidateTavroAdminTool/Refused", {"ValidateTavroAdminTool"}, Request(kAdminTool, u"install"sv),
+      {"ValidateTavroAdminTool/ServerInstalled",
+       {"ValidateTavroAdminTool"},
+       Request(kAdminTool, u"install"sv, [](BenchHost&) { Installed(kServer); }),
+       FloorAdminValidateServer},
+      {"ValidateTavroAdminTool/Refused",
+       {"ValidateTavroAdminTool"},
+       Request(kAdminTool, u"install"sv),
        FloorAdminValidateRefused},
-      {"Clicked_TavroAdminTool/ClearedInstalled", {"Clicked_TavroAdminTool"}, Box(kAdminTool, u""sv, u"1"sv),
+      {"Clicked_TavroAdminTool/ClearedInstalled",
+       {"Clicked_TavroAdminTool"},
+       Box(kAdminTool, u""sv, u"1"sv),
        FloorAdminClickCleared},
-      {"Clicked_TavroAdminTool/TickedPasses", {"Clicked_TavroAdminTool"},
-       Box(kAdminTool, u"true"sv, u"0"sv, [](BenchHost&) { Installed(kWorkstation); }), FloorAdminClickPasses},
-      {"Clicked_TavroAdminTool/RefusedNoPrerequisite", {"Clicked_TavroAdminTool"},
-       Box(kAdminTool, u"true"sv, u"0"sv), FloorAdminClickNoPrerequisite},
-      {"Clicked_TavroAdminTool/RefusedEarlierCopy", {"Clicked_TavroAdminTool"},
+      {"Clicked_TavroAdminTool/TickedPasses",
+       {"Clicked_TavroAdminTool"},
+       Box(kAdminTool, u"true"sv, u"0"sv, [](BenchHost&) { Installed(kWorkstation); }),
+       FloorAdminClickPasses},
+      {"Clicked_TavroAdminTool/RefusedNoPrerequisite",
+       {"Clicked_TavroAdminTool"},
+       Box(kAdminTool, u"true"sv, u"0"sv),
+       FloorAdminClickNoPrerequisite},
+      {"Clicked_TavroAdminTool/RefusedEarlierCopy",
+       {"Clicked_TavroAdminTool"},
        Box(kAdminTool, u"true"sv, u"1"sv,
            [](BenchHost&) {
              Installed(kWorkstation);
              Installed(kAdminTools);
            }),
        FloorAdminClickEarlierCopy},
-      {"ValidateClientFeatures/XpAllInstalled", {"ValidateClientFeatures"},
+      {"ValidateClientFeatures/XpAllInstalled",
+       {"ValidateClientFeatures"},
        [](BenchHost& host) {
          Xp();
          SetAll(host, &FeatureNames::installState, u"1"sv);
        },
        [](Floor& f) { FloorValidateClientFeatures(f, /*installed=*/true); }},
-      {"ValidateClientFeatures/NothingInstalled", {"ValidateClientFeatures"},
+      {"ValidateClientFeatures/NothingInstalled",
+       {"ValidateClientFeatures"},
        [](BenchHost& host) { SetAll(host, &FeatureNames::installState, u"0"sv); },
        [](Floor& f) { FloorValidateClientFeatures(f, /*installed=*/false); }},
-      {"ValidateAdminFeatures/BothInstalled", {"ValidateAdminFeatures"}, bothAdminInstalled,
+      {"ValidateAdminFeatures/BothInstalled",
+       {"ValidateAdminFeatures"},
+       bothAdminInstalled,
        [](Floor& f) { FloorValidateAdminFeatures(f, /*installed=*/true); }},
-      {"ValidateAdminFeatures/NoneInstalled", {"ValidateAdminFeatures"}, noAdminInstalled,
+      {"ValidateAdminFeatures/NoneInstalled",
+       {"ValidateAdminFeatures"},
+       noAdminInstalled,
        [](Floor& f) { FloorValidateAdminFeatures(f, /*installed=*/false); }},
       {"InitClientFeatures/Xp", {"InitClientFeatures"}, [](BenchHost&) { Xp(); }, FloorInitClientFeatures},
       {"InitClientFeatures/NotXp", {"InitClientFeatures"}, none, FloorInitClientFeatures},
-      {"InitAdminFeatures/ToolsInstalled", {"InitAdminFeatures"}, [](BenchHost&) { Installed(kAdminTools); },
+      {"InitAdminFeatures/ToolsInstalled",
+       {"InitAdminFeatures"},
+       [](BenchHost&) { Installed(kAdminTools); },
        FloorInitAdminToolsInstalled},
-      {"InitAdminFeatures/WorkstationInstalled", {"InitAdminFeatures"},
-       [](BenchHost&) { Installed(kWorkstation); }, FloorInitAdminWorkstation},
-      {"InitAdminFeatures/ServerInstalled", {"InitAdminFeatures"}, [](BenchHost&) { Installed(kServer); },
+      {"InitAdminFeatures/WorkstationInstalled",
+       {"InitAdminFeatures"},
+       [](BenchHost&) { Installed(kWorkstation); },
+       FloorInitAdminWorkstation},
+      {"InitAdminFeatures/ServerInstalled",
+       {"InitAdminFeatures"},
+       [](BenchHost&) { Installed(kServer); },
        FloorInitAdminServer},
       {"InitAdminFeatures/NothingInstalled", {"InitAdminFeatures"}, none, FloorInitAdminNothing},
       {"ShowDriversModal", {"ShowDriversModal"}, none, [](Floor& f) { FloorDialog(f, "KVDrivers"); }},
-      {"ShowMaintDriversModal", {"ShowMaintDriversModal"}, none,
-       [](Floor& f) { FloorDialog(f, "KVMaintDrivers"); }},
-      {"InitSummary/EverythingRequested", {"InitSummary"},
+      {"ShowMaintDriversModal", {"ShowMaintDriversModal"}, none, [](Floor& f) { FloorDialog(f, "KVMaintDrivers"); }},
+      {"InitSummary/EverythingRequested",
+       {"InitSummary"},
        [](BenchHost& host) { SetAll(host, &FeatureNames::actionState, u"install"sv); },
        [](Floor& f) {
-         FloorInitSummary(f, u"Tavro Halvane Workstation\n\nTavro Halvane Kiosk\n\n"
-                             u"Validity FingerPro FDG-100, VFS201 Driver\n\nValidity VFS451, VFS471 Driver\n\n"
-                             u"Validity VFS491 Driver\n\nContactless/Proximity Cards Driver\n\n"
-                             u"Contactless/Proximity Cards Driver (XP only)\n\nFelica Driver\n\n"sv);
+         FloorInitSummary(f,
+                          u"Tavro Halvane Workstation\n\nTavro Halvane Kiosk\n\n"
+                          u"Validity FingerPro FDG-100, VFS201 Driver\n\nValidity VFS451, VFS471 Driver\n\n"
+                          u"Validity VFS491 Driver\n\nContactless/Proximity Cards Driver\n\n"
+                          u"Contactless/Proximity Cards Driver (XP only)\n\nFelica Driver\n\n"sv);
        }},
-      {"InitSummary/NothingRequested", {"InitSummary"},
+      {"InitSummary/NothingRequested",
+       {"InitSummary"},
        [](BenchHost& host) { SetAll(host, &FeatureNames::actionState, u""sv); },
        [](Floor& f) { FloorInitSummary(f, u""sv); }},
-      {"InitMaintSummary/EverythingChanges", {"InitMaintSummary"},
+      {"InitMaintSummary/EverythingChanges",
+       {"InitMaintSummary"},
        [](BenchHost& host) {
          SetAll(host, &FeatureNames::actionState, u"install"sv);
          SetAll(host, &FeatureNames::installState, u"0"sv);
@@ -945,37 +1001,46 @@ std::vector<Case> MakeCases() {
          host.properties.Put(kTavroKiosk.installState, u"1"sv);
        },
        FloorInitMaintSummaryEverything},
-      {"InitMaintSummary/OneRemoval", {"InitMaintSummary"},
+      {"InitMaintSummary/OneRemoval",
+       {"InitMaintSummary"},
        [](BenchHost& host) {
          SetAll(host, &FeatureNames::actionState, u""sv);
          SetAll(host, &FeatureNames::installState, u"1"sv);
          host.properties.Put(kTavroKiosk.actionState, u"remove"sv);
        },
        FloorInitMaintSummaryOneRemoval},
-      {"InitMaintSummary/NothingChanges", {"InitMaintSummary"},
+      {"InitMaintSummary/NothingChanges",
+       {"InitMaintSummary"},
        [](BenchHost& host) {
          SetAll(host, &FeatureNames::actionState, u""sv);
          SetAll(host, &FeatureNames::installState, u"1"sv);
        },
        FloorInitMaintSummaryNothing},
-      {"KVSuiteExt_Validate/TwoValues", {"KVSuiteExt_Validate"},
+      {"KVSuiteExt_Validate/TwoValues",
+       {"KVSuiteExt_Validate"},
        [](BenchHost& host) {
          host.values.Put(u"Param1"sv, u"blah"sv);
          host.values.Put(u"Param2"sv, u"hello, world"sv);
        },
        FloorValidateParameters},
-      {"KVSuiteExt_Evaluate/True", {"KVSuiteExt_Evaluate"},
+      {"KVSuiteExt_Evaluate/True",
+       {"KVSuiteExt_Evaluate"},
        [](BenchHost& host) {
          host.values.Put(u"Param1"sv, u"blah"sv);
          host.values.Put(u"Param2"sv, u"hello, world"sv);
        },
-       FloorEvaluateTrue, {"KVSuiteExt_Validate"}, FloorValidateParameters},
-      {"KVSuiteExt_Evaluate/False", {"KVSuiteExt_Evaluate"},
+       FloorEvaluateTrue,
+       {"KVSuiteExt_Validate"},
+       FloorValidateParameters},
+      {"KVSuiteExt_Evaluate/False",
+       {"KVSuiteExt_Evaluate"},
        [](BenchHost& host) {
          host.values.Put(u"Param1"sv, u"nothing"sv);
          host.values.Put(u"Param2"sv, u"hello, world"sv);
        },
-       FloorEvaluateFalse, {"KVSuiteExt_Validate"}, FloorValidateParameters},
+       FloorEvaluateFalse,
+       {"KVSuiteExt_Validate"},
+       FloorValidateParameters},
       {"ShowMessageBox", {"ShowMessageBox"}, none, FloorShowMessageBox},
       {"FirstInstallation",
        {"InitClientFeatures", "Clicked_TavroWS", "Clicked_CardReaders", "ValidateTavroWS", "ValidateTavroKiosk",
@@ -985,7 +1050,10 @@ std::vector<Case> MakeCases() {
          host.properties.Put(kTavroWS.checkbox, u"true"sv);
          host.properties.Put(kCardReaders.checkbox, u"true"sv);
        },
-       FloorFirstInstallation, {}, nullptr, /*keepsWrites=*/true},
+       FloorFirstInstallation,
+       {},
+       nullptr,
+       /*keepsWrites=*/true},
   };
   cases.insert(cases.end(), rest.begin(), rest.end());
   return cases;
@@ -1000,9 +1068,8 @@ const std::vector<Case>& Cases() {
 void CheckEveryActionMeasured() {
   for (const sim::ActionRow& action : sim::Actions()) {
     const bool measured = std::any_of(Cases().begin(), Cases().end(), [&](const Case& c) {
-      return std::find_if(c.actions.begin(), c.actions.end(), [&](const char* name) {
-               return std::strcmp(name, action.name) == 0;
-             }) != c.actions.end();
+      return std::find_if(c.actions.begin(), c.actions.end(),
+                          [&](const char* name) { return std::strcmp(name, action.name) == 0; }) != c.actions.end();
     });
     if (!measured) Stop(std::string(action.name) + " has no floor among the cases");
   }
@@ -1062,8 +1129,8 @@ Trace TraceOf(BenchHost& host, Iteration iteration) {
 std::string Narrow(const Text& text) { return std::string(text.begin(), text.end()); }
 
 std::string Describe(const Call& call) {
-  static const char* const kNames[] = {"QueryInterface", "AddRef",      "Release",       "GetProperty",
-                                       "GetValue",       "SetProperty", "WriteLog",      "ShowDialog",
+  static const char* const kNames[] = {"QueryInterface", "AddRef",        "Release",    "GetProperty",
+                                       "GetValue",       "SetProperty",   "WriteLog",   "ShowDialog",
                                        "ShowMessage",    "RegOpenKeyExW", "LoadStringW"};
   std::string line = std::string(kNames[call.operation]) + (call.basic ? " (HostApiBasic)" : "");
   for (const Text& text : call.texts) line += " \"" + Narrow(text) + "\"";
@@ -1076,9 +1143,9 @@ std::string Describe(const Call& call) {
 void CheckFloor(const std::string& name, const Trace& module, const Trace& floor) {
   for (std::size_t i = 0; i < module.calls.size() || i < floor.calls.size(); ++i) {
     if (i < module.calls.size() && i < floor.calls.size() && module.calls[i] == floor.calls[i]) continue;
-    Stop(name + ": call " + std::to_string(i + 1) + " of the floor differs from the module's: " +
-         (i < floor.calls.size() ? Describe(floor.calls[i]) : "(none)") + " where the module makes " +
-         (i < module.calls.size() ? Describe(module.calls[i]) : "(none)"));
+    Stop(name + ": call " + std::to_string(i + 1) +
+         " of the floor differs from the module's: " + (i < floor.calls.size() ? Describe(floor.calls[i]) : "(none)") +
+         " where the module makes " + (i < module.calls.size() ? Describe(module.calls[i]) : "(none)"));
   }
   if (module.versionQueries != floor.versionQueries) Stop(name + ": the floor asks for the version otherwise");
   if (module.allocations != floor.allocations) {
@@ -1126,8 +1193,7 @@ int Run(const std::string& modulePath) {
     const Trace moduleTrace = TraceOf(host, module);
     const Trace floorTrace = TraceOf(host, floor);
     CheckFloor(c.name, moduleTrace, floorTrace);
-    std::printf("%s: %zu calls, %u allocations\n", c.name.c_str(), moduleTrace.calls.size(),
-                moduleTrace.allocations);
+    std::printf("%s: %zu calls, %u allocations\n", c.name.c_str(), moduleTrace.calls.size(), moduleTrace.allocations);
     if (!counting) continue;
     Measure(c.name + "|module", module);
     Measure(c.name + "|floor", floor);

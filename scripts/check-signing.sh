@@ -72,8 +72,10 @@ copy_tree() {
     sed -e "s|$tree|$copy|g" -e "s|$relative_tree|$relative_copy|g" "$file" >"$file.copy" && mv "$file.copy" "$file"
   done
 }
+# The tests that build their own tree (the interface probes) belong to the tree
+# that was configured, not to a copy of it.
 test_copy() {
-  ctest --test-dir "$work/tree" --exclude-regex '^release\.' --output-on-failure --no-tests=error \
+  ctest --test-dir "$work/tree" --exclude-regex '^release\.|^module\.internals-out-of-reach$' --output-on-failure --no-tests=error \
     --parallel "${KV_SIGNED_TEST_JOBS:-8}"
 }
 pack_copy() {

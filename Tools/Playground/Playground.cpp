@@ -26,9 +26,9 @@
 namespace {
 
 // What kv_play adds to the play's JSON, one bit each.
-constexpr int kWithRecorded = 1;  // the scenario with what the module did as its expectations
-constexpr int kWithReport = 2;    // the play report's page
-constexpr int kChecked = 4;       // the scenario's expectations are checked
+constexpr int kWithRecorded = 1;      // the scenario with what the module did as its expectations
+constexpr int kWithReport = 2;        // the play report's page
+constexpr int kChecked = 4;           // the scenario's expectations are checked
 constexpr int kReportOfMessages = 8;  // the play report's page, where a message box was shown
 constexpr int kFreshModule = 16;      // kv_play ends the click-through's session first: the module loads afresh
 
@@ -113,8 +113,7 @@ EMSCRIPTEN_KEEPALIVE const char* kv_catalog() {
   sim::Module module;
   std::string error;
   const bool loaded = LoadModule(&module, kModuleFile, &error);
-  const Listing listing =
-      MakeListing({}, [&](const char* name) { return loaded && module.Find(name) != nullptr; });
+  const Listing listing = MakeListing({}, [&](const char* name) { return loaded && module.Find(name) != nullptr; });
   return Answer(listing.json);
 }
 
