@@ -32,6 +32,8 @@
 
 #include "kvplatform/Control.h"
 #include "setuphostsim/Actions.h"
+#include "setuphostsim/FeatureNames.h"
+#include "setuphostsim/Features.h"
 #include "setuphostsim/Host.h"
 #include "setuphostsim/Module.h"
 #include "setuphostsim/Products.h"
@@ -381,26 +383,34 @@ class Floor {
   HostApiBasic* basic_ = nullptr;
 };
 
-// The features in the feature table's order.
+// A feature's properties, named from the simulator's list of features as the
+// program starts, before anything is counted; its label is the text that the
+// summaries write for it.
 struct FeatureNames {
-  TextView actionState, installState, checkbox, label;
+  Text actionState, installState, checkbox;
+  TextView label;
 };
-#define KV_BENCH_FEATURE(id, checkbox, label) \
-  { u"FEATURE[" #id "].actionState"sv, u"FEATURE[" #id "].installState"sv, u##checkbox##sv, u##label##sv }
-const FeatureNames kTavroWS = KV_BENCH_FEATURE(TavroWS, "TAVROWS", "Tavro Halvane Workstation");
-const FeatureNames kTavroKiosk = KV_BENCH_FEATURE(TavroKiosk, "TAVROKIOSK", "Tavro Halvane Kiosk");
-const FeatureNames kCardReaders = KV_BENCH_FEATURE(CardReaders, "CARDREADERS", "Contactless/Proximity Cards Driver");
-const FeatureNames kCardReadersXP =
-    KV_BENCH_FEATURE(CardReadersXP, "CARDREADERSXP", "Contactless/Proximity Cards Driver (XP only)");
-const FeatureNames kValidityNonSecure =
-    KV_BENCH_FEATURE(ValidityNonSecure, "VALIDITYNONSECURE", "Validity FingerPro FDG-100, VFS201 Driver");
-const FeatureNames kValiditySecure =
-    KV_BENCH_FEATURE(ValiditySecure, "VALIDITYSECURE", "Validity VFS451, VFS471 Driver");
-const FeatureNames kValiditySecure2 = KV_BENCH_FEATURE(ValiditySecure2, "VALIDITYSECURE2", "Validity VFS491 Driver");
-const FeatureNames kFelica = KV_BENCH_FEATURE(Felica, "FELICA", "Felica Driver");
-const FeatureNames kAdminTool = KV_BENCH_FEATURE(TavroAdminTool, "TAVROADMINTOOL", "");
-const FeatureNames kSkarnTool = KV_BENCH_FEATURE(SkarnTool, "SKARNTOOL", "");
-#undef KV_BENCH_FEATURE
+FeatureNames Named(std::string_view id, TextView label) {
+  for (const sim::FeatureRow& row : sim::kFeatures) {
+    if (id == row.id) {
+      const Text wide(id.begin(), id.end());
+      return {sim::ActionStateOf(wide), sim::InstallStateOf(wide), sim::CheckboxOf(wide), label};
+    }
+  }
+  std::fprintf(stderr, "KVSuiteExtBench: %.*s is not among the simulator's features\n", static_cast<int>(id.size()),
+               id.data());
+  std::exit(1);
+}
+const FeatureNames kTavroWS = Named("TavroWS", u"Tavro Halvane Workstation"sv);
+const FeatureNames kTavroKiosk = Named("TavroKiosk", u"Tavro Halvane Kiosk"sv);
+const FeatureNames kCardReaders = Named("CardReaders", u"Contactless/Proximity Cards Driver"sv);
+const FeatureNames kCardReadersXP = Named("CardReadersXP", u"Contactless/Proximity Cards Driver (XP only)"sv);
+const FeatureNames kValidityNonSecure = Named("ValidityNonSecure", u"Validity FingerPro FDG-100, VFS201 Driver"sv);
+const FeatureNames kValiditySecure = Named("ValiditySecure", u"Validity VFS451, VFS471 Driver"sv);
+const FeatureNames kValiditySecure2 = Named("ValiditySecure2", u"Validity VFS491 Driver"sv);
+const FeatureNames kFelica = Named("Felica", u"Felica Driver"sv);
+const FeatureNames kAdminTool = Named("TavroAdminTool", u""sv);
+const FeatureNames kSkarnTool = Named("SkarnTool", u""sv);
 const FeatureNames* const kClientOrder[] = {&kTavroWS,           &kTavroKiosk,     &kCardReaders,     &kCardReadersXP,
                                             &kValidityNonSecure, &kValiditySecure, &kValiditySecure2, &kFelica};
 const FeatureNames* const kSummaryOrder[] = {&kTavroWS,         &kTavroKiosk,  &kValidityNonSecure, &kValiditySecure,
@@ -770,7 +780,7 @@ Entry Load(const char* name) {
   return {action, entry};
 }
 
-void SetAll(BenchHost& host, TextView FeatureNames::*property, TextView value) {
+void SetAll(BenchHost& host, Text FeatureNames::*property, TextView value) {
   for (const FeatureNames* feature : kClientOrder) host.properties.Put(feature->*property, value);
 }
 
