@@ -163,14 +163,16 @@ function(kv_release_rules)
                          FIXTURES_REQUIRED bill_of_materials)
 
     # The archive as a reader gets it: unpacked into an empty folder, its guide's links and commands
-    # hold there, with its own kvhost and DLL, and the DLL agrees with the decisions beside it. The
-    # packing runs kvhost under Wine; release.reproducible packs the same archive again.
+    # hold there, with its own kvhost and DLL; the DLL agrees with the decisions beside it, and the
+    # module with one rule changed (Tests/kvhost/explore) does not. The packing runs kvhost under
+    # Wine; release.reproducible packs the same archive again.
     set(guide_check ${KV_BOM_PYTHON} ${PROJECT_SOURCE_DIR}/Tests/Hardening/check-release-guide.py
         --source ${PROJECT_SOURCE_DIR})
     add_test(NAME release.archive COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target release_archive)
     add_test(NAME release.guide-stands-alone
              COMMAND ${guide_check} --archive ${PROJECT_BINARY_DIR}/dist/${KV_RELEASE_NAME}.zip
-                     --work ${PROJECT_BINARY_DIR}/release-guide --wine-prefix ${KV_WINEPREFIX})
+                     --work ${PROJECT_BINARY_DIR}/release-guide --wine-prefix ${KV_WINEPREFIX}
+                     --changed-module $<TARGET_FILE:KVSuiteExtChanged>)
     set_tests_properties(release.archive PROPERTIES FIXTURES_SETUP release_archive FIXTURES_REQUIRED wine)
     set_tests_properties(release.guide-stands-alone PROPERTIES FIXTURES_REQUIRED "wine;release_archive")
     set_tests_properties(release.archive release.guide-stands-alone PROPERTIES RESOURCE_LOCK release_archive)

@@ -10,9 +10,10 @@ of a ```bat block through Wine's cmd, all with the folder's own kvhost.exe
 and DLL (a shell block without Wine shows a command over the reader's files). A
 ```text block right after a command block (only blank lines between) is the
 end of that block's output. Finally, the DLL agrees with the decisions file
-that ships beside it, which holds every action in every language.
+that ships beside it, which holds every action in every language, and a
+module with one rule changed does not.
 
-  check-release-guide.py --archive ZIP --source DIR --work DIR --wine-prefix DIR
+  check-release-guide.py --archive ZIP --source DIR --work DIR --wine-prefix DIR [--changed-module DLL]
   check-release-guide.py --folder DIR --source DIR --expect FILE
       the guide's checks alone, on a folder, whose problems must be the lines of FILE
 """
@@ -216,8 +217,9 @@ def following_output(parts, index):
     return None
 
 
-def check_decisions(folder, environment):
-    """The decisions file: explore's JSON of all 23 actions in the ten languages, which the DLL agrees with."""
+def check_decisions(folder, environment, changed):
+    """The decisions file: explore's JSON of all 23 actions in the ten languages, which the DLL agrees with,
+    and which tells a module with a rule changed from it, as the next release's review needs."""
     problems = []
     files = [name for name in os.listdir(folder) if name.endswith("-decisions.json")]
     if len(files) != 1:
@@ -234,6 +236,11 @@ def check_decisions(folder, environment):
                                  dict(environment, WINEDEBUG="-all"))
     if status != 0 or not re.fullmatch(r"A and B agree on all 23 actions, [0-9]+ cases\n", output):
         problems.append(f"diff {files[0]} KVSuiteExt.dll: exit status {status}: {output[-300:]!r} {errors.strip()}")
+    if changed:
+        status, output, errors = run(["wine", "kvhost.exe", "diff", files[0], changed], folder,
+                                     dict(environment, WINEDEBUG="-all"))
+        if status != 1 or not re.search(r"\n[1-9][0-9]* of 23 actions differ, [0-9]+ cases in all\n$", output):
+            problems.append(f"diff {files[0]} {changed}: exit status {status}: {output[-300:]!r} {errors.strip()}")
     return problems
 
 
@@ -245,6 +252,7 @@ def main():
     parser.add_argument("--work")
     parser.add_argument("--expect")
     parser.add_argument("--wine-prefix")
+    parser.add_argument("--changed-module", help="a module with a rule changed, which the decisions must tell apart")
     arguments = parser.parse_args()
     if arguments.folder:
         folder = arguments.folder
@@ -263,7 +271,7 @@ def main():
         # The guide's commands run plain wine, in the tree's prefix; Wine's messages are the guide's to silence.
         environment = {name: value for name, value in os.environ.items() if name != "WINEDEBUG"}
         environment["WINEPREFIX"] = arguments.wine_prefix
-        problems += run_commands(folder, environment) + check_decisions(folder, environment)
+        problems += run_commands(folder, environment) + check_decisions(folder, environment, arguments.changed_module)
     for problem in problems:
         print(problem)
     if arguments.expect:
