@@ -164,7 +164,16 @@ def check_sums(folder):
 
 def run(command, folder, environment):
     """Exit status, output and errors. Into files, not pipes: a Wine service that the run starts may hold
-    its output open long after the command ends."""
+    its output open long after the command ends. Wine itself now and then dies of SIGSEGV as a program
+    ends, on a loaded machine (status 139): such a run is made once more, as Tests/wine-run.sh does."""
+    status, output, errors = run_once(command, folder, environment)
+    if status == 139:
+        print(f"release guide: Wine died of SIGSEGV; once more: {command[-1]!r}", file=sys.stderr)
+        status, output, errors = run_once(command, folder, environment)
+    return status, output, errors
+
+
+def run_once(command, folder, environment):
     with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as errors:
         status = subprocess.run(command, cwd=folder, env=environment, stdin=subprocess.DEVNULL, stdout=output,
                                 stderr=errors, timeout=120).returncode
@@ -277,7 +286,7 @@ def main():
     if arguments.expect:
         expected = [line for line in open(arguments.expect, encoding="utf-8").read().split("\n") if line]
         if problems != expected:
-            print(f"release guide: expected these problems:\n" + "\n".join(expected))
+            print("release guide: expected these problems:\n" + "\n".join(expected))
             return 1
         return 0
     if problems:
