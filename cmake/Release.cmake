@@ -6,7 +6,6 @@
 
 set(KV_VERSION_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/VersionInfo.rc.in)
 set(KV_RELEASE_ARCHIVE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/ReleaseArchive.cmake)
-set(KV_RELEASE_README_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/ReleaseReadme.md.in)
 set(KV_RELEASE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
 
 if(WIN32)
@@ -112,9 +111,9 @@ function(kv_bill_of_materials_command out file epoch)
 endfunction()
 
 # release_archive: ${KV_RELEASE_NAME}.zip in the build tree's dist/, from the
-# DLL and its symbols, kvhost and its symbols, the bill of materials, the
-# playground page where one was built, the scenarios and the installer
-# authors' README, with their SHA-256 sums. Its
+# DLL and its symbols, kvhost and its symbols, the DLL's decisions, the bill
+# of materials, the playground page where one was built, the scenarios and
+# the guide for installer authors, with their SHA-256 sums. Its
 # bytes depend on the sources alone: file times are those of
 # SOURCE_DATE_EPOCH (by default the last commit's time). An unsigned release
 # (KV_RELEASE_UNSIGNED, set by scripts/release.sh --unsigned) says so in its name.
@@ -127,18 +126,21 @@ function(kv_release_rules)
   # The archive's time goes in where the packing knows it.
   kv_bill_of_materials_command(bom @BOM_FILE@ @EPOCH@)
   string(REPLACE ";" "|" bom "${bom}")
-  # The same command for the packing of signed copies (scripts/check-signing.sh --tree).
+  # The decisions are made by the packed kvhost.exe under Wine, in this tree's prefix.
+  list(JOIN KV_WINE_COMMAND "|" wine)
+  # The same commands for the packing of signed copies (scripts/check-signing.sh --tree).
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/release-bill-of-materials.txt CONTENT "${bom}")
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/release-wine.txt CONTENT "${wine}")
   add_custom_target(release_archive
     COMMAND ${CMAKE_COMMAND}
       -DNAME=${KV_RELEASE_NAME}
       -DVERSION=${PROJECT_VERSION}
       -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
       -DOUT_DIR=${PROJECT_BINARY_DIR}/dist
-      -DREADME_TEMPLATE=${KV_RELEASE_README_TEMPLATE}
       -DDLL=${KV_SHIPPED_DLL}
       -DKVHOST=$<TARGET_FILE:kvhost>
       "-DBOM_COMMAND=${bom}"
+      "-DWINE=${wine}"
       -DPLAYGROUND=${KV_RELEASE_PLAYGROUND}
       -P ${KV_RELEASE_ARCHIVE_SCRIPT}
     COMMENT "Packing dist/${KV_RELEASE_NAME}.zip"
@@ -159,6 +161,25 @@ function(kv_release_rules)
                        nlohmann-json3-dev libcli11-dev)
     set_tests_properties(release.bill-of-materials-names-every-linked-library PROPERTIES
                          FIXTURES_REQUIRED bill_of_materials)
+
+    # The archive as a reader gets it: unpacked into an empty folder, its guide's links and commands
+    # hold there, with its own kvhost and DLL; the DLL agrees with the decisions beside it, and the
+    # module with one rule changed (Tests/kvhost/explore) does not. The packing runs kvhost under
+    # Wine; release.reproducible packs the same archive again.
+    set(guide_check ${KV_BOM_PYTHON} ${PROJECT_SOURCE_DIR}/Tests/Hardening/check-release-guide.py
+        --source ${PROJECT_SOURCE_DIR})
+    add_test(NAME release.archive COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target release_archive)
+    add_test(NAME release.guide-stands-alone
+             COMMAND ${guide_check} --archive ${PROJECT_BINARY_DIR}/dist/${KV_RELEASE_NAME}.zip
+                     --work ${PROJECT_BINARY_DIR}/release-guide --wine-prefix ${KV_WINEPREFIX}
+                     --changed-module $<TARGET_FILE:KVSuiteExtChanged>)
+    set_tests_properties(release.archive PROPERTIES FIXTURES_SETUP release_archive FIXTURES_REQUIRED wine)
+    set_tests_properties(release.guide-stands-alone PROPERTIES FIXTURES_REQUIRED "wine;release_archive")
+    set_tests_properties(release.archive release.guide-stands-alone PROPERTIES RESOURCE_LOCK release_archive)
+    # What the check finds in a guide with a fault of each kind.
+    add_test(NAME release.guide-check-finds-each-fault
+             COMMAND ${guide_check} --folder ${PROJECT_SOURCE_DIR}/Tests/Hardening/broken-guide
+                     --expect ${PROJECT_SOURCE_DIR}/Tests/Hardening/broken-guide.problems)
   endif()
 endfunction()
 if(WIN32 AND NOT KV_SHIPPED_DLL_BUILD)

@@ -1,17 +1,19 @@
 # Packs a release: OUT_DIR/NAME.zip and its SHA-256 in OUT_DIR/NAME.zip.sha256.
 #   cmake -DNAME=... -DVERSION=... -DSOURCE_DIR=... -DOUT_DIR=... -DDLL=... -DKVHOST=...
-#         -DREADME_TEMPLATE=... -DBOM_COMMAND=... [-DPLAYGROUND=...] -P ReleaseArchive.cmake
+#         -DBOM_COMMAND=... -DWINE=... [-DPLAYGROUND=...] -P ReleaseArchive.cmake
 # The archive is a folder NAME holding the DLL and kvhost with their symbol
-# files, the bill of materials (BOM_COMMAND, its arguments separated by "|",
-# writes it to @BOM_FILE@ with the time @EPOCH@), the playground page where
-# one is given, the scenarios, kvhost's guide, the installer authors' README
-# and SHA256SUMS.
+# files, the DLL's decisions, the bill of materials (BOM_COMMAND, its
+# arguments separated by "|", writes it to @BOM_FILE@ with the time @EPOCH@),
+# the playground page where one is given, the scenarios, the release's guide
+# (docs/release/) and SHA256SUMS. The decisions are explore's JSON of every
+# action in every language, made by the packed kvhost.exe and DLL through
+# WINE (the command that runs a Windows program, its words separated by "|").
 # The same inputs give the same bytes: the files go in by name in sorted
 # order, all with one mode and the time SOURCE_DATE_EPOCH (by default the last
 # commit's), in UTC, and without owners, access or change times, which
 # `cmake -E tar --format=zip` would store.
 
-foreach(var NAME VERSION SOURCE_DIR OUT_DIR DLL KVHOST README_TEMPLATE BOM_COMMAND)
+foreach(var NAME VERSION SOURCE_DIR OUT_DIR DLL KVHOST BOM_COMMAND WINE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "ReleaseArchive.cmake: -D${var}=... is required")
   endif()
@@ -32,30 +34,51 @@ endif()
 find_program(ZIP zip REQUIRED)
 find_program(TOUCH touch REQUIRED)
 
-# The README's sections for installer authors, each up to the next heading
-# of its level, so that the texts are written only once.
-file(READ ${SOURCE_DIR}/README.md readme)
-function(readme_section heading out)
-  string(FIND "${readme}" "\n## ${heading}\n" start)
-  if(start EQUAL -1)
-    message(FATAL_ERROR "README.md has no section \"## ${heading}\"")
-  endif()
-  math(EXPR start "${start} + 1")
-  string(SUBSTRING "${readme}" ${start} -1 section)
-  string(LENGTH "## ${heading}\n" heading_length)
-  string(SUBSTRING "${section}" ${heading_length} -1 body)
-  string(FIND "${body}" "\n## " end)
-  if(NOT end EQUAL -1)
-    math(EXPR end "${end} + ${heading_length} + 1")
-    string(SUBSTRING "${section}" 0 ${end} section)
-  endif()
-  string(STRIP "${section}" section)
-  set(${out} "${section}" PARENT_SCOPE)
+# The guide's templates take sections of the READMEs written for both
+# readers: a line "<!-- section of FILE: ## HEADING -->" becomes that section
+# of FILE (relative to the source root), up to the next heading of its level
+# or above, so that the text is written once.
+function(guide_sections text out)
+  set(pattern "<!-- section of ([^:>]+): (#+) ([^\n]*) -->")
+  while(text MATCHES "${pattern}")
+    set(marker "${CMAKE_MATCH_0}")
+    set(file "${CMAKE_MATCH_1}")
+    set(hashes "${CMAKE_MATCH_2}")
+    set(heading "${CMAKE_MATCH_3}")
+    file(READ ${SOURCE_DIR}/${file} source)
+    string(FIND "\n${source}" "\n${hashes} ${heading}\n" start)
+    if(start EQUAL -1)
+      message(FATAL_ERROR "${file} has no section \"${hashes} ${heading}\"")
+    endif()
+    string(SUBSTRING "${source}" ${start} -1 section)
+    string(LENGTH "${hashes} ${heading}\n" heading_length)
+    string(SUBSTRING "${section}" ${heading_length} -1 body)
+    # The next heading of this level or a higher one ends the section.
+    string(LENGTH "${hashes}" level)
+    set(end -1)
+    foreach(higher RANGE 1 ${level})
+      string(REPEAT "#" ${higher} next)
+      string(FIND "${body}" "\n${next} " at)
+      if(NOT at EQUAL -1 AND (end EQUAL -1 OR at LESS end))
+        set(end ${at})
+      endif()
+    endforeach()
+    if(NOT end EQUAL -1)
+      math(EXPR end "${end} + ${heading_length}")
+      string(SUBSTRING "${section}" 0 ${end} section)
+    endif()
+    string(STRIP "${section}" section)
+    # A "# " line inside a code block would end the section early, inside the block.
+    string(REGEX MATCHALL "(^|\n)```" fences "${section}")
+    list(LENGTH fences fence_count)
+    math(EXPR open_fence "${fence_count} % 2")
+    if(open_fence)
+      message(FATAL_ERROR "the section \"${hashes} ${heading}\" of ${file} ends inside a code block")
+    endif()
+    string(REPLACE "${marker}" "${section}" text "${text}")
+  endwhile()
+  set(${out} "${text}" PARENT_SCOPE)
 endfunction()
-readme_section("The actions, for installer authors" ACTIONS_SECTION)
-readme_section("Trying the rules outside the installer: kvhost" KVHOST_SECTION)
-# kvhost's guide travels as kvhost.md.
-string(REPLACE "Tools/kvhost/README.md" "kvhost.md" KVHOST_SECTION "${KVHOST_SECTION}")
 
 set(stage_root ${OUT_DIR}/stage)
 set(stage ${stage_root}/${NAME})
@@ -78,7 +101,6 @@ execute_process(COMMAND ${bom_command} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cannot write the bill of materials")
 endif()
-file(COPY_FILE ${SOURCE_DIR}/Tools/kvhost/README.md ${stage}/kvhost.md)
 file(GLOB examples RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/examples/*.json)
 if(NOT examples)
   message(FATAL_ERROR "no scenarios in ${SOURCE_DIR}/examples")
@@ -86,16 +108,47 @@ endif()
 foreach(example IN LISTS examples)
   file(COPY_FILE ${SOURCE_DIR}/${example} ${stage}/${example})
 endforeach()
-configure_file(${README_TEMPLATE} ${stage}/README.md @ONLY)
 
-set(files ${dll_name} ${dll_name}.debug ${kvhost_name} ${kvhost_name}.debug ${bom_name} kvhost.md README.md
-    ${examples})
+# The decisions, by the packed kvhost and DLL as a reader runs them, and read
+# back by diff at once: the file that ships is one that diff takes, and its
+# agreement with the DLL is the line the guide shows. explore's bound notices
+# go to standard error; the output holds no path, time or machine.
+get_filename_component(module_base ${DLL} NAME_WE)
+set(DECISIONS ${module_base}-${VERSION}-decisions.json)
+string(REPLACE "|" ";" wine "${WINE}")
+function(run_kvhost output)
+  execute_process(COMMAND ${wine} ${stage}/${kvhost_name} ${ARGN} WORKING_DIRECTORY ${stage}
+                  OUTPUT_FILE ${output} ERROR_VARIABLE errors RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "kvhost ${ARGN} failed (${status}):\n${errors}")
+  endif()
+endfunction()
+run_kvhost(${stage}/${DECISIONS} explore --all-languages --format json)
+run_kvhost(${OUT_DIR}/agreement.txt diff ${DECISIONS} ${dll_name})
+file(READ ${OUT_DIR}/agreement.txt AGREEMENT)
+file(REMOVE ${OUT_DIR}/agreement.txt)
+string(REPLACE "\r" "" AGREEMENT "${AGREEMENT}")
+string(STRIP "${AGREEMENT}" AGREEMENT)
+
+set(files ${dll_name} ${dll_name}.debug ${kvhost_name} ${kvhost_name}.debug ${bom_name} ${DECISIONS}
+    kvhost.md README.md ${examples})
 # The playground page, where the release built one (-DPLAYGROUND=file).
+set(PLAYGROUND_ROW "")
 if(PLAYGROUND)
   get_filename_component(playground_name ${PLAYGROUND} NAME)
   file(COPY_FILE ${PLAYGROUND} ${stage}/${playground_name})
   list(APPEND files ${playground_name})
+  set(PLAYGROUND_ROW "| `${playground_name}` | the installer's pages with this module's rules behind them, in one file that opens from disk in a current browser: describe a computer, click through the pages, save the click-through as a scenario for kvhost |\n")
 endif()
+
+# The guide, written for a reader of this folder.
+foreach(page README.md kvhost.md)
+  file(READ ${SOURCE_DIR}/docs/release/${page}.in template)
+  string(CONFIGURE "${template}" text @ONLY)
+  guide_sections("${text}" text)
+  file(WRITE ${stage}/${page} "${text}")
+endforeach()
+
 list(SORT files)
 set(sums "")
 foreach(file IN LISTS files)

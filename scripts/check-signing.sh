@@ -82,10 +82,12 @@ pack_copy() {
   local version
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$tree/CMakeCache.txt")
   playground=$(sed -n 's/^KV_RELEASE_PLAYGROUND:[A-Z]*=//p' "$tree/CMakeCache.txt")
+  # The signed copies' decisions are made in the copy's Wine prefix.
   cmake -DNAME="KVSuiteExt-$version-win32" -DVERSION="$version" -DSOURCE_DIR="$PWD" -DOUT_DIR="$work/dist" \
-    -DREADME_TEMPLATE="$PWD/cmake/ReleaseReadme.md.in" -DDLL="$work/tree/bin/KVSuiteExt.dll" \
-    -DKVHOST="$work/tree/bin/kvhost.exe" -DBOM_COMMAND="$(cat "$tree/release-bill-of-materials.txt")" \
-    -DPLAYGROUND="$playground" -P cmake/ReleaseArchive.cmake
+    -DDLL="$work/tree/bin/KVSuiteExt.dll" -DKVHOST="$work/tree/bin/kvhost.exe" \
+    -DBOM_COMMAND="$(cat "$tree/release-bill-of-materials.txt")" \
+    -DWINE="$(sed "s|$tree/|$work/tree/|g" "$tree/release-wine.txt")" -DPLAYGROUND="$playground" \
+    -P cmake/ReleaseArchive.cmake
 }
 if [ -n "$tree" ]; then
   SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}

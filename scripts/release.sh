@@ -3,7 +3,9 @@
 # (build/release, removed first), signs both, runs the Windows test suite
 # under Wine on the binaries as they ship, checks their hardening (the
 # signature included), and packs dist/KVSuiteExt-<version>-win32.zip with its
-# bill of materials inside and its SHA-256 beside it.
+# bill of materials and the DLL's decisions (kvhost explore of every action in
+# every language, by the packed kvhost.exe under Wine) inside and its SHA-256
+# beside it.
 #   scripts/release.sh (--cert FILE --key FILE [--timestamp-url URL] | --unsigned) [--dist DIR] [--no-tests]
 # Signing takes the options of scripts/sign.sh, or KV_SIGN_CERT and KV_SIGN_KEY.
 # Without a certificate the release is refused, unless --unsigned asks for an
