@@ -45,10 +45,6 @@ void GeneraliseLine(std::string* text, const std::vector<Input>& inputs, const C
   }
 }
 
-std::string Quote(const Json& value) {
-  return value.is_string() ? Quoted(Utf16(value.get<std::string>())) : "(not set)";
-}
-
 // A cell for Markdown: the pipe would end it.
 std::string MarkdownCell(const std::string& text) {
   std::string cell;
@@ -119,45 +115,25 @@ std::vector<DecisionRow> JoinRows(std::vector<DecisionRow> rows, std::size_t inp
 
 }  // namespace
 
-Json Generalised(const Json& outcome, const std::vector<Input>& inputs, const Case& which) {
-  Json general = outcome;
-  for (Json& event : general["events"]) {
-    if (event["type"] != "log" || !event["text"].is_string()) continue;
-    std::string text = event["text"].get<std::string>();
+Outcome Generalised(const Outcome& outcome, const std::vector<Input>& inputs, const Case& which) {
+  Outcome general = outcome;
+  for (Event& event : general.events) {
+    if (event.kind != Event::Kind::kLog || !event.value) continue;
+    std::string text = Utf8(*event.value);
     GeneraliseLine(&text, inputs, which);
-    event["text"] = text;
+    event.value = Utf16(text);
   }
   return general;
 }
 
 DecisionTable MakeTable(const Exploration& exploration) {
   DecisionTable table;
-  // Each outcome in parts, its log lines apart, to be generalised case by
-  // case without a copy of its JSON.
-  struct Part {
-    bool log;
-    std::string text;
-  };
-  std::vector<std::vector<Part>> parts;
-  for (const Json& outcome : exploration.outcomes) {
-    parts.push_back({{false, outcome["result"].dump()}});
-    for (const Json& event : outcome["events"]) {
-      const bool log = event["type"] == "log" && event["text"].is_string();
-      parts.back().push_back({log, log ? event["text"].get<std::string>() : event.dump()});
-    }
-  }
-  std::map<std::string, std::size_t> known;
+  std::map<std::u16string, std::size_t> known;
   for (std::size_t i = 0; i < exploration.cases.size(); ++i) {
-    const std::size_t outcome = exploration.outcomeOf[i];
-    std::string key;
-    for (Part part : parts[outcome]) {
-      if (part.log) GeneraliseLine(&part.text, exploration.inputs, exploration.cases[i]);
-      key += (part.log ? "\x1dlog " : "\x1e") + part.text;
-    }
-    const auto [at, added] = known.emplace(std::move(key), table.outcomes.size());
-    if (added) {
-      table.outcomes.push_back(Generalised(exploration.outcomes[outcome], exploration.inputs, exploration.cases[i]));
-    }
+    Outcome general =
+        Generalised(exploration.outcomes[exploration.outcomeOf[i]], exploration.inputs, exploration.cases[i]);
+    const auto [at, added] = known.emplace(OutcomeKey(general), table.outcomes.size());
+    if (added) table.outcomes.push_back(std::move(general));
     DecisionRow row;
     for (std::uint8_t c : exploration.cases[i]) row.cells.push_back(1u << c);
     row.outcome = at->second;
@@ -197,28 +173,40 @@ std::string CellText(const Input& input, std::uint32_t cell) {
   return Labels(input, cell);
 }
 
-std::vector<std::string> OutcomeLines(const Json& outcome) {
+std::vector<std::string> EventLines(const std::vector<Event>& events) {
   std::vector<std::string> lines;
-  for (const Json& event : outcome["events"]) {
-    const std::string type = event["type"].get<std::string>();
-    std::string line = type + " ";
-    if (type == "write") {
-      line += Plain(event["name"].get<std::string>()) + " = " + Quote(event["value"]);
-    } else if (type == "log") {
-      line += Quote(event["text"]);
-    } else if (type == "message") {
-      line += Quote(event["caption"]) + ", style " + StyleText(event["style"].get<LONG>()) + ": " +
-              Quote(event["text"]);
-    } else if (type == "dialog") {
-      line += Quote(event["name"]);
-    } else if (type == "verdict") {
-      line += event["value"].get<bool>() ? "true" : "false";
-    } else {
-      line += Plain(event.value("text", ""));
+  for (const Event& event : events) {
+    std::string line = std::string(EventType(event.kind)) + " ";
+    switch (event.kind) {
+      case Event::Kind::kWrite:
+        line += Plain(Utf8(event.name)) + " = " + ValueText(event.value);
+        break;
+      case Event::Kind::kLog:
+        line += ValueText(event.value);
+        break;
+      case Event::Kind::kMessage:
+        line += Quoted(event.name) + ", style " + StyleText(event.number) + ": " + ValueText(event.value);
+        break;
+      case Event::Kind::kDialog:
+        line += Quoted(event.name);
+        break;
+      case Event::Kind::kVerdict:
+        line += event.number != 0 ? "true" : "false";
+        break;
+      case Event::Kind::kNote:
+        line += Plain(event.detail);
+        break;
+      default:
+        break;
     }
     lines.push_back(line);
   }
-  lines.push_back("result " + outcome["result"].get<std::string>());
+  return lines;
+}
+
+std::vector<std::string> OutcomeLines(const Outcome& outcome) {
+  std::vector<std::string> lines = EventLines(outcome.events);
+  lines.push_back("result " + ResultName(outcome.result));
   return lines;
 }
 
@@ -336,7 +324,8 @@ Json TableJson(const Exploration& exploration, const DecisionTable& table) {
       }
       inputs[input.name] = std::move(classes);
     }
-    rows.push_back({{"inputs", std::move(inputs)}, {"outcome", table.outcomes[row.outcome]}, {"cases", row.cases}});
+    rows.push_back(
+        {{"inputs", std::move(inputs)}, {"outcome", OutcomeJson(table.outcomes[row.outcome])}, {"cases", row.cases}});
   }
   return rows;
 }

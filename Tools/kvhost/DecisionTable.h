@@ -17,14 +17,14 @@ struct DecisionRow {
 };
 
 struct DecisionTable {
-  std::vector<Json> outcomes;  // with each logged value of an input written as {NAME}
+  std::vector<Outcome> outcomes;  // with each logged value of an input written as {NAME}
   std::vector<DecisionRow> rows;
 };
 
 // A case's outcome as the table shows it: in each log line, the value logged
 // for an input property ("TAVROWS = 'true'", "Param1: 'blah'") becomes {NAME},
 // so that cases differing only in what they echo join one row.
-Json Generalised(const Json& outcome, const std::vector<Input>& inputs, const Case& which);
+Outcome Generalised(const Outcome& outcome, const std::vector<Input>& inputs, const Case& which);
 
 // Joins rows of one outcome that differ in one input only, input after input,
 // until no two can be joined: every row stays a product of class sets. The
@@ -38,7 +38,9 @@ std::vector<std::string> TableNotes(const Exploration& exploration);
 // A cell as people read it: any; absent; "true"; any but "true"; absent, "".
 std::string CellText(const Input& input, std::uint32_t cell);
 // One line per event of an outcome, and its result: `log "TAVROWS = 'true'"`.
-std::vector<std::string> OutcomeLines(const Json& outcome);
+std::vector<std::string> OutcomeLines(const Outcome& outcome);
+// The events' lines alone.
+std::vector<std::string> EventLines(const std::vector<Event>& events);
 
 enum class TableFormat { kText, kMarkdown, kCsv, kJson };
 // text, markdown, csv or json; false for anything else.

@@ -43,13 +43,13 @@ ActionDifference CompareAction(const std::string& action, const Exploration* a, 
     difference.problem += std::string(difference.problem.empty() ? "" : "; ") + side +
                           " reads what the space does not vary: " + names;
   }
-  std::map<Case, const Json*> others;
+  std::map<Case, const Outcome*> others;
   for (std::size_t i = 0; i < b->cases.size(); ++i) others.emplace(b->cases[i], &b->outcomes[b->outcomeOf[i]]);
   for (std::size_t i = 0; i < a->cases.size(); ++i) {
-    const Json& mine = a->outcomes[a->outcomeOf[i]];
+    const Outcome& mine = a->outcomes[a->outcomeOf[i]];
     const auto found = others.find(a->cases[i]);
     if (found == others.end()) {
-      difference.differences.push_back({a->cases[i], mine, nullptr});
+      difference.differences.push_back({a->cases[i], mine, std::nullopt});
       continue;
     }
     ++difference.cases;
@@ -59,7 +59,7 @@ ActionDifference CompareAction(const std::string& action, const Exploration* a, 
   // Cases B ran and A did not, in B's order.
   for (const Case& which : b->cases) {
     if (const auto found = others.find(which); found != others.end()) {
-      difference.differences.push_back({which, nullptr, *found->second});
+      difference.differences.push_back({which, std::nullopt, *found->second});
     }
   }
   return difference;
@@ -82,8 +82,14 @@ std::size_t Width(const std::string& utf8) {
   return width;
 }
 
-std::vector<std::string> SideLines(const Json& outcome) {
-  return outcome.is_null() ? std::vector<std::string>{"(not run)"} : OutcomeLines(outcome);
+constexpr const char* kNotRun = "(not run)";
+
+std::vector<std::string> SideLines(const std::optional<Outcome>& outcome) {
+  return outcome ? OutcomeLines(*outcome) : std::vector<std::string>{kNotRun};
+}
+
+std::string SideResult(const std::optional<Outcome>& outcome) {
+  return outcome ? ResultName(outcome->result) : kNotRun;
 }
 
 // The two sides' lines beside each other, the lines they share on one row
@@ -140,16 +146,18 @@ std::string DifferenceRows(const ActionDifference& action, const Comparison& com
   Exploration joint;
   joint.action = action.action;
   joint.inputs = action.inputs;
-  std::map<std::string, std::size_t> seen;
+  std::map<std::u16string, std::size_t> seen;
   for (const CaseDifference& difference : action.differences) {
-    Json outcome = {{"result", difference.a.is_null() ? Json("(not run)") : difference.a["result"]},
-                    {"events", difference.a.is_null() ? Json::array() : difference.a["events"]}};
-    outcome["events"].push_back({{"type", "note"}, {"text", kSideB}});
-    for (const Json& event : difference.b.is_null() ? Json::array() : difference.b["events"])
-      outcome["events"].push_back(event);
-    outcome["events"].push_back(
-        {{"type", "note"}, {"text", difference.b.is_null() ? "(not run)" : difference.b["result"]}});
-    const auto [at, added] = seen.emplace(outcome.dump(), joint.outcomes.size());
+    // A's result, A's events, the mark, B's events and B's result, as one outcome's events.
+    Outcome outcome;
+    outcome.events.push_back(Event::Note(SideResult(difference.a)));
+    if (difference.a)
+      outcome.events.insert(outcome.events.end(), difference.a->events.begin(), difference.a->events.end());
+    outcome.events.push_back(Event::Note(kSideB));
+    if (difference.b)
+      outcome.events.insert(outcome.events.end(), difference.b->events.begin(), difference.b->events.end());
+    outcome.events.push_back(Event::Note(SideResult(difference.b)));
+    const auto [at, added] = seen.emplace(OutcomeKey(outcome), joint.outcomes.size());
     if (added) joint.outcomes.push_back(std::move(outcome));
     joint.cases.push_back(difference.inputs);
     joint.outcomeOf.push_back(at->second);
@@ -168,20 +176,13 @@ std::string DifferenceRows(const ActionDifference& action, const Comparison& com
     text += "   " + std::to_string(r + 1) + ". " + std::to_string(row.cases) + (row.cases == 1 ? " case" : " cases") +
             (cells.empty() ? "" : ", " + cells) + "\n";
     // Split the joined outcome back into A's and B's lines.
-    const Json& outcome = table.outcomes[row.outcome];
-    Json a = {{"result", outcome["result"]}, {"events", Json::array()}};
-    Json b = {{"events", Json::array()}};
-    bool inB = false;
-    for (const Json& event : outcome["events"]) {
-      if (event["type"] == "note" && event["text"] == kSideB) {
-        inB = true;
-      } else {
-        (inB ? b : a)["events"].push_back(event);
-      }
-    }
-    b["result"] = b["events"].back()["text"];
-    b["events"].erase(b["events"].size() - 1);
-    text += SideBySide("   ", OutcomeLines(a), OutcomeLines(b), comparison);
+    const std::vector<Event>& events = table.outcomes[row.outcome].events;
+    const auto mark = std::find(events.begin(), events.end(), Event::Note(kSideB));
+    std::vector<std::string> a = EventLines({events.begin() + 1, mark});
+    std::vector<std::string> b = EventLines({mark + 1, events.end() - 1});
+    a.push_back("result " + events.front().detail);
+    b.push_back("result " + events.back().detail);
+    text += SideBySide("   ", a, b, comparison);
   }
   return text + (table.rows.empty() ? "" : "   each case:\n");
 }
@@ -244,7 +245,9 @@ Json ComparisonJson(const Comparison& comparison) {
       for (std::size_t i = 0; i < action.inputs.size(); ++i) {
         inputs[action.inputs[i].name] = ClassJson(action.inputs[i], difference.inputs[i]);
       }
-      differences.push_back({{"inputs", std::move(inputs)}, {"a", difference.a}, {"b", difference.b}});
+      differences.push_back({{"inputs", std::move(inputs)},
+                             {"a", difference.a ? OutcomeJson(*difference.a) : Json(nullptr)},
+                             {"b", difference.b ? OutcomeJson(*difference.b) : Json(nullptr)}});
     }
     Json entry = {{"action", action.action}, {"cases", action.cases}, {"differs", action.differs()}};
     entry["problem"] = action.problem.empty() ? Json(nullptr) : Json(action.problem);

@@ -2,6 +2,7 @@
 // same space: every case where they do something different.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,8 @@
 
 struct CaseDifference {
   Case inputs;
-  Json a;  // the outcome, or null where that side did not run the case
-  Json b;
+  std::optional<Outcome> a;  // the outcome, or none where that side did not run the case
+  std::optional<Outcome> b;
 };
 
 struct ActionDifference {

@@ -158,7 +158,8 @@ Outcome RunCase(Session& session, const sim::ActionRow& action, const sim::Actio
   return outcome;
 }
 
-// The same outcome always gives the same key; the JSON is made once per key.
+}  // namespace
+
 std::u16string OutcomeKey(const Outcome& outcome) {
   std::u16string key(1, static_cast<char16_t>(outcome.result & 0xFFFF));
   key += static_cast<char16_t>(static_cast<unsigned long>(outcome.result) >> 16);
@@ -174,6 +175,8 @@ std::u16string OutcomeKey(const Outcome& outcome) {
   }
   return key;
 }
+
+namespace {
 
 std::string CountText(double count) {
   char text[32];
@@ -327,7 +330,7 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
       Reads reads;
       const Outcome outcome = RunCase(session, action, after, exploration.inputs, which, &reads);
       const auto [at, added] = seen.emplace(OutcomeKey(outcome), exploration.outcomes.size());
-      if (added) exploration.outcomes.push_back(OutcomeJson(outcome));
+      if (added) exploration.outcomes.push_back(outcome);
       exploration.outcomeOf.push_back(at->second);
       for (const auto& [kind, name] : reads.names) {
         if (!known.insert(name).second) continue;
@@ -393,7 +396,9 @@ Json ExplorationsJson(const std::vector<Exploration>& explorations, const Explor
     action["bounded"] = exploration.bounded() ? Json(exploration.note) : Json(nullptr);
     action["unvaried"] = exploration.unvaried;
     if (tables != nullptr) action["table"] = (*tables)[e];
-    action["outcomes"] = exploration.outcomes;
+    Json outcomes = Json::array();
+    for (const Outcome& outcome : exploration.outcomes) outcomes.push_back(OutcomeJson(outcome));
+    action["outcomes"] = std::move(outcomes);
     action["cases"] = std::move(cases);
     actions.push_back(std::move(action));
   }
@@ -493,8 +498,11 @@ class Reader {
 
   // An outcome as explore writes it: the members that the tables and diff
   // read, each of its type, a style within the host's LONG.
-  void ReadOutcome(const Json& json, const std::string& path) const {
-    if (!At(json, path, "result").is_string()) Fail(Member(path, "result"), "must be a string");
+  Outcome ReadOutcome(const Json& json, const std::string& path) const {
+    Outcome outcome;
+    const Json& result = At(json, path, "result");
+    if (!result.is_string()) Fail(Member(path, "result"), "must be a string");
+    if (!ParseResult(result.get<std::string>(), &outcome.result)) Fail(Member(path, "result"), "is not a result");
     const Json& events = At(json, path, "events");
     if (!events.is_array()) Fail(Member(path, "events"), "must be a list");
     enum class Type { kString, kStringOrNull, kLong, kBoolean };
@@ -527,7 +535,32 @@ class Reader {
                                     (!value.is_number_unsigned() || value.get<std::uint64_t>() <= 0x7FFFFFFFu);
         if (!fits) Fail(Member(at, row.member), "is not what explore writes");
       }
+      outcome.events.push_back(ReadEvent(event, at));
     }
+    return outcome;
+  }
+
+  // An event of an outcome whose members have been checked.
+  Event ReadEvent(const Json& json, const std::string& path) const {
+    const auto text = [&json](const char* key) {
+      const Json& value = json.contains(key) ? json[key] : Json(nullptr);
+      return value.is_string() ? std::optional<std::u16string>(Utf16(value.get<std::string>())) : std::nullopt;
+    };
+    const std::string type = json["type"].get<std::string>();
+    if (type == "write") return Event::Property(Event::Kind::kWrite, *text("name"), text("value"));
+    if (type == "log") return {Event::Kind::kLog, {}, text("text"), 0, {}};
+    if (type == "message") {
+      return {Event::Kind::kMessage, text("caption").value_or(u""), text("text"), json["style"].get<LONG>(), {}};
+    }
+    if (type == "dialog") return Event::Dialog(text("name").value_or(u""));
+    if (type == "verdict") {
+      const Json& raw = json.contains("raw") ? json["raw"] : Json(nullptr);
+      const bool fits = raw.is_number_integer() && raw.get<std::int64_t>() >= -0x7FFFFFFFLL - 1 &&
+                        raw.get<std::int64_t>() <= 0x7FFFFFFF;
+      return Event::Verdict(fits ? raw.get<LONG>() : json["value"].get<bool>() ? 1 : 0);
+    }
+    if (type == "note") return Event::Note(Utf8(text("text").value_or(u"")));
+    Fail(Member(path, "type"), "is not an event explore writes");
   }
 
   Exploration ReadAction(const Json& json, const std::string& path) const {
@@ -549,8 +582,8 @@ class Reader {
     for (const Json& name : unvaried) exploration.unvaried.push_back(name.is_string() ? name.get<std::string>() : "?");
     const Json& outcomes = At(json, path, "outcomes");
     if (!outcomes.is_array()) Fail(Member(path, "outcomes"), "must be a list");
-    for (std::size_t i = 0; i < outcomes.size(); ++i) ReadOutcome(outcomes[i], Element(Member(path, "outcomes"), i));
-    exploration.outcomes.assign(outcomes.begin(), outcomes.end());
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+      exploration.outcomes.push_back(ReadOutcome(outcomes[i], Element(Member(path, "outcomes"), i)));
     const Json& cases = At(json, path, "cases");
     if (!cases.is_array()) Fail(Member(path, "cases"), "must be a list");
     for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -63,7 +63,11 @@ using Case = std::vector<std::uint8_t>;  // a class index per input
 struct Outcome {
   HRESULT result = S_OK;
   std::vector<Event> events;  // writes, log lines, messages, dialogs, verdicts, notes
+  bool operator==(const Outcome& other) const { return result == other.result && events == other.events; }
+  bool operator!=(const Outcome& other) const { return !(*this == other); }
 };
+// The same outcome always gives the same key, and a different one another.
+std::u16string OutcomeKey(const Outcome& outcome);
 Json OutcomeJson(const Outcome& outcome);
 
 struct Exploration {
@@ -74,7 +78,7 @@ struct Exploration {
   double fullCount = 0;  // cases in the whole space
   std::size_t maxCases = 0;
   std::vector<Case> cases;
-  std::vector<Json> outcomes;          // distinct, in the order they first occur
+  std::vector<Outcome> outcomes;       // distinct, in the order they first occur
   std::vector<std::size_t> outcomeOf;  // per case, an index into outcomes
   std::vector<std::string> unvaried;   // inputs the module read that `inputs` lacks
   bool bounded() const { return !note.empty(); }

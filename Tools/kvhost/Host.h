@@ -33,6 +33,11 @@ struct Event {
   }
   static Event Verdict(LONG verdict) { return {Kind::kVerdict, {}, std::nullopt, verdict, {}}; }
   static Event Note(std::string text) { return {Kind::kNote, {}, std::nullopt, 0, std::move(text)}; }
+  bool operator==(const Event& other) const {
+    return kind == other.kind && name == other.name && value == other.value && number == other.number &&
+           detail == other.detail;
+  }
+  bool operator!=(const Event& other) const { return !(*this == other); }
 };
 
 using Properties = std::map<std::u16string, std::u16string>;

@@ -591,25 +591,17 @@ std::string RowLanguage(const Exploration& exploration, const DecisionRow& row) 
   return language;
 }
 
-std::u16string JsonText(const Json& value) { return value.is_string() ? Utf16(value.get<std::string>()) : u""; }
-
 // What the module does in a row, event by event: the message boxes and
 // dialogs drawn as the user meets them, every other event as its line.
-std::string WhatItDoes(const Json& outcome, const std::string& language) {
+std::string WhatItDoes(const Outcome& outcome, const std::string& language) {
   const std::vector<std::string> lines = OutcomeLines(outcome);
-  const Json& events = outcome["events"];
   std::string items;
   for (std::size_t e = 0; e < lines.size(); ++e) {
-    const Json* event = e < events.size() ? &events[e] : nullptr;
-    const std::string type = event != nullptr ? (*event)["type"].get<std::string>() : "";
-    if (type == "message") {
-      items += "<li class=\"message\">" +
-               MessageBox(Event::Message(JsonText((*event)["caption"]), JsonText((*event)["text"]),
-                                         (*event)["style"].get<LONG>()),
-                          language) +
-               "</li>";
-    } else if (type == "dialog") {
-      items += "<li class=\"dialog\">" + DialogWindow(Event::Dialog(JsonText((*event)["name"]))) + "</li>";
+    const Event* event = e < outcome.events.size() ? &outcome.events[e] : nullptr;
+    if (event != nullptr && event->kind == Event::Kind::kMessage) {
+      items += "<li class=\"message\">" + MessageBox(*event, language) + "</li>";
+    } else if (event != nullptr && event->kind == Event::Kind::kDialog) {
+      items += "<li class=\"dialog\">" + DialogWindow(*event) + "</li>";
     } else {
       const std::size_t space = lines[e].find(' ');
       const std::string kind = lines[e].substr(0, space);

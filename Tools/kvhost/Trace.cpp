@@ -17,8 +17,9 @@ constexpr const char* kButtons[] = {
 };
 constexpr const char* kIcons[] = {nullptr, "error icon", "question icon", "warning icon", "information icon"};
 
-// The kind's word in the trace's first column.
-const char* Word(Event::Kind kind) {
+}  // namespace
+
+const char* EventType(Event::Kind kind) {
   switch (kind) {
     case Event::Kind::kUserSet:
       return "user";
@@ -43,6 +44,8 @@ const char* Word(Event::Kind kind) {
   }
   return "?";
 }
+
+namespace {
 
 std::string Column(const std::string& indent, const char* word) {
   char column[16];
@@ -121,7 +124,7 @@ std::string StyleText(LONG style) {
 }
 
 std::string FormatEvent(const Event& event, const std::string& indent) {
-  std::string line = Column(indent, Word(event.kind));
+  std::string line = Column(indent, EventType(event.kind));
   switch (event.kind) {
     case Event::Kind::kUserSet:
     case Event::Kind::kRead:
@@ -153,7 +156,7 @@ std::string FormatEvent(const Event& event, const std::string& indent) {
 }
 
 Json EventJson(const Event& event) {
-  Json json = {{"type", Word(event.kind)}};
+  Json json = {{"type", EventType(event.kind)}};
   switch (event.kind) {
     case Event::Kind::kUserSet:
     case Event::Kind::kRead:

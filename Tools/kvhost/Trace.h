@@ -36,6 +36,8 @@ struct Paint {
   std::string operator()(Tone tone, const std::string& text) const;
 };
 
+// The event's type as JSON and the tables name it: "write", "log"...
+const char* EventType(Event::Kind kind);
 // The event as one or two lines, each starting with `indent` and ending in a line feed.
 std::string FormatEvent(const Event& event, const std::string& indent);
 Json EventJson(const Event& event);

@@ -26,9 +26,9 @@ Input Property(const char* name, InputKind kind = InputKind::kProperty) { return
 std::uint32_t Only(std::size_t which) { return 1u << which; }
 std::uint32_t AllOf(const Input& input) { return (1u << input.classes.size()) - 1; }
 
-Json LogOutcome(const std::string& text) {
-  return {{"result", "S_OK"}, {"events", Json::array({Json{{"type", "log"}, {"text", text}}})}};
-}
+Outcome LogOutcome(const std::string& text) { return {S_OK, {Event::Log(Utf16(text))}}; }
+
+std::string LoggedText(const Outcome& outcome) { return Utf8(outcome.events.at(0).value.value_or(u"")); }
 
 // Every case of `inputs`, each with the log line that `decide` gives it.
 Exploration Synthetic(std::vector<Input> inputs, const std::function<std::string(const Case&)>& decide) {
@@ -81,7 +81,7 @@ std::vector<std::string> RowTexts(const Exploration& exploration, const Decision
     for (std::size_t i = 0; i < exploration.inputs.size(); ++i) {
       text += (i == 0 ? "" : " | ") + CellText(exploration.inputs[i], row.cells[i]);
     }
-    texts.push_back(text + " -> " + table.outcomes[row.outcome]["events"][0]["text"].get<std::string>());
+    texts.push_back(text + " -> " + LoggedText(table.outcomes[row.outcome]));
   }
   return texts;
 }
@@ -148,8 +148,7 @@ TEST(DecisionTable, AValueEchoedInALogLineStandsForItsInput) {
       {{kAbsent, kTrue, kAbsent, kAbsent}, "Tavro WS is installed", "Tavro WS is installed"},
   };
   for (const auto& row : cases) {
-    const Json shown = Generalised(LogOutcome(row.logged), inputs, row.which);
-    EXPECT_EQ(shown["events"][0]["text"], row.shown) << row.logged;
+    EXPECT_EQ(LoggedText(Generalised(LogOutcome(row.logged), inputs, row.which)), row.shown) << row.logged;
   }
 }
 
@@ -339,7 +338,7 @@ TEST(ChangedModule, DiffReportsExactlyTheCasesTheInvertedRuleDecides) {
     }
     std::set<Case> reported;
     for (const CaseDifference& difference : action.differences) {
-      EXPECT_FALSE(difference.a.is_null() || difference.b.is_null()) << action.action;
+      EXPECT_TRUE(difference.a && difference.b) << action.action;
       reported.insert(difference.inputs);
     }
     EXPECT_FALSE(expected.empty()) << action.action;
