@@ -11,6 +11,7 @@
 #include "Catalog.h"
 #include "Computer.h"
 #include "Host.h"
+#include "Junit.h"
 #include "ModuleFile.h"
 #include "Play.h"
 #include "Text.h"

@@ -18,13 +18,17 @@
 #include "CommandLine.h"
 #include "Console.h"
 #include "Crash.h"
+#include "EventJson.h"
 #include "ExploreCommand.h"
 #include "Files.h"
 #include "HtmlReport.h"
 #include "JsonText.h"
+#include "Junit.h"
 #include "Listing.h"
 #include "Play.h"
 #include "Record.h"
+#include "RunJson.h"
+#include "RunTrace.h"
 #include "Scenario.h"
 #include "Session.h"
 #include "Text.h"
@@ -97,7 +101,7 @@ int RunOne(const Options& options, Console& console) {
     return kDone;
   }
   const Paint paint = PaintFor(options, console);
-  const std::string computerText = options.realComputer ? "the real one kvhost runs on" : Describe(computer);
+  const std::string computerText = options.realComputer ? kRealComputerText : Describe(computer);
   std::string text = paint(Paint::Tone::kHeading, "== " + std::string(action.name)) + "\n   computer " + computerText +
                      "\n";
   for (const auto& [name, value] : properties) {

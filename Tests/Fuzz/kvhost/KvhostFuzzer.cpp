@@ -13,7 +13,10 @@
 
 #include "HtmlReport.h"
 #include "JsonText.h"
+#include "Junit.h"
 #include "Play.h"
+#include "RunJson.h"
+#include "RunTrace.h"
 #include "Scenario.h"
 #include "Session.h"
 

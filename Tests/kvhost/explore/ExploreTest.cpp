@@ -10,6 +10,8 @@
 #include "Diff.h"
 #include "Explore.h"
 #include "ExploreCommand.h"
+#include "ExploreJson.h"
+#include "ExploreReader.h"
 #include "Scenario.h"
 #include "Session.h"
 #include "Text.h"

@@ -4,9 +4,13 @@
 
 #include "DecisionTable.h"
 #include "Diff.h"
+#include "DiffReport.h"
+#include "ExploreJson.h"
+#include "ExploreReader.h"
 #include "Files.h"
 #include "HtmlReport.h"
 #include "Scenario.h"
+#include "TableFormats.h"
 #include "Text.h"
 #include "Trace.h"
 

@@ -106,3 +106,33 @@ std::string Lower(std::string text) {
 BSTR ToHost(const std::u16string& text) {
   return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), static_cast<UINT>(text.size()));
 }
+
+std::string ValueText(const std::optional<std::u16string>& value) { return value ? Quoted(*value) : "(not set)"; }
+
+std::string LabelValue(const std::optional<std::u16string>& value) {
+  constexpr std::size_t kShown = 40;  // characters
+  if (!value) return ValueText(value);
+  std::size_t characters = 0;
+  std::size_t cut = value->size();
+  for (std::size_t i = 0; i < value->size(); ++i) {
+    const bool trailingSurrogate = (*value)[i] >= 0xDC00 && (*value)[i] <= 0xDFFF && i > 0 &&
+                                   (*value)[i - 1] >= 0xD800 && (*value)[i - 1] <= 0xDBFF;
+    if (trailingSurrogate) continue;
+    if (characters++ == kShown) cut = i;
+  }
+  if (characters <= kShown + 3) return Quoted(*value);
+  return Quoted(value->substr(0, cut)) + "... (" + std::to_string(characters) + " characters)";
+}
+
+// The width of a text in a terminal's columns, near enough: one per character.
+std::size_t Width(const std::string& utf8) {
+  std::size_t width = 0;
+  for (unsigned char c : utf8) width += (c & 0xC0) != 0x80 ? 1 : 0;
+  return width;
+}
+
+std::string Join(const std::vector<std::string>& parts, const std::string& between) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : between) + part;
+  return text;
+}

@@ -12,6 +12,12 @@
 
 using Json = nlohmann::ordered_json;
 
+// The version of kvhost's JSON output: it goes up when a field changes its
+// meaning or goes away; new fields come without it.
+constexpr int kJsonFormat = 1;
+
+Json ValueJson(const std::optional<std::u16string>& value);
+
 // The deepest nesting a document kvhost reads may have. Scenarios nest about
 // seven deep and explore's output five; every walk through a document (the
 // places, the layout, a copy, the output) recurses once per level.

@@ -6,7 +6,6 @@
 
 #include "Files.h"
 #include "Text.h"
-#include "Trace.h"
 
 namespace {
 

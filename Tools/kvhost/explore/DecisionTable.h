@@ -1,6 +1,7 @@
 // An exploration as a decision table: cases with the same outcome joined
 // into rows, each input of a row a set of its classes ("any" when every
-// class gives that outcome), written as text, Markdown, CSV or JSON.
+// class gives that outcome), and how a row's cells read. The formats are
+// the report's (report/TableFormats.h).
 #pragma once
 
 #include <cstdint>
@@ -35,20 +36,7 @@ DecisionTable MakeTable(const Exploration& exploration);
 std::string TableHeading(const Exploration& exploration, const DecisionTable& table);
 // Why the space was bounded, and what was read but not varied: a line each.
 std::vector<std::string> TableNotes(const Exploration& exploration);
+// Every class of the input: a cell that reads "any".
+std::uint32_t Full(const Input& input);
 // A cell as people read it: any; absent; "true"; any but "true"; absent, "".
 std::string CellText(const Input& input, std::uint32_t cell);
-// One line per event of an outcome, and its result: `log "TAVROWS = 'true'"`.
-std::vector<std::string> OutcomeLines(const Outcome& outcome);
-// The events' lines alone.
-std::vector<std::string> EventLines(const std::vector<Event>& events);
-
-enum class TableFormat { kText, kMarkdown, kCsv, kJson };
-// text, markdown, csv or json; false for anything else.
-bool ParseTableFormat(const std::string& name, TableFormat* format);
-
-std::string TableText(const Exploration& exploration, const DecisionTable& table);
-std::string TableMarkdown(const Exploration& exploration, const DecisionTable& table);
-// A header line, then one line per row; every exploration in one file, the
-// action in the first column.
-std::string TableCsv(const std::vector<Exploration>& explorations, const std::vector<DecisionTable>& tables);
-Json TableJson(const Exploration& exploration, const DecisionTable& table);

@@ -11,16 +11,10 @@
 
 #include "Catalog.h"
 #include "Computer.h"
+#include "Errors.h"
 #include "JsonText.h"
 #include "Session.h"
 #include "Text.h"
-
-// Bad input from the user: a command line or a scenario file. The message is
-// one line and says where. It is kept as Plain shows it: a name that holds a
-// NUL or a line feed stays whole and on the line (what() ends at a NUL).
-struct InputError : std::runtime_error {
-  explicit InputError(const std::string& message) : std::runtime_error(Plain(message)) {}
-};
 
 using PropertyValue = std::optional<std::u16string>;  // none: not set
 using PropertyList = std::vector<std::pair<std::u16string, PropertyValue>>;

@@ -43,9 +43,12 @@ struct Input {
   }
 };
 
+// "property", "value", "product", "windows", "language"; and back.
+const char* KindName(InputKind kind);
+bool KindNamed(const std::string& name, InputKind* kind);
+
 // How a class reads in a table: absent, "", "true"; installed; xp; de.
 std::string ClassLabel(const Input& input, std::size_t which);
-Json ClassJson(const Input& input, std::size_t which);
 
 // The Windows versions an action that asks for the version is explored on:
 // 10, XP and Server 2003.
@@ -68,7 +71,6 @@ struct Outcome {
 };
 // The same outcome always gives the same key, and a different one another.
 std::u16string OutcomeKey(const Outcome& outcome);
-Json OutcomeJson(const Outcome& outcome);
 
 struct Exploration {
   std::string action;
@@ -104,13 +106,3 @@ class Session;
 // again until nothing new is read.
 Exploration Explore(Session& session, const sim::ActionRow& action, const ExploreOptions& options,
                     const std::vector<Input>* space = nullptr);
-
-// Explore's JSON document for a set of explorations, each with its decision
-// table's rows where `tables` gives them; and the way back.
-Json ExplorationsJson(const std::vector<Exploration>& explorations, const ExploreOptions& options,
-                      const std::vector<Json>* tables = nullptr, bool withCases = true);
-// The same document as text, indented by two, with one case to a line.
-std::string ExplorationsText(const std::vector<Exploration>& explorations, const ExploreOptions& options,
-                             const std::vector<Json>* tables = nullptr);
-// Throws InputError naming the place in `file` that is not explore's JSON.
-std::vector<Exploration> ExplorationsFromJson(const Json& document, const std::string& file);

@@ -4,7 +4,11 @@
 #include <set>
 
 #include "Catalog.h"
+#include "Junit.h"
+#include "RunTrace.h"
+#include "TableFormats.h"
 #include "Text.h"
+#include "Trace.h"
 #include "setuphostsim/FeatureNames.h"
 
 #ifndef KV_VERSION

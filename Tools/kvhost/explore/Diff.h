@@ -33,8 +33,3 @@ struct Comparison {
 // Compares explorations of the same actions; an action explored on one side
 // only, or over other inputs, differs as a whole.
 Comparison Compare(const std::vector<Exploration>& a, const std::vector<Exploration>& b);
-
-// Each differing case with its inputs and the two outcomes side by side, a
-// line per action, and a closing line.
-std::string ComparisonText(const Comparison& comparison);
-Json ComparisonJson(const Comparison& comparison);

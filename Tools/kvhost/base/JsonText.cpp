@@ -310,3 +310,5 @@ std::string JsonPlaces::KeyAt() {
 }
 
 std::string Layout(const Json& document) { return Laid(document, 0, 0, 0) + "\n"; }
+
+Json ValueJson(const std::optional<std::u16string>& value) { return value ? Json(Utf8(*value)) : Json(nullptr); }

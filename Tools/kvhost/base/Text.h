@@ -2,7 +2,9 @@
 // and write UTF-8.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Frame/Platform.h"
 
@@ -26,6 +28,14 @@ std::string EscapeC1(const std::string& json);
 // for writers that have their own way with the controls (XML).
 std::string EscapeFormat(const std::string& utf8);
 std::string Lower(std::string text);
+// A property value as users read it: a JSON string, or (not set).
+std::string ValueText(const std::optional<std::u16string>& value);
+// The same in a step's label, where a long value is cut short:
+// "aaaa..." (5000 characters). The trace's lines show it whole.
+std::string LabelValue(const std::optional<std::u16string>& value);
+// How many characters a UTF-8 text shows: its code points.
+std::size_t Width(const std::string& utf8);
+std::string Join(const std::vector<std::string>& parts, const std::string& between);
 
 // A new host string holding `text`, for the module to own; null if it cannot be allocated.
 BSTR ToHost(const std::u16string& text);

@@ -1,6 +1,6 @@
 // Playing scenarios: each step on the session, its expectations checked as
-// soon as it has run; a scenario stops at its first unmet expectation. And
-// the reports of a run: the trace as text, JSON and JUnit.
+// soon as it has run (Checker.h); a scenario stops at its first unmet
+// expectation. What a run recorded, for the reports to show.
 #pragma once
 
 #include <functional>
@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "Changes.h"
+#include "JsonText.h"
 #include "Scenario.h"
 #include "Session.h"
-#include "Trace.h"
+
+// What the trace and the reports say the module saw instead of a simulated computer.
+constexpr const char* kRealComputerText = "the real one kvhost runs on";
 
 struct Unmet {
   std::string what;   // "property FEATURE[TavroWS].actionState", "log lines"...
@@ -52,27 +56,8 @@ ScenarioResult Play(Session& session, const Scenario& scenario, bool check, cons
 // A file that could not be played, and why.
 ScenarioResult Errored(const std::string& file, const std::string& error);
 
-// The trace of a scenario as text: its heading, each step, its end.
-std::string FormatHeading(const ScenarioResult& result, const Paint& paint);
-std::string FormatStep(const ScenarioResult& result, std::size_t step, const Paint& paint);
-std::string FormatEnd(const ScenarioResult& result, const Paint& paint);
-// One line for the error stream: the expectation's place in the file, the
-// step as the trace numbers it, and what was expected beside what happened.
-std::string UnmetLine(const ScenarioResult& result);
-
 struct Counts {
   std::size_t passed = 0;
   std::size_t failed = 0;  // unmet expectations and files that could not be played
 };
 Counts Count(const std::vector<ScenarioResult>& results);
-// "3 passed, 1 failed": the last line of a run.
-std::string CountLine(const Counts& counts);
-
-Json ResultsJson(const std::vector<ScenarioResult>& results);
-std::string JunitReport(const std::vector<ScenarioResult>& results);
-// Text fit for XML content and attribute values: characters XML cannot hold
-// become U+FFFD, DEL and the C1 controls character references.
-std::string XmlEscape(const std::string& utf8);
-// A file's path as reports name it: relative to the working directory where
-// it lies below it, with forward slashes.
-std::string ReportPath(const std::string& file);

@@ -1,0 +1,9 @@
+// `play --json`: the run as one document.
+#pragma once
+
+#include <vector>
+
+#include "JsonText.h"
+#include "Play.h"
+
+Json ResultsJson(const std::vector<ScenarioResult>& results);
