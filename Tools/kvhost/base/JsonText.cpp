@@ -190,7 +190,7 @@ Json ParseJson(const std::string& text) {
   if (builder.tooDeep()) {
     throw JsonTextProblem{PastDepth(text), "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep"};
   }
-  if (builder.problem()) throw *builder.problem();
+  if (builder.problem()) throw JsonTextProblem(*builder.problem());
   throw JsonTextProblem{0, "not a JSON document"};
 }
 

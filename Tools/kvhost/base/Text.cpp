@@ -35,7 +35,7 @@ std::size_t CharacterAt(const std::string& utf8, std::size_t i, unsigned* code) 
                                                    : lead < 0xF0 ? 3
                                                                  : 4,
                                                    utf8.size() - i);
-  unsigned value = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
+  unsigned value = length <= 1 ? lead : lead & (0x3Fu >> (length - 1));
   for (std::size_t k = 1; k < length; ++k) value = value << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
   *code = value;
   return length;
