@@ -10,6 +10,7 @@
 #include "DecisionTable.h"
 #include "Files.h"
 #include "HtmlReport.h"
+#include "Markup.h"
 #include "Play.h"
 #include "Scenario.h"
 

@@ -12,6 +12,7 @@
 #include "Computer.h"
 #include "Host.h"
 #include "Junit.h"
+#include "Markup.h"
 #include "ModuleFile.h"
 #include "Play.h"
 #include "Text.h"

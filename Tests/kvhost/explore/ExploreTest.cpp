@@ -8,8 +8,8 @@
 
 #include "DecisionTable.h"
 #include "Diff.h"
+#include "DiffSide.h"
 #include "Explore.h"
-#include "ExploreCommand.h"
 #include "ExploreJson.h"
 #include "ExploreReader.h"
 #include "Scenario.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "Commands.h"
 #include "Scenario.h"
 
 #ifndef KV_VERSION
@@ -13,31 +14,6 @@
 #endif
 
 namespace {
-
-struct CommandRow {
-  const char* name;
-  const char* help;
-  const char* positional;  // its name in the help
-  const char* positionalHelp;
-  const char* more;  // a second positional, or null
-  const char* moreHelp;
-};
-
-constexpr CommandRow kCommands[] = {
-    {"list", "what the module exports and what a scenario can name", "SECTION",
-     "actions, products, features, languages or windows (default: all of them)", nullptr, nullptr},
-    {"run", "one action on properties given as NAME=VALUE: its trace, result and what it changed", "ACTION",
-     "the action (kvhost list shows them)", "NAME=VALUE",
-     "a property that the store holds before the action (a property not given is not set)"},
-    {"play", "play scenario files and check what each step expects", "SCENARIO", "scenario files (JSON)", nullptr,
-     nullptr},
-    // explore and diff
-    {"explore", "every case of the actions over the inputs they read, as decision tables", "ACTION",
-     "the actions (default: all 23)", nullptr, nullptr},
-    {"diff", "compare two modules case by case and print every case where they differ", "SIDE",
-     "A and B, each a module or the output of explore --format json; then the actions (default: all)", nullptr,
-     nullptr},
-};
 
 struct OptionRow {
   const char* name;
@@ -252,7 +228,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
   Given given;
   for (const OptionRow& row : kOptions) AddOption(&app, row, &given);
-  for (const CommandRow& command : kCommands) {
+  for (const CommandRow& command : Commands()) {
     CLI::App* sub = app.add_subcommand(command.name, command.help);
     sub->group("Commands");
     sub->allow_extras();
@@ -283,9 +259,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   try {
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    return {{}, app.help()};
+    return {{}, nullptr, app.help()};
   } catch (const CLI::CallForVersion& version) {
-    return {{}, std::string(version.what()) + "\n"};
+    return {{}, nullptr, std::string(version.what()) + "\n"};
   } catch (const CLI::ParseError& error) {
     throw InputError(error.what() + Hint(chosen()));
   }
@@ -293,13 +269,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   const std::string command = chosen();
   for (const std::string& extra : app.remaining(true)) {
     if (extra.size() < 2 || extra[0] != '-') {
-      if (command.empty()) throw InputError("unknown command \"" + extra + "\" (list, run, play, explore or diff)");
+      if (command.empty()) throw InputError("unknown command \"" + extra + "\" (" + CommandNames() + ")");
       throw InputError("unexpected argument \"" + extra + "\"" + Hint(command));
     }
     // Every known option is read wherever it stands: what is left is unknown.
     throw InputError("unknown option " + extra.substr(0, extra.find('=')) + Hint(command));
   }
-  if (command.empty()) throw InputError("no command: list, run, play, explore or diff" + Hint(command));
+  if (command.empty()) throw InputError("no command: " + CommandNames() + Hint(command));
   for (const auto& [name, option] : given.beforeCommand) {
     if (option->count() > 0 && !BelongsTo(*OptionNamed(name), command)) {
       throw InputError(name + " is not an option of " + command + Hint(command));
@@ -308,6 +284,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
   CommandLine line;
   line.options.command = command;
+  line.command = CommandNamed(command);
   Apply(given, command, &line.options);
   CheckCombinations(given, line.options);
   if (line.options.module.empty()) line.options.module = sim::Module::NextToProgram();

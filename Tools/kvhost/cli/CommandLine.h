@@ -34,6 +34,7 @@ struct Options {
 // (help, the version) and nothing else.
 struct CommandLine {
   Options options;
+  const struct CommandRow* command = nullptr;  // the row of options.command (Commands.h)
   std::string text;
 };
 

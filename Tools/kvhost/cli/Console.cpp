@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -121,4 +122,9 @@ void Console::EndProgress() {
   shown_ = 0;
   std::fwrite(text.data(), 1, text.size(), error_);
   std::fflush(error_);
+}
+
+Paint PaintFor(ColourChoice choice, Console& console) {
+  const bool on = UseColour(choice, console.outputTerminal(), std::getenv("NO_COLOR"));
+  return Paint{on && (choice == ColourChoice::kAlways || console.EnableColour())};
 }

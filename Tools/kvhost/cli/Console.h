@@ -9,6 +9,7 @@
 #include <string>
 
 #include "CommandLine.h"
+#include "Trace.h"
 
 // Whether the trace is coloured: `always` and `never` say so; `auto` colours
 // a terminal, unless NO_COLOR is set to anything but the empty string.
@@ -16,6 +17,10 @@ bool UseColour(ColourChoice choice, bool terminal, const char* noColour);
 // Whether a play shows its progress: on a terminal's standard error, while
 // standard output does not show the trace on that terminal.
 bool ShowProgress(bool errorTerminal, bool outputTerminal, bool traceOnOutput);
+
+class Console;
+// The colours of the trace on this console, as `choice` and NO_COLOR say.
+Paint PaintFor(ColourChoice choice, Console& console);
 
 class Console {
  public:

@@ -17,7 +17,7 @@ void Say(const char* line) {
 
 [[noreturn]] void OnTerminate() {
   Say("kvhost: crashed: an exception that nothing caught; this is a fault of kvhost, not a result\n");
-  std::_Exit(kCrashed);
+  std::_Exit(Code(ExitStatus::kCrashed));
 }
 
 #if defined(_WIN32)
@@ -28,7 +28,7 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* exception) {
       "kvhost: crashed: Windows exception 0x%08lX; this is a fault of kvhost or of the module, not a result\n",
       static_cast<unsigned long>(exception->ExceptionRecord->ExceptionCode));
   Say(line);
-  TerminateProcess(GetCurrentProcess(), kCrashed);
+  TerminateProcess(GetCurrentProcess(), Code(ExitStatus::kCrashed));
   return EXCEPTION_EXECUTE_HANDLER;
 }
 #endif

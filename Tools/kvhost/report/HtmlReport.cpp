@@ -5,6 +5,7 @@
 
 #include "Catalog.h"
 #include "Junit.h"
+#include "Markup.h"
 #include "RunTrace.h"
 #include "TableFormats.h"
 #include "Text.h"
@@ -645,45 +646,6 @@ std::string ActionTable(const Exploration& exploration, const DecisionTable& tab
 }
 
 }  // namespace
-
-std::string HtmlEscape(const std::string& utf8, bool lineFeeds) {
-  const std::string valid = Utf8(Utf16(utf8));
-  std::string plain;
-  if (lineFeeds) {
-    for (std::size_t start = 0;;) {
-      const std::size_t feed = valid.find('\n', start);
-      plain += Plain(valid.substr(start, feed == std::string::npos ? std::string::npos : feed - start));
-      if (feed == std::string::npos) break;
-      plain += '\n';
-      start = feed + 1;
-    }
-  } else {
-    plain = Plain(valid);
-  }
-  std::string out;
-  for (const char c : plain) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string HtmlReport(const std::vector<ScenarioResult>& results) {
   const Counts counts = Count(results);

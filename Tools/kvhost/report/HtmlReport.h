@@ -21,9 +21,3 @@ std::string HtmlReport(const std::vector<ScenarioResult>& results);
 // and dialogs drawn as in the run's page, in the row's language), the number
 // of cases a row holds.
 std::string ExploreHtmlReport(const std::vector<Exploration>& explorations, const std::vector<DecisionTable>& tables);
-
-// Text fit for HTML content and attribute values: & < > " ' as references,
-// ill-formed UTF-8 as U+FFFD, and every control character written as an
-// escape (\u001b, \t), as the trace writes it. With `lineFeeds` the line
-// feeds stay, for text shown as the user reads it; else they are "\n" too.
-std::string HtmlEscape(const std::string& utf8, bool lineFeeds);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Markup.h"
 #include "RunTrace.h"
 #include "Text.h"
 
@@ -61,63 +62,6 @@ std::string PlayedSuite(const ScenarioResult& result) {
 }
 
 }  // namespace
-
-std::string XmlEscape(const std::string& utf8) {
-  // A CI system shows names and messages as they are: a format character is
-  // written as an escape, so that it cannot reorder what stands around it.
-  const std::string valid = EscapeFormat(Utf8(Utf16(utf8)));
-  std::string out;
-  for (std::size_t i = 0; i < valid.size(); ++i) {
-    const char c = valid[i];
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&apos;";
-        break;
-      case '\n':
-        out += "&#10;";
-        break;
-      case '\t':
-        out += "&#9;";
-        break;
-      case '\r':
-        out += "&#13;";
-        break;
-      default: {
-        const auto byte = static_cast<unsigned char>(c);
-        const auto next = i + 1 < valid.size() ? static_cast<unsigned char>(valid[i + 1]) : 0;
-        char reference[8];
-        if (byte < 0x20) {
-          // XML 1.0 has no place for the other C0 controls, nor for U+FFFE and U+FFFF.
-          out += "\xEF\xBF\xBD";
-        } else if (byte == 0x7F || (byte == 0xC2 && next >= 0x80 && next <= 0x9F)) {
-          // Allowed, but a terminal acts on them: written as references.
-          std::snprintf(reference, sizeof reference, "&#x%X;", byte == 0x7F ? 0x7Fu : static_cast<unsigned>(next));
-          out += reference;
-          i += byte == 0x7F ? 0 : 1;
-        } else if (valid.compare(i, 2, "\xEF\xBF") == 0 && i + 2 < valid.size() &&
-                   (valid[i + 2] == '\xBE' || valid[i + 2] == '\xBF')) {
-          out += "\xEF\xBF\xBD";
-          i += 2;
-        } else {
-          out += c;
-        }
-      }
-    }
-  }
-  return out;
-}
 
 std::string JunitReport(const std::vector<ScenarioResult>& results) {
   std::size_t tests = 0;

@@ -6,9 +6,6 @@
 
 #include "Play.h"
 
-// Text fit for XML content and attribute values: characters XML cannot hold
-// become U+FFFD, DEL and the C1 controls character references.
-std::string XmlEscape(const std::string& utf8);
 std::string JunitReport(const std::vector<ScenarioResult>& results);
 // A file's path as reports name it: relative to the working directory where
 // it lies below it, with forward slashes.

@@ -1,5 +1,5 @@
-// The explore and diff commands: every case of the actions as decision
-// tables, and two modules (or two of explore's outputs) compared case by case.
+// The sides of a diff: each a module explored here or explore's JSON read
+// back, and both explored over one space.
 #pragma once
 
 #include <memory>
@@ -7,15 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "CommandLine.h"
-#include "Console.h"
 #include "Explore.h"
 #include "Session.h"
-
-// Exit status 0, or throws InputError.
-int ExploreCommand(const Options& options, Console& console);
-// Exit status 0 when A and B agree on every case, 1 when they do not.
-int DiffCommand(const Options& options, Console& console);
+#include "setuphostsim/Actions.h"
 
 // One side of a diff: a module, explored here, or explore's JSON.
 class DiffSide {
