@@ -37,6 +37,8 @@ class Reader {
       const Json& step = json["steps"][i];
       const std::string path = Element("steps", i);
       const std::string pointer = "/steps/" + std::to_string(i);
+      entry_ = i;
+      page_.reset();
       if (step.is_object() && step.contains("page")) {
         ParsePage(step, path, pointer);
       } else {
@@ -240,6 +242,8 @@ class Reader {
     Step step;
     step.path = where;
     step.pointer = pointer;
+    step.entry = entry_;
+    step.page = page_;
     if (value.is_string()) {
       const std::string& name = String(value, where);
       step.action = &Named(where, [&]() -> const sim::ActionRow& { return ActionNamed(name); });
@@ -298,6 +302,7 @@ class Reader {
     step_ = before + 1;
     ExpectObject(value, where, {"page", "name", "setup", "clicks", "validate", "expect"});
     const std::string page = String(value["page"], Member(where, "page"));
+    page_ = page;
     if (value.contains("setup")) Add(value["setup"], Member(where, "setup"), pointer + "/setup", page + ", set-up: ");
     for (const char* part : {"clicks", "validate"}) {
       if (!value.contains(part)) continue;
@@ -315,6 +320,8 @@ class Reader {
       Step check;
       check.path = where;
       check.pointer = pointer;
+      check.entry = entry_;
+      check.page = page_;
       check.pageCheck = true;
       check.label =
           page + ", " +
@@ -330,6 +337,8 @@ class Reader {
 
   Scenario& scenario_;
   std::size_t step_ = 0;
+  std::size_t entry_ = 0;            // the entry of "steps" being read
+  std::optional<std::string> page_;  // its page's name, when it is a page
 };
 
 // "FILE:LINE:COLUMN: what is wrong" for a text that is not a document kvhost reads.

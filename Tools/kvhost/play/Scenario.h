@@ -43,6 +43,9 @@ struct Step {
   // validation stands at the page, whose "expect" it is.
   std::string path;
   std::string pointer;
+  // The entry of the file's "steps" it comes from, and that page's name when it is a page.
+  std::size_t entry = 0;
+  std::optional<std::string> page;
   bool pageCheck = false;
   std::optional<ComputerChange> computer;
   PropertyList set;  // what the user or the SetupHost sets before the action

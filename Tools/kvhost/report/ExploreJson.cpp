@@ -1,8 +1,43 @@
 #include "ExploreJson.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "EventJson.h"
+
+namespace {
+
+// A value laid out as Json::dump(2) lays it out `depth` levels down.
+std::string Nested(const Json& value, std::size_t depth) {
+  const std::string text = value.dump(2);
+  std::string nested;
+  for (const char c : text) nested += c == '\n' ? "\n" + std::string(2 * depth, ' ') : std::string(1, c);
+  return nested;
+}
+
+// An object `depth` levels down from the members' texts, in order, as dump(2) writes one.
+std::string ObjectText(const std::vector<std::pair<std::string, std::string>>& members, std::size_t depth) {
+  if (members.empty()) return "{}";
+  std::string text = "{";
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    text += (i == 0 ? "\n" : ",\n") + std::string(2 * (depth + 1), ' ') + Json(members[i].first).dump() + ": " +
+            members[i].second;
+  }
+  return text + "\n" + std::string(2 * depth, ' ') + "}";
+}
+
+// The cases of an action, three levels down, one to a line.
+std::string CasesText(const Exploration& exploration) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < exploration.cases.size(); ++i) {
+    text += i == 0 ? "\n        [" : ",\n        [";
+    for (std::uint8_t c : exploration.cases[i]) text += std::to_string(c) + ",";
+    text += std::to_string(exploration.outcomeOf[i]) + "]";
+  }
+  return text + (exploration.cases.empty() ? "]" : "\n      ]");
+}
+
+}  // namespace
 
 Json ExplorationsJson(const std::vector<Exploration>& explorations, const ExploreOptions& options,
                       const std::vector<Json>* tables, bool withCases) {
@@ -46,25 +81,19 @@ Json ExplorationsJson(const std::vector<Exploration>& explorations, const Explor
 
 std::string ExplorationsText(const std::vector<Exploration>& explorations, const ExploreOptions& options,
                              const std::vector<Json>* tables) {
-  // Each action's cases stand in as a mark and are written one to a line after.
-  Json document = ExplorationsJson(explorations, options, tables, /*withCases=*/false);
-  std::vector<std::string> cases;
+  const Json document = ExplorationsJson(explorations, options, tables, /*withCases=*/false);
+  std::vector<std::pair<std::string, std::string>> members;
+  for (const auto& [key, value] : document.items()) {
+    if (key != "actions") members.emplace_back(key, Nested(value, 1));
+  }
+  std::string actions = "[";
   for (std::size_t e = 0; e < explorations.size(); ++e) {
-    const Exploration& exploration = explorations[e];
-    std::string text = "[";
-    for (std::size_t i = 0; i < exploration.cases.size(); ++i) {
-      text += i == 0 ? "\n        [" : ",\n        [";
-      for (std::uint8_t c : exploration.cases[i]) text += std::to_string(c) + ",";
-      text += std::to_string(exploration.outcomeOf[i]) + "]";
+    std::vector<std::pair<std::string, std::string>> action;
+    for (const auto& [key, value] : document["actions"][e].items()) {
+      action.emplace_back(key, key == "cases" ? CasesText(explorations[e]) : Nested(value, 3));
     }
-    cases.push_back(text + (exploration.cases.empty() ? "]" : "\n      ]"));
-    document["actions"][e]["cases"] = "\x01" + std::to_string(e);
+    actions += (e == 0 ? "\n    " : ",\n    ") + ObjectText(action, 2);
   }
-  std::string text = document.dump(2) + "\n";
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const std::string mark = "\"\\u0001" + std::to_string(i) + "\"";
-    const std::size_t at = text.find(mark);
-    if (at != std::string::npos) text.replace(at, mark.size(), cases[i]);
-  }
-  return text;
+  members.emplace_back("actions", actions + (explorations.empty() ? "]" : "\n  ]"));
+  return ObjectText(members, 0) + "\n";
 }

@@ -210,23 +210,6 @@ std::string Anchor(std::size_t scenario, std::size_t step) {
   return "s" + std::to_string(scenario + 1) + "-" + std::to_string(step + 1);
 }
 
-// Which top-level entry of the file a step comes from ("/steps/2/clicks/0" is 2).
-std::size_t TopLevel(const Step& step) {
-  const std::string prefix = "/steps/";
-  if (step.pointer.compare(0, prefix.size(), prefix) != 0) return 0;
-  return static_cast<std::size_t>(std::stoul(step.pointer.substr(prefix.size())));
-}
-
-// The page's name, when that entry is a page.
-std::optional<std::string> PageName(const Scenario& scenario, std::size_t entry) {
-  if (!scenario.document.is_object() || !scenario.document.contains("steps")) return std::nullopt;
-  const Json& steps = scenario.document.at("steps");
-  if (!steps.is_array() || entry >= steps.size()) return std::nullopt;
-  const Json& value = steps.at(entry);
-  if (!value.is_object() || !value.contains("page") || !value.at("page").is_string()) return std::nullopt;
-  return value.at("page").get<std::string>();
-}
-
 // The steps of one top-level entry: a page's, or a single step's.
 struct Group {
   std::size_t first;
@@ -237,12 +220,12 @@ struct Group {
 std::vector<Group> Groups(const Scenario& scenario) {
   std::vector<Group> groups;
   for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
-    const std::size_t entry = TopLevel(scenario.steps[i]);
-    if (!groups.empty() && TopLevel(scenario.steps[groups.back().first]) == entry) {
+    const Step& step = scenario.steps[i];
+    if (!groups.empty() && scenario.steps[groups.back().first].entry == step.entry) {
       groups.back().end = i + 1;
       continue;
     }
-    groups.push_back({i, i + 1, PageName(scenario, entry)});
+    groups.push_back({i, i + 1, step.page});
   }
   return groups;
 }
