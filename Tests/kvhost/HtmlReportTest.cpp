@@ -14,6 +14,8 @@
 #include "Play.h"
 #include "Scenario.h"
 
+namespace kvhost {
+
 namespace {
 
 TEST(HtmlReport, EscapesMarkupAndWritesControlCharactersAsTheTraceDoes) {
@@ -225,3 +227,5 @@ TEST(ExploreHtmlReport, DrawsTheRowsOfManyInputsAsCards) {
 }
 
 }  // namespace
+
+}  // namespace kvhost

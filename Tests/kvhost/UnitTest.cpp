@@ -20,6 +20,8 @@
 #include "setuphostsim/Module.h"
 #include "setuphostsim/Text.h"
 
+namespace kvhost {
+
 namespace {
 
 const std::string kReplacement = "\xEF\xBF\xBD";
@@ -460,3 +462,5 @@ TEST_F(WindowsStrings, HonoursTheBufferLimit) {
 #endif
 
 }  // namespace
+
+}  // namespace kvhost

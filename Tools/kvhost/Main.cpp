@@ -20,6 +20,7 @@
 #include "ExitStatus.h"
 #include "Text.h"
 
+namespace kvhost {
 namespace {
 
 int Main(const std::vector<std::string>& args) {
@@ -48,17 +49,18 @@ int Main(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+}  // namespace kvhost
 
 #if defined(_WIN32)
 int wmain(int argc, wchar_t** argv) {
-  ExitOnCrash();
+  kvhost::ExitOnCrash();
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(Utf8(reinterpret_cast<const char16_t*>(argv[i])));
-  return Main(args);
+  for (int i = 1; i < argc; ++i) args.push_back(kvhost::Utf8(reinterpret_cast<const char16_t*>(argv[i])));
+  return kvhost::Main(args);
 }
 #else
 int main(int argc, char** argv) {
-  ExitOnCrash();
-  return Main(std::vector<std::string>(argv + 1, argv + argc));
+  kvhost::ExitOnCrash();
+  return kvhost::Main(std::vector<std::string>(argv + 1, argv + argc));
 }
 #endif

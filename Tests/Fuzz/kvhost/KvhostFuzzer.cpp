@@ -20,6 +20,7 @@
 #include "Scenario.h"
 #include "Session.h"
 
+namespace kvhost {
 namespace {
 
 [[noreturn]] void Broken(const char* what, const std::string& text) {
@@ -79,6 +80,9 @@ Session& OneSession() {
 }
 
 }  // namespace
+}  // namespace kvhost
+
+using namespace kvhost;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -16,6 +16,8 @@
 #include "Session.h"
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 constexpr std::size_t kAbsent = 0;
@@ -351,3 +353,5 @@ TEST(ChangedModule, DiffReportsExactlyTheCasesTheInvertedRuleDecides) {
 }
 
 }  // namespace
+
+}  // namespace kvhost

@@ -2,6 +2,8 @@
 // on, and the one status of a crash, which is never a verdict.
 #pragma once
 
+namespace kvhost {
+
 enum class ExitStatus : int {
   kDone = 0,
   kUnmet = 1,     // an unmet expectation, or an action the module lacks
@@ -11,3 +13,5 @@ enum class ExitStatus : int {
 };
 
 constexpr int Code(ExitStatus status) { return static_cast<int>(status); }
+
+}  // namespace kvhost

@@ -5,6 +5,8 @@
 
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 struct CloseFile {
@@ -49,3 +51,5 @@ bool WriteWholeFile(const std::string& path, const std::string& contents) {
   if (std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size()) return false;
   return std::fclose(file.release()) == 0;
 }
+
+}  // namespace kvhost

@@ -6,6 +6,8 @@
 
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 constexpr std::size_t kLineWidth = 100;
@@ -312,3 +314,5 @@ std::string JsonPlaces::KeyAt() {
 std::string Layout(const Json& document) { return Laid(document, 0, 0, 0) + "\n"; }
 
 Json ValueJson(const std::optional<std::u16string>& value) { return value ? Json(Utf8(*value)) : Json(nullptr); }
+
+}  // namespace kvhost

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace kvhost {
+
 using Json = nlohmann::ordered_json;
 
 // The version of kvhost's JSON output: it goes up when a field changes its
@@ -89,3 +91,5 @@ class JsonPlaces {
 // line stays on one line, a longer object or list takes a line per member,
 // indented by two spaces. The same document always gives the same bytes.
 std::string Layout(const Json& document);
+
+}  // namespace kvhost

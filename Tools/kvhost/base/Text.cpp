@@ -7,6 +7,8 @@
 
 #include "setuphostsim/Text.h"
 
+namespace kvhost {
+
 std::string Utf8(const std::u16string& utf16) { return sim::ToUtf8(utf16).text; }
 
 std::u16string Utf16(const std::string& utf8) { return sim::ToUtf16(utf8).text; }
@@ -136,3 +138,5 @@ std::string Join(const std::vector<std::string>& parts, const std::string& betwe
   for (const std::string& part : parts) text += (text.empty() ? "" : between) + part;
   return text;
 }
+
+}  // namespace kvhost

@@ -8,6 +8,8 @@
 
 #include "Frame/Platform.h"
 
+namespace kvhost {
+
 // What kvhost shows and reads: the simulator's conversion, each ill-formed
 // part (a malformed sequence, an unpaired surrogate) shown as U+FFFD.
 std::string Utf8(const std::u16string& utf16);
@@ -39,3 +41,5 @@ std::string Join(const std::vector<std::string>& parts, const std::string& betwe
 
 // A new host string holding `text`, for the module to own; null if it cannot be allocated.
 BSTR ToHost(const std::u16string& text);
+
+}  // namespace kvhost

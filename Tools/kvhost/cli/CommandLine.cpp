@@ -13,6 +13,8 @@
 #error "the build passes kvhost's version as KV_VERSION"
 #endif
 
+namespace kvhost {
+
 namespace {
 
 struct OptionRow {
@@ -290,3 +292,5 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (line.options.module.empty()) line.options.module = sim::Module::NextToProgram();
   return line;
 }
+
+}  // namespace kvhost

@@ -8,6 +8,8 @@
 #include "Computer.h"
 #include "Session.h"
 
+namespace kvhost {
+
 enum class ColourChoice { kAuto, kAlways, kNever };
 
 struct Options {
@@ -42,3 +44,5 @@ struct CommandLine {
 // line that ends by saying where the help is, for a command line that kvhost
 // cannot follow.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace kvhost

@@ -2,6 +2,8 @@
 
 #include "Errors.h"
 
+namespace kvhost {
+
 const std::vector<CommandRow>& Commands() {
   static const std::vector<CommandRow> kCommands = {
       {"list", "what the module exports and what a scenario can name", "SECTION",
@@ -40,3 +42,5 @@ void OpenSession(Session& session, const std::string& module, bool realComputer)
   std::string error;
   if (!session.Open(module, realComputer, &error)) throw InputError(error);
 }
+
+}  // namespace kvhost

@@ -11,6 +11,8 @@
 #include "ExitStatus.h"
 #include "Session.h"
 
+namespace kvhost {
+
 struct CommandRow {
   const char* name;
   const char* help;
@@ -37,3 +39,5 @@ ExitStatus RunCommand(const Options& options, Console& console);
 ExitStatus PlayCommand(const Options& options, Console& console);
 ExitStatus ExploreCommand(const Options& options, Console& console);
 ExitStatus DiffCommand(const Options& options, Console& console);
+
+}  // namespace kvhost

@@ -16,6 +16,8 @@
 
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 bool IsTerminal(std::FILE* stream) {
@@ -128,3 +130,5 @@ Paint PaintFor(ColourChoice choice, Console& console) {
   const bool on = UseColour(choice, console.outputTerminal(), std::getenv("NO_COLOR"));
   return Paint{on && (choice == ColourChoice::kAlways || console.EnableColour())};
 }
+
+}  // namespace kvhost

@@ -11,6 +11,8 @@
 #include "CommandLine.h"
 #include "Trace.h"
 
+namespace kvhost {
+
 // Whether the trace is coloured: `always` and `never` say so; `auto` colours
 // a terminal, unless NO_COLOR is set to anything but the empty string.
 bool UseColour(ColourChoice choice, bool terminal, const char* noColour);
@@ -65,3 +67,5 @@ class Console {
   std::chrono::milliseconds progressEvery_;
   std::string outputFailure_;
 };
+
+}  // namespace kvhost

@@ -8,6 +8,8 @@
 #include <windows.h>
 #endif
 
+namespace kvhost {
+
 namespace {
 
 void Say(const char* line) {
@@ -41,3 +43,5 @@ void ExitOnCrash() {
   SetUnhandledExceptionFilter(OnUnhandledException);
 #endif
 }
+
+}  // namespace kvhost

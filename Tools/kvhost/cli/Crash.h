@@ -8,6 +8,10 @@
 
 #include "ExitStatus.h"
 
+namespace kvhost {
+
 // Installs the handlers for the rest of the process: the unhandled-exception
 // filter on Windows, and the handler of an uncaught C++ exception.
 void ExitOnCrash();
+
+}  // namespace kvhost

@@ -10,6 +10,8 @@
 #include "JsonText.h"
 #include "Text.h"
 
+namespace kvhost {
+
 ExitStatus DiffCommand(const Options& options, Console& console) {
   const TableFormat format = FormatOf(options, /*tables=*/false);
   if (options.arguments.size() < 2) {
@@ -26,3 +28,5 @@ ExitStatus DiffCommand(const Options& options, Console& console) {
   console.Out(format == TableFormat::kJson ? EscapeC1(Layout(ComparisonJson(comparison))) : ComparisonText(comparison));
   return comparison.differing() == 0 ? ExitStatus::kDone : ExitStatus::kDiffer;
 }
+
+}  // namespace kvhost

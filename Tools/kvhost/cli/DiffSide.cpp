@@ -6,14 +6,9 @@
 #include "Scenario.h"
 #include "Text.h"
 
-namespace {
+namespace kvhost {
 
-const Exploration* Named(const std::vector<Exploration>& explorations, const std::string& action) {
-  for (const Exploration& exploration : explorations) {
-    if (exploration.action == action) return &exploration;
-  }
-  return nullptr;
-}
+namespace {
 
 bool Varied(InputKind kind) { return kind != InputKind::kWindows && kind != InputKind::kLanguage; }
 
@@ -50,11 +45,11 @@ DiffSide::~DiffSide() = default;
 
 Exploration DiffSide::Explore(const sim::ActionRow& action, const ExploreOptions& options,
                               const std::vector<Input>* space) {
-  return ::Explore(*session_, action, options, space);
+  return kvhost::Explore(*session_, action, options, space);
 }
 
 bool DiffSide::Has(const sim::ActionRow& action) const {
-  return module_ ? session_->Exports(action) : Named(loaded_, action.name) != nullptr;
+  return module_ ? session_->Exports(action) : ExplorationOf(loaded_, action.name) != nullptr;
 }
 
 std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSide& a, DiffSide& b,
@@ -73,8 +68,8 @@ std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSi
   for (const sim::ActionRow* action : actions) {
     const bool inA = a.Has(*action);
     const bool inB = b.Has(*action);
-    const Exploration* fromA = a.loaded() != nullptr ? Named(*a.loaded(), action->name) : nullptr;
-    const Exploration* fromB = b.loaded() != nullptr ? Named(*b.loaded(), action->name) : nullptr;
+    const Exploration* fromA = a.loaded() != nullptr ? ExplorationOf(*a.loaded(), action->name) : nullptr;
+    const Exploration* fromB = b.loaded() != nullptr ? ExplorationOf(*b.loaded(), action->name) : nullptr;
     if (!inA || !inB) {
       // Explored on one side only: the comparison says so.
       if (inA) both.first.push_back(fromA != nullptr ? *fromA : a.Explore(*action, options, nullptr));
@@ -104,3 +99,5 @@ std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSi
   }
   return both;
 }
+
+}  // namespace kvhost

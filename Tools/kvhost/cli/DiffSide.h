@@ -11,6 +11,8 @@
 #include "Session.h"
 #include "setuphostsim/Actions.h"
 
+namespace kvhost {
+
 // One side of a diff: a module, explored here, or explore's JSON.
 class DiffSide {
  public:
@@ -43,3 +45,5 @@ class DiffSide {
 std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSide& a, DiffSide& b,
                                                                           std::vector<const sim::ActionRow*> actions,
                                                                           ExploreOptions options);
+
+}  // namespace kvhost

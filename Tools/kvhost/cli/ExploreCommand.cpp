@@ -11,6 +11,8 @@
 #include "TableFormats.h"
 #include "Text.h"
 
+namespace kvhost {
+
 ExitStatus ExploreCommand(const Options& options, Console& console) {
   const TableFormat format = FormatOf(options, /*tables=*/true);
   const std::vector<const sim::ActionRow*> actions = options.arguments.empty() ? AllActions()
@@ -56,3 +58,5 @@ ExitStatus ExploreCommand(const Options& options, Console& console) {
   }
   return ExitStatus::kDone;
 }
+
+}  // namespace kvhost

@@ -3,6 +3,8 @@
 #include "Errors.h"
 #include "Scenario.h"
 
+namespace kvhost {
+
 std::vector<const sim::ActionRow*> ActionsNamed(const std::vector<std::string>& names) {
   std::vector<const sim::ActionRow*> actions;
   for (const std::string& name : names) actions.push_back(&ActionNamed(name));
@@ -32,3 +34,5 @@ TableFormat FormatOf(const Options& options, bool tables) {
   }
   return format;
 }
+
+}  // namespace kvhost

@@ -10,6 +10,8 @@
 #include "TableFormats.h"
 #include "setuphostsim/Actions.h"
 
+namespace kvhost {
+
 // The actions named, each known to kvhost (else InputError).
 std::vector<const sim::ActionRow*> ActionsNamed(const std::vector<std::string>& names);
 // All 23, in the simulator's order.
@@ -17,3 +19,5 @@ std::vector<const sim::ActionRow*> AllActions();
 ExploreOptions ExploreOptionsOf(const Options& options);
 // --format: text when not given; with `tables` false only text and json (diff's).
 TableFormat FormatOf(const Options& options, bool tables);
+
+}  // namespace kvhost

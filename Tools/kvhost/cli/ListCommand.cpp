@@ -6,6 +6,8 @@
 #include "Session.h"
 #include "setuphostsim/Module.h"
 
+namespace kvhost {
+
 ExitStatus ListCommand(const Options& options, Console& console) {
   sim::Module module;
   std::string error;
@@ -19,3 +21,5 @@ ExitStatus ListCommand(const Options& options, Console& console) {
   console.Problem("the module does not export " + missing);
   return ExitStatus::kUnmet;
 }
+
+}  // namespace kvhost

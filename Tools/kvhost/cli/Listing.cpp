@@ -9,6 +9,8 @@
 #include "Trace.h"
 #include "setuphostsim/FeatureNames.h"
 
+namespace kvhost {
+
 namespace {
 
 constexpr const char* kWow6432Root = "Software\\WOW6432Node\\";
@@ -158,3 +160,5 @@ Listing MakeListing(const std::vector<std::string>& sections, const std::functio
   }
   return listing;
 }
+
+}  // namespace kvhost

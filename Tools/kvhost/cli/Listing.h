@@ -10,6 +10,8 @@
 
 #include "JsonText.h"
 
+namespace kvhost {
+
 struct Listing {
   std::string text;
   Json json;
@@ -20,3 +22,5 @@ struct Listing {
 // all of them when none is; `exports` tells whether the module has an action.
 // Throws InputError for a section it does not know.
 Listing MakeListing(const std::vector<std::string>& sections, const std::function<bool(const char*)>& exports);
+
+}  // namespace kvhost

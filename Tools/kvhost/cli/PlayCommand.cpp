@@ -17,6 +17,8 @@
 #include "Session.h"
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 // One scenario file through to its result: read, checked against the
@@ -132,3 +134,5 @@ ExitStatus PlayCommand(const Options& options, Console& console) {
   if (errored) return ExitStatus::kBadInput;
   return counts.failed == 0 ? ExitStatus::kDone : ExitStatus::kUnmet;
 }
+
+}  // namespace kvhost

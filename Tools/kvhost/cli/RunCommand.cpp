@@ -12,6 +12,8 @@
 #include "Text.h"
 #include "Trace.h"
 
+namespace kvhost {
+
 ExitStatus RunCommand(const Options& options, Console& console) {
   if (options.arguments.empty()) throw InputError("run needs an action (kvhost list shows them)");
   const sim::ActionRow& action = ActionNamed(options.arguments[0]);
@@ -58,3 +60,5 @@ ExitStatus RunCommand(const Options& options, Console& console) {
   console.Out(text + FormatRun(run, "   ") + FormatChanges(changes, "   "));
   return ExitStatus::kDone;
 }
+
+}  // namespace kvhost

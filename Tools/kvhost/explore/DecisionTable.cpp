@@ -5,6 +5,8 @@
 
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 int Bits(std::uint32_t cell) {
@@ -132,3 +134,5 @@ std::string CellText(const Input& input, std::uint32_t cell) {
   if (Bits(cell) > 1 && Bits(others) < Bits(cell)) return "any but " + Labels(input, others);
   return Labels(input, cell);
 }
+
+}  // namespace kvhost

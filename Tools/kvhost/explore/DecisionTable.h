@@ -10,6 +10,8 @@
 
 #include "Explore.h"
 
+namespace kvhost {
+
 struct DecisionRow {
   std::vector<std::uint32_t> cells;  // per input, one bit per class
   std::size_t outcome = 0;           // into DecisionTable::outcomes
@@ -40,3 +42,5 @@ std::vector<std::string> TableNotes(const Exploration& exploration);
 std::uint32_t Full(const Input& input);
 // A cell as people read it: any; absent; "true"; any but "true"; absent, "".
 std::string CellText(const Input& input, std::uint32_t cell);
+
+}  // namespace kvhost

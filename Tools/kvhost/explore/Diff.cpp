@@ -5,14 +5,9 @@
 
 #include "Explore.h"
 
-namespace {
+namespace kvhost {
 
-const Exploration* Named(const std::vector<Exploration>& explorations, const std::string& action) {
-  for (const Exploration& exploration : explorations) {
-    if (exploration.action == action) return &exploration;
-  }
-  return nullptr;
-}
+namespace {
 
 std::string InputNames(const std::vector<Input>& inputs) {
   std::string names;
@@ -72,12 +67,14 @@ std::size_t Comparison::differing() const {
 Comparison Compare(const std::vector<Exploration>& a, const std::vector<Exploration>& b) {
   Comparison comparison;
   for (const Exploration& exploration : a) {
-    comparison.actions.push_back(CompareAction(exploration.action, &exploration, Named(b, exploration.action)));
+    comparison.actions.push_back(CompareAction(exploration.action, &exploration, ExplorationOf(b, exploration.action)));
   }
   for (const Exploration& exploration : b) {
-    if (Named(a, exploration.action) == nullptr) {
+    if (ExplorationOf(a, exploration.action) == nullptr) {
       comparison.actions.push_back(CompareAction(exploration.action, nullptr, &exploration));
     }
   }
   return comparison;
 }
+
+}  // namespace kvhost

@@ -8,6 +8,8 @@
 
 #include "Explore.h"
 
+namespace kvhost {
+
 struct CaseDifference {
   Case inputs;
   std::optional<Outcome> a;  // the outcome, or none where that side did not run the case
@@ -33,3 +35,5 @@ struct Comparison {
 // Compares explorations of the same actions; an action explored on one side
 // only, or over other inputs, differs as a whole.
 Comparison Compare(const std::vector<Exploration>& a, const std::vector<Exploration>& b);
+
+}  // namespace kvhost

@@ -10,6 +10,8 @@
 #include "Session.h"
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 // The constants the module's rules compare values with, each beside a near
@@ -352,3 +354,12 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
   }
   return exploration;
 }
+
+const Exploration* ExplorationOf(const std::vector<Exploration>& explorations, const std::string& action) {
+  for (const Exploration& exploration : explorations) {
+    if (exploration.action == action) return &exploration;
+  }
+  return nullptr;
+}
+
+}  // namespace kvhost

@@ -14,6 +14,8 @@
 #include "JsonText.h"
 #include "setuphostsim/Actions.h"
 
+namespace kvhost {
+
 enum class InputKind {
   kProperty,  // read through HostApi's GetProperty
   kValue,     // read through HostApiBasic's GetValue
@@ -104,5 +106,10 @@ class Session;
 // inputs and nothing else; without, the inputs are found by running: every
 // property read and product probed in any case joins, and the space is run
 // again until nothing new is read.
+// The exploration of that action among these, or null.
+const Exploration* ExplorationOf(const std::vector<Exploration>& explorations, const std::string& action);
+
 Exploration Explore(Session& session, const sim::ActionRow& action, const ExploreOptions& options,
                     const std::vector<Input>* space = nullptr);
+
+}  // namespace kvhost

@@ -6,6 +6,8 @@
 #include "Errors.h"
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 // Explore's JSON, read back with each fault named by its place.
@@ -204,3 +206,5 @@ std::vector<Exploration> ExplorationsFromJson(const Json& document, const std::s
   }
   return explorations;
 }
+
+}  // namespace kvhost

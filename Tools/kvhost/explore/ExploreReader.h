@@ -8,5 +8,9 @@
 #include "Explore.h"
 #include "JsonText.h"
 
+namespace kvhost {
+
 // Throws InputError naming the place in `file` that is not explore's JSON.
 std::vector<Exploration> ExplorationsFromJson(const Json& document, const std::string& file);
+
+}  // namespace kvhost

@@ -3,6 +3,8 @@
 #include "Catalog.h"
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 Json Texts(const std::vector<std::u16string>& texts) {
@@ -100,3 +102,5 @@ std::optional<Unmet> Check(const Step& step, Session& session, StepResult* resul
   }
   return std::nullopt;
 }
+
+}  // namespace kvhost

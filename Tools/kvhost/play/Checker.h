@@ -8,5 +8,9 @@
 #include "Scenario.h"
 #include "Session.h"
 
+namespace kvhost {
+
 // Adds what held to result->met; the expectation that failed, if one did.
 std::optional<Unmet> Check(const Step& step, Session& session, StepResult* result);
+
+}  // namespace kvhost

@@ -7,6 +7,8 @@
 #include "Text.h"
 #include "setuphostsim/FeatureNames.h"
 
+namespace kvhost {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -91,3 +93,5 @@ Counts Count(const std::vector<ScenarioResult>& results) {
   for (const ScenarioResult& result : results) ++(result.passed() ? counts.passed : counts.failed);
   return counts;
 }
+
+}  // namespace kvhost

@@ -13,6 +13,8 @@
 #include "Scenario.h"
 #include "Session.h"
 
+namespace kvhost {
+
 // What the trace and the reports say the module saw instead of a simulated computer.
 constexpr const char* kRealComputerText = "the real one kvhost runs on";
 
@@ -61,3 +63,5 @@ struct Counts {
   std::size_t failed = 0;  // unmet expectations and files that could not be played
 };
 Counts Count(const std::vector<ScenarioResult>& results);
+
+}  // namespace kvhost

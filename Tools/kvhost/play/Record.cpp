@@ -4,6 +4,8 @@
 
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 Json StoreValue(const Properties& store, const std::u16string& name) {
@@ -71,3 +73,5 @@ Json Recorded(const Scenario& scenario, const ScenarioResult& result) {
   }
   return document;
 }
+
+}  // namespace kvhost

@@ -6,6 +6,8 @@
 #include "JsonText.h"
 #include "Play.h"
 
+namespace kvhost {
+
 // The scenario's document with new expectations. Every step that runs an
 // action expects its result, its verdict (KVSuiteExt_Evaluate), its log
 // lines, its message boxes, its dialogs (where it opened one or already
@@ -15,3 +17,5 @@
 // the properties it expected, with their values now. Everything else in the
 // document stays as it was. `result` played every step without checking.
 Json Recorded(const Scenario& scenario, const ScenarioResult& result);
+
+}  // namespace kvhost

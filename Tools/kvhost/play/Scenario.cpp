@@ -7,6 +7,8 @@
 #include "Files.h"
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 // A problem at a place of the file; LoadScenario adds the file, line and column.
@@ -429,3 +431,5 @@ VersionRow WindowsNamed(const std::string& name) {
   }
   return version;
 }
+
+}  // namespace kvhost

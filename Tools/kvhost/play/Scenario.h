@@ -16,6 +16,8 @@
 #include "Session.h"
 #include "Text.h"
 
+namespace kvhost {
+
 using PropertyValue = std::optional<std::u16string>;  // none: not set
 using PropertyList = std::vector<std::pair<std::u16string, PropertyValue>>;
 
@@ -91,3 +93,5 @@ const sim::ActionRow& ActionNamed(const std::string& name);
 int ProductNamed(const std::string& name);
 WORD LanguageNamed(const std::string& name);
 VersionRow WindowsNamed(const std::string& name);
+
+}  // namespace kvhost

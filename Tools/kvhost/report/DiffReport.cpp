@@ -9,6 +9,8 @@
 #include "TableFormats.h"
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 std::string CaseText(const std::vector<Input>& inputs, const Case& which) {
@@ -182,3 +184,5 @@ Json ComparisonJson(const Comparison& comparison) {
           {"differing", comparison.differing()},
           {"actions", std::move(actions)}};
 }
+
+}  // namespace kvhost

@@ -6,6 +6,8 @@
 #include "Text.h"
 #include "Trace.h"
 
+namespace kvhost {
+
 Json ComputerJson(const Computer& computer) {
   Json products = Json::object();
   std::size_t i = 0;
@@ -86,3 +88,5 @@ Json OutcomeJson(const Outcome& outcome) {
   for (const Event& event : outcome.events) events.push_back(EventJson(event));
   return {{"result", ResultName(outcome.result)}, {"events", std::move(events)}};
 }
+
+}  // namespace kvhost

@@ -12,6 +12,8 @@
 #include "Host.h"
 #include "JsonText.h"
 
+namespace kvhost {
+
 // The computer as fields: products and their states, the Windows version, the
 // language and the language of the texts.
 Json ComputerJson(const Computer& computer);
@@ -21,3 +23,5 @@ Json EventJson(const Event& event);
 Json ChangesJson(const std::vector<Change>& changes);
 Json ClassJson(const Input& input, std::size_t which);
 Json OutcomeJson(const Outcome& outcome);
+
+}  // namespace kvhost

@@ -5,6 +5,8 @@
 
 #include "EventJson.h"
 
+namespace kvhost {
+
 namespace {
 
 // A value laid out as Json::dump(2) lays it out `depth` levels down.
@@ -97,3 +99,5 @@ std::string ExplorationsText(const std::vector<Exploration>& explorations, const
   members.emplace_back("actions", actions + (explorations.empty() ? "]" : "\n  ]"));
   return ObjectText(members, 0) + "\n";
 }
+
+}  // namespace kvhost

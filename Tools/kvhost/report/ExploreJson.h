@@ -7,6 +7,8 @@
 #include "Explore.h"
 #include "JsonText.h"
 
+namespace kvhost {
+
 // Explore's JSON document for a set of explorations, each with its decision
 // table's rows where `tables` gives them.
 Json ExplorationsJson(const std::vector<Exploration>& explorations, const ExploreOptions& options,
@@ -14,3 +16,5 @@ Json ExplorationsJson(const std::vector<Exploration>& explorations, const Explor
 // The same document as text, indented by two, with one case to a line.
 std::string ExplorationsText(const std::vector<Exploration>& explorations, const ExploreOptions& options,
                              const std::vector<Json>* tables = nullptr);
+
+}  // namespace kvhost

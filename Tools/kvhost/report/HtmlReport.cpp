@@ -16,6 +16,8 @@
 #error "the build passes kvhost's version as KV_VERSION"
 #endif
 
+namespace kvhost {
+
 namespace {
 
 // No script may run, whatever a scenario or the module put into the page.
@@ -679,3 +681,5 @@ std::string ExploreHtmlReport(const std::vector<Exploration>& explorations, cons
                              index + "</ol>";
   return Page({"kvhost explore: " + count, kTableStyle, header, articles, "the cases the module was run in"});
 }
+
+}  // namespace kvhost

@@ -14,6 +14,8 @@
 #include "DecisionTable.h"
 #include "Play.h"
 
+namespace kvhost {
+
 std::string HtmlReport(const std::vector<ScenarioResult>& results);
 
 // The decision tables of an exploration on a page of the same kind, one per
@@ -21,3 +23,5 @@ std::string HtmlReport(const std::vector<ScenarioResult>& results);
 // and dialogs drawn as in the run's page, in the row's language), the number
 // of cases a row holds.
 std::string ExploreHtmlReport(const std::vector<Exploration>& explorations, const std::vector<DecisionTable>& tables);
+
+}  // namespace kvhost

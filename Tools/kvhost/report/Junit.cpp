@@ -8,6 +8,8 @@
 #include "RunTrace.h"
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 std::string Seconds(double seconds) {
@@ -99,3 +101,5 @@ std::string ReportPath(const std::string& file) {
   }
   return path.lexically_normal().generic_u8string();
 }
+
+}  // namespace kvhost

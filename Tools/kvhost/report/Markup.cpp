@@ -4,6 +4,8 @@
 
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 enum class Dialect { kHtml, kXml };
@@ -88,3 +90,5 @@ std::string XmlEscape(const std::string& utf8) {
   // written as an escape, so that it cannot reorder what stands around it.
   return Escaped(EscapeFormat(Utf8(Utf16(utf8))), Dialect::kXml);
 }
+
+}  // namespace kvhost

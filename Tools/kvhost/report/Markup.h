@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace kvhost {
+
 // Text fit for HTML content and attribute values: & < > " ' as references,
 // ill-formed UTF-8 as U+FFFD, and every control character written as an
 // escape (\u001b, \t), as the trace writes it. With `lineFeeds` the line
@@ -12,3 +14,5 @@ std::string HtmlEscape(const std::string& utf8, bool lineFeeds);
 // Text fit for XML content and attribute values: characters XML cannot hold
 // become U+FFFD, DEL and the C1 controls character references.
 std::string XmlEscape(const std::string& utf8);
+
+}  // namespace kvhost

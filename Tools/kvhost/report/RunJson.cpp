@@ -3,6 +3,8 @@
 #include "Catalog.h"
 #include "EventJson.h"
 
+namespace kvhost {
+
 namespace {
 
 Json UnmetJson(const ScenarioResult& result, const Unmet& unmet) {
@@ -69,3 +71,5 @@ Json ResultsJson(const std::vector<ScenarioResult>& results) {
           {"counts", {{"passed", counts.passed}, {"failed", counts.failed}}},
           {"scenarios", scenarios}};
 }
+
+}  // namespace kvhost

@@ -6,4 +6,8 @@
 #include "JsonText.h"
 #include "Play.h"
 
+namespace kvhost {
+
 Json ResultsJson(const std::vector<ScenarioResult>& results);
+
+}  // namespace kvhost

@@ -3,6 +3,8 @@
 #include "Catalog.h"
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 using Tone = Paint::Tone;
@@ -78,3 +80,5 @@ std::string UnmetLine(const ScenarioResult& result) {
 std::string CountLine(const Counts& counts) {
   return std::to_string(counts.passed) + " passed, " + std::to_string(counts.failed) + " failed";
 }
+
+}  // namespace kvhost

@@ -7,6 +7,8 @@
 #include "Play.h"
 #include "Trace.h"
 
+namespace kvhost {
+
 // The trace of a scenario as text: its heading, each step, its end.
 std::string FormatHeading(const ScenarioResult& result, const Paint& paint);
 std::string FormatStep(const ScenarioResult& result, std::size_t step, const Paint& paint);
@@ -21,3 +23,5 @@ std::string CountLine(const Counts& counts);
 std::string StepTitle(const ScenarioResult& result, std::size_t step);
 // An expected or actual value as the trace, the JUnit report and the unmet line show it.
 std::string Shown(const Json& value);
+
+}  // namespace kvhost

@@ -5,6 +5,8 @@
 #include "Text.h"
 #include "Trace.h"
 
+namespace kvhost {
+
 namespace {
 
 // A cell for Markdown: the pipe would end it.
@@ -190,3 +192,5 @@ Json TableJson(const Exploration& exploration, const DecisionTable& table) {
   }
   return rows;
 }
+
+}  // namespace kvhost

@@ -9,6 +9,8 @@
 #include "Explore.h"
 #include "JsonText.h"
 
+namespace kvhost {
+
 // One line per event of an outcome, and its result: `log "TAVROWS = 'true'"`.
 std::vector<std::string> OutcomeLines(const Outcome& outcome);
 // The events' lines alone.
@@ -24,3 +26,5 @@ std::string TableMarkdown(const Exploration& exploration, const DecisionTable& t
 // action in the first column.
 std::string TableCsv(const std::vector<Exploration>& explorations, const std::vector<DecisionTable>& tables);
 Json TableJson(const Exploration& exploration, const DecisionTable& table);
+
+}  // namespace kvhost

@@ -4,6 +4,8 @@
 
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 constexpr const char* kButtons[] = {
@@ -127,3 +129,5 @@ std::string FormatChanges(const std::vector<Change>& changes, const std::string&
   }
   return text;
 }
+
+}  // namespace kvhost

@@ -10,6 +10,8 @@
 #include "Host.h"
 #include "Session.h"
 
+namespace kvhost {
+
 // "48 (OK button, warning icon)".
 std::string StyleText(LONG style);
 
@@ -28,3 +30,5 @@ std::string FormatEvent(const Event& event, const std::string& indent);
 std::string FormatRun(const ActionRun& run, const std::string& indent);
 
 std::string FormatChanges(const std::vector<Change>& changes, const std::string& indent);
+
+}  // namespace kvhost

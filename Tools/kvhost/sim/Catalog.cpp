@@ -7,6 +7,8 @@
 
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 // The first ten are the languages of the module's string table; the rest
@@ -292,3 +294,5 @@ bool ParseResult(const std::string& text, HRESULT* result) {
   *result = static_cast<HRESULT>(static_cast<std::uint32_t>(value));
   return true;
 }
+
+}  // namespace kvhost

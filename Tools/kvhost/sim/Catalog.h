@@ -15,6 +15,8 @@
 #include "setuphostsim/Features.h"
 #include "setuphostsim/Products.h"
 
+namespace kvhost {
+
 using sim::FeatureRow;
 using sim::ProductRow;
 
@@ -71,3 +73,5 @@ std::string WindowsChoices();
 std::string ResultName(HRESULT result);
 // The other way round: one of those names, or a number such as 0x80004005.
 bool ParseResult(const std::string& text, HRESULT* result);
+
+}  // namespace kvhost

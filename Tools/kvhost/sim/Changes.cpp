@@ -1,5 +1,7 @@
 #include "Changes.h"
 
+namespace kvhost {
+
 std::vector<Change> Changes(const Properties& before, const Properties& after) {
   std::vector<Change> changes;
   auto old = before.begin();
@@ -31,3 +33,5 @@ std::vector<Change> Changes(const PropertyJournal& written, const Properties& af
   }
   return changes;
 }
+
+}  // namespace kvhost

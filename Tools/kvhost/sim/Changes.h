@@ -8,6 +8,8 @@
 
 #include "Host.h"
 
+namespace kvhost {
+
 struct Change {
   std::u16string name;
   std::optional<std::u16string> before;
@@ -16,3 +18,5 @@ struct Change {
 std::vector<Change> Changes(const Properties& before, const Properties& after);
 // The same for an action, from what it wrote: in time of the writes, not of the store.
 std::vector<Change> Changes(const PropertyJournal& written, const Properties& after);
+
+}  // namespace kvhost

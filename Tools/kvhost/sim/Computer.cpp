@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace kvhost {
+
 namespace {
 
 constexpr struct {
@@ -95,3 +97,5 @@ std::string KeyOpenOutcome(long status) {
       return "error " + std::to_string(status);
   }
 }
+
+}  // namespace kvhost

@@ -11,6 +11,8 @@
 #include "Catalog.h"
 #include "setuphostsim/Module.h"
 
+namespace kvhost {
+
 enum class ProductState { kAbsent, kInstalled, kAccessDenied };
 using sim::kProductCount;
 
@@ -68,3 +70,5 @@ int LoadStringIn(HINSTANCE instance, UINT id, WORD language, LPWSTR buffer, int 
 #endif
 
 }  // namespace simulation
+
+}  // namespace kvhost

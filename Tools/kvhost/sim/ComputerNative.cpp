@@ -3,6 +3,8 @@
 #include "Computer.h"
 #include "kvplatform/Control.h"
 
+namespace kvhost {
+
 namespace simulation {
 namespace {
 
@@ -71,3 +73,5 @@ long OpenKeys() { return static_cast<long>(kvplatform::OpenKeys()); }
 unsigned long VersionQueries() { return kvplatform::VersionQueries(); }
 
 }  // namespace simulation
+
+}  // namespace kvhost

@@ -10,6 +10,8 @@
 #include "Computer.h"
 #include "ImportPatch.h"
 
+namespace kvhost {
+
 namespace simulation {
 namespace {
 
@@ -186,3 +188,5 @@ long OpenKeys() { return Current().openKeys; }
 unsigned long VersionQueries() { return Current().versionQueries; }
 
 }  // namespace simulation
+
+}  // namespace kvhost

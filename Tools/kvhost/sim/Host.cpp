@@ -5,6 +5,8 @@
 #include "Text.h"
 #include "setuphostsim/Text.h"
 
+namespace kvhost {
+
 namespace {
 
 // {00000000-0000-0000-C000-000000000046}: every interface of the object answers for its identity.
@@ -107,3 +109,5 @@ HRESULT SimulatedHost::Answer(Event::Kind kind, BSTR name, BSTR* value) {
   *value = ToHost(found->second);
   return *value != nullptr ? S_OK : E_OUTOFMEMORY;
 }
+
+}  // namespace kvhost

@@ -11,6 +11,8 @@
 
 #include "setuphostsim/Host.h"
 
+namespace kvhost {
+
 // One thing that happened while an action ran, or that the user did.
 struct Event {
   enum class Kind { kUserSet, kRead, kValue, kWrite, kLog, kMessage, kDialog, kRegistry, kVerdict, kNote };
@@ -81,3 +83,5 @@ class SimulatedHost : public sim::Host {
   PropertyJournal* journal_ = nullptr;
   std::vector<Event>* events_ = nullptr;
 };
+
+}  // namespace kvhost

@@ -5,6 +5,8 @@
 
 #include "Files.h"
 
+namespace kvhost {
+
 namespace {
 
 std::uint32_t Little(const std::string& bytes, std::size_t at, std::size_t size) {
@@ -103,3 +105,5 @@ std::string WhyNotLoaded(const std::string& path, const std::string& loaderReaso
   }
   return loaderReason;
 }
+
+}  // namespace kvhost

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace kvhost {
+
 enum class ModuleKind {
   kMissing,       // no such file, or it cannot be read
   kNotProgram,    // neither a Windows program nor a shared object
@@ -22,3 +24,5 @@ ModuleKind KindOf(const std::string& head);
 // module PATH: ...": what the file is, if that explains it, else the
 // loader's own reason.
 std::string WhyNotLoaded(const std::string& path, const std::string& loaderReason);
+
+}  // namespace kvhost

@@ -3,6 +3,8 @@
 #include "ModuleFile.h"
 #include "Text.h"
 
+namespace kvhost {
+
 namespace {
 
 std::string Plural(long n, const char* one, const char* many) {
@@ -94,3 +96,5 @@ ActionRun Session::Run(const sim::ActionRow& action, const HostBehaviour& behavi
   }
   return run;
 }
+
+}  // namespace kvhost

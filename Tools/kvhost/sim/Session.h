@@ -11,6 +11,8 @@
 #include "Host.h"
 #include "setuphostsim/Module.h"
 
+namespace kvhost {
+
 // How the host object behaves towards one action.
 struct HostBehaviour {
   bool nullHost = false;  // the action receives no host object at all
@@ -54,3 +56,5 @@ class Session {
   Computer computer_;
   bool real_ = false;
 };
+
+}  // namespace kvhost
