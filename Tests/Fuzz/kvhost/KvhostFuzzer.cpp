@@ -72,8 +72,11 @@ void WriteEverything(const ScenarioResult& result) {
 Session& OneSession() {
   static Session* session = [] {
     auto* opened = new Session;
-    std::string error;
-    if (!opened->OpenProgram(&error)) Broken("no module", error);
+    try {
+      opened->OpenProgram();
+    } catch (const InputError& error) {
+      Broken("no module", error.what());
+    }
     return opened;
   }();
   return *session;

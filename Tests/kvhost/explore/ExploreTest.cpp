@@ -205,10 +205,7 @@ std::vector<std::string> Names(const std::vector<Input>& inputs) {
 
 class ModuleExplore : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(session_.Open(sim::Module::NextToProgram(), /*realComputer=*/false, &error)) << error;
-  }
+  void SetUp() override { session_.Open(sim::Module::NextToProgram(), /*realComputer=*/false); }
   Exploration Explored(const char* action, const ExploreOptions& options = {}) {
     return Explore(session_, *sim::FindAction(action), options);
   }

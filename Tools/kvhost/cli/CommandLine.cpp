@@ -131,7 +131,7 @@ void ApplyProducts(const Given& given, Options* options) {
   for (const auto& [option, state] : {std::pair{"--installed", ProductState::kInstalled},
                                       std::pair{"--access-denied", ProductState::kAccessDenied}}) {
     for (const std::string& name : given.values.at(option)) {
-      const auto product = static_cast<std::size_t>(ProductNamed(name));
+      const std::size_t product = ProductNamed(name);
       const std::string as = std::string(option) + " " + name;
       if (!namedBy[product].empty()) {
         throw InputError("the product " + std::string(Products().begin()[product].id) +

@@ -1,7 +1,5 @@
 #include "Commands.h"
 
-#include "Errors.h"
-
 namespace kvhost {
 
 const std::vector<CommandRow>& Commands() {
@@ -36,11 +34,6 @@ std::string CommandNames() {
     names += (i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ") + std::string(rows[i].name);
   }
   return names;
-}
-
-void OpenSession(Session& session, const std::string& module, bool realComputer) {
-  std::string error;
-  if (!session.Open(module, realComputer, &error)) throw InputError(error);
 }
 
 }  // namespace kvhost

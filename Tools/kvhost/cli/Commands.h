@@ -30,9 +30,6 @@ const CommandRow* CommandNamed(const std::string& name);
 // "list, run, play, explore or diff".
 std::string CommandNames();
 
-// Opens the module in the session; throws InputError when it cannot be loaded.
-void OpenSession(Session& session, const std::string& module, bool realComputer);
-
 // The handlers, each in the file of its name.
 ExitStatus ListCommand(const Options& options, Console& console);
 ExitStatus RunCommand(const Options& options, Console& console);

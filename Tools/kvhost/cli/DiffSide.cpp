@@ -34,7 +34,7 @@ DiffSide::DiffSide(const std::string& file) : file_(file) {
   module_ = file.size() < suffix.size() || Lower(file.substr(file.size() - suffix.size())) != suffix;
   if (module_) {
     session_ = std::make_unique<Session>();
-    OpenSession(*session_, file, /*realComputer=*/false);
+    session_->Open(file, /*realComputer=*/false);
     return;
   }
   std::string text;

@@ -19,7 +19,7 @@ ExitStatus ExploreCommand(const Options& options, Console& console) {
                                                                                : ActionsNamed(options.arguments);
   const ExploreOptions explore = ExploreOptionsOf(options);
   Session session;
-  OpenSession(session, options.module, /*realComputer=*/false);
+  session.Open(options.module, /*realComputer=*/false);
   console.EnableProgress(ShowProgress(console.errorTerminal(), console.outputTerminal(), /*traceOnOutput=*/false));
 
   std::vector<Exploration> explorations;

@@ -25,14 +25,13 @@ ExploreOptions ExploreOptionsOf(const Options& options) {
 }
 
 TableFormat FormatOf(const Options& options, bool tables) {
-  TableFormat format = TableFormat::kText;
-  if (options.format.empty()) return format;
-  if (!ParseTableFormat(options.format, &format) ||
-      (!tables && format != TableFormat::kText && format != TableFormat::kJson)) {
+  if (options.format.empty()) return TableFormat::kText;
+  const std::optional<TableFormat> format = ParseTableFormat(options.format);
+  if (!format || (!tables && *format != TableFormat::kText && *format != TableFormat::kJson)) {
     throw InputError("unknown format \"" + options.format + "\" (" +
                      (tables ? "text, markdown, csv or json" : "text or json") + ")");
   }
-  return format;
+  return *format;
 }
 
 }  // namespace kvhost

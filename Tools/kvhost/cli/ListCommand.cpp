@@ -10,8 +10,7 @@ namespace kvhost {
 
 ExitStatus ListCommand(const Options& options, Console& console) {
   sim::Module module;
-  std::string error;
-  if (!LoadModule(&module, options.module, &error)) throw InputError(error);
+  LoadModule(&module, options.module);
   const Listing listing =
       MakeListing(options.arguments, [&module](const char* name) { return module.Find(name) != nullptr; });
   console.Out(options.json ? Printed(listing.json) + "\n" : listing.text);

@@ -34,7 +34,7 @@ ScenarioResult PlayFile(const std::string& file, const std::string& where, const
   }
   // A fresh module for each scenario: the sample actions remember values between calls.
   Session session;
-  OpenSession(session, options.module, options.realComputer);
+  session.Open(options.module, options.realComputer);
   for (std::size_t i = 0; i < scenario->steps.size(); ++i) {
     const Step& step = scenario->steps[i];
     if (step.action != nullptr && !session.Exports(*step.action)) {

@@ -30,7 +30,7 @@ ExitStatus RunCommand(const Options& options, Console& console) {
   options.computer.ApplyTo(&computer);
 
   Session session;
-  OpenSession(session, options.module, options.realComputer);
+  session.Open(options.module, options.realComputer);
   if (!session.Exports(action)) throw InputError("the module does not export " + std::string(action.name));
   session.SetComputer(computer);
   for (const auto& [name, value] : properties) session.UserSet(name, value);

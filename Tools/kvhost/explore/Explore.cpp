@@ -67,14 +67,14 @@ const char* AfterOf(const sim::ActionRow& action) {
 // What one case found beside its outcome: the names it read and the products it probed.
 struct Reads {
   std::vector<std::pair<InputKind, std::u16string>> names;
-  std::vector<int> products;
+  std::vector<std::size_t> products;
   bool version = false;
   void Note(const std::vector<Event>& events) {
     for (const Event& event : events) {
       if (event.kind == Event::Kind::kRead || event.kind == Event::Kind::kValue) {
         names.emplace_back(event.kind == Event::Kind::kRead ? InputKind::kProperty : InputKind::kValue, event.name);
       } else if (event.kind == Event::Kind::kRegistry) {
-        if (const int product = ProductOfKey(event.name); product >= 0) products.push_back(product);
+        if (const auto product = ProductOfKey(event.name)) products.push_back(*product);
       }
     }
   }
@@ -108,7 +108,7 @@ Outcome RunCase(Session& session, const sim::ActionRow& action, const sim::Actio
         if (chosen.value) session.properties()[Utf16(input.name)] = *chosen.value;
         break;
       case InputKind::kProduct:
-        computer.products[static_cast<std::size_t>(FindProduct(input.name))] = chosen.product;
+        computer.products[FindProduct(input.name).value()] = chosen.product;
         break;
       case InputKind::kWindows:
         computer.windows = ExploreWindows()[chosen.index];
@@ -150,15 +150,12 @@ const char* KindName(InputKind kind) {
   return "?";
 }
 
-bool KindNamed(const std::string& name, InputKind* kind) {
+std::optional<InputKind> KindNamed(const std::string& name) {
   for (InputKind candidate :
        {InputKind::kProperty, InputKind::kValue, InputKind::kProduct, InputKind::kWindows, InputKind::kLanguage}) {
-    if (name == KindName(candidate)) {
-      *kind = candidate;
-      return true;
-    }
+    if (name == KindName(candidate)) return candidate;
   }
-  return false;
+  return std::nullopt;
 }
 
 std::u16string OutcomeKey(const Outcome& outcome) {
@@ -330,14 +327,14 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
         properties.push_back({kind, Utf8(name), PropertyClasses(kind)});
         grew = true;
       }
-      for (int product : reads.products) {
+      for (const std::size_t product : reads.products) {
         const std::string name = Products().begin()[product].id;
         if (!known.insert(Utf16(name)).second) continue;
         if (space != nullptr) {
           exploration.unvaried.push_back(name);
           continue;
         }
-        probed[static_cast<std::size_t>(product)] = true;
+        probed[product] = true;
         grew = true;
       }
       if (reads.version && !known.count(u"Windows")) {

@@ -47,7 +47,7 @@ struct Input {
 
 // "property", "value", "product", "windows", "language"; and back.
 const char* KindName(InputKind kind);
-bool KindNamed(const std::string& name, InputKind* kind);
+std::optional<InputKind> KindNamed(const std::string& name);
 
 // How a class reads in a table: absent, "", "true"; installed; xp; de.
 std::string ClassLabel(const Input& input, std::size_t which);

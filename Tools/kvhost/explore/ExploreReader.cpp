@@ -27,8 +27,9 @@ class Reader {
   Input ReadInput(const Json& json, const std::string& path) const {
     Input input;
     const Json& kind = At(json, path, "kind");
-    if (!kind.is_string() || !KindNamed(kind.get<std::string>(), &input.kind))
-      Fail(Member(path, "kind"), "unknown kind");
+    const std::optional<InputKind> named = kind.is_string() ? KindNamed(kind.get<std::string>()) : std::nullopt;
+    if (!named) Fail(Member(path, "kind"), "unknown kind");
+    input.kind = *named;
     const Json& name = At(json, path, "name");
     if (!name.is_string()) Fail(Member(path, "name"), "must be a string");
     input.name = name.get<std::string>();
@@ -49,9 +50,12 @@ class Reader {
         if (json.is_string()) chosen.value = Utf16(json.get<std::string>());
         return chosen;
       case InputKind::kProduct:
-        if (FindProduct(input.name) < 0) Fail(path, "unknown product \"" + input.name + "\"");
-        if (!json.is_string() || !ParseProductState(json.get<std::string>(), &chosen.product))
+        if (!FindProduct(input.name)) Fail(path, "unknown product \"" + input.name + "\"");
+        if (const auto state = json.is_string() ? ParseProductState(json.get<std::string>()) : std::nullopt) {
+          chosen.product = *state;
+        } else {
           Fail(path, "unknown product state");
+        }
         return chosen;
       case InputKind::kWindows:
         for (std::size_t i = 0; i < ExploreWindows().size(); ++i) {
@@ -79,7 +83,9 @@ class Reader {
     Outcome outcome;
     const Json& result = At(json, path, "result");
     if (!result.is_string()) Fail(Member(path, "result"), "must be a string");
-    if (!ParseResult(result.get<std::string>(), &outcome.result)) Fail(Member(path, "result"), "is not a result");
+    const std::optional<HRESULT> parsed = ParseResult(result.get<std::string>());
+    if (!parsed) Fail(Member(path, "result"), "is not a result");
+    outcome.result = *parsed;
     const Json& events = At(json, path, "events");
     if (!events.is_array()) Fail(Member(path, "events"), "must be a list");
     enum class Type { kString, kStringOrNull, kLong, kBoolean };

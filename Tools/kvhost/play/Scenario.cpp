@@ -123,18 +123,16 @@ class Reader {
       std::array<std::string, kProductCount> namedAs;
       for (const auto& item : value["products"].items()) {
         const std::string place = Member(at, item.key());
-        ProductState state;
         const std::string& stateName = String(item.value(), place);
-        if (!ParseProductState(stateName, &state)) {
-          Fail(place, "unknown state \"" + stateName + "\" (installed, absent or access-denied)");
-        }
-        const auto product = static_cast<std::size_t>(Named(place, [&] { return ProductNamed(item.key()); }));
+        const std::optional<ProductState> state = ParseProductState(stateName);
+        if (!state) Fail(place, "unknown state \"" + stateName + "\" (installed, absent or access-denied)");
+        const std::size_t product = Named(place, [&] { return ProductNamed(item.key()); });
         if (!namedAs[product].empty()) {
           Fail(place, "names the product " + std::string(Products().begin()[product].id) +
                           " a second time (first as \"" + namedAs[product] + "\")");
         }
         namedAs[product] = item.key();
-        change.products[product] = state;
+        change.products[product] = *state;
       }
     }
     if (value.contains("windows")) {
@@ -200,12 +198,11 @@ class Reader {
     }
     if (value.contains("result")) {
       const std::string at = Member(where, "result");
-      HRESULT result = S_OK;
       const std::string& text = String(value["result"], at);
-      if (!ParseResult(text, &result)) {
+      const std::optional<HRESULT> result = ParseResult(text);
+      if (!result)
         Fail(at, "unknown result \"" + text + "\" (S_OK, E_OUTOFMEMORY, E_POINTER, E_INVALIDARG or a number)");
-      }
-      expect.result = ResultName(result);
+      expect.result = ResultName(*result);
     }
     if (value.contains("verdict")) {
       const std::string at = Member(where, "verdict");
@@ -408,10 +405,10 @@ const sim::ActionRow& ActionNamed(const std::string& name) {
   return *action;
 }
 
-int ProductNamed(const std::string& name) {
-  const int product = FindProduct(name);
-  if (product < 0) throw InputError("unknown product \"" + name + "\" (one of " + ProductChoices() + ")");
-  return product;
+std::size_t ProductNamed(const std::string& name) {
+  const std::optional<std::size_t> product = FindProduct(name);
+  if (!product) throw InputError("unknown product \"" + name + "\" (one of " + ProductChoices() + ")");
+  return *product;
 }
 
 WORD LanguageNamed(const std::string& name) {
@@ -425,11 +422,9 @@ WORD LanguageNamed(const std::string& name) {
 }
 
 VersionRow WindowsNamed(const std::string& name) {
-  VersionRow version{};
-  if (!FindWindowsVersion(name, &version)) {
-    throw InputError("unknown Windows version \"" + name + "\" (one of " + WindowsChoices() + ")");
-  }
-  return version;
+  const std::optional<VersionRow> version = FindWindowsVersion(name);
+  if (!version) throw InputError("unknown Windows version \"" + name + "\" (one of " + WindowsChoices() + ")");
+  return *version;
 }
 
 }  // namespace kvhost

@@ -90,7 +90,7 @@ std::string PlaceText(const Scenario& scenario, const std::string& path);
 
 // The command line's names, with the same errors as in a scenario.
 const sim::ActionRow& ActionNamed(const std::string& name);
-int ProductNamed(const std::string& name);
+std::size_t ProductNamed(const std::string& name);
 WORD LanguageNamed(const std::string& name);
 VersionRow WindowsNamed(const std::string& name);
 

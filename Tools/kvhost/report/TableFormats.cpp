@@ -73,7 +73,7 @@ std::vector<std::string> OutcomeLines(const Outcome& outcome) {
   return lines;
 }
 
-bool ParseTableFormat(const std::string& name, TableFormat* format) {
+std::optional<TableFormat> ParseTableFormat(const std::string& name) {
   const struct {
     const char* name;
     TableFormat format;
@@ -82,12 +82,9 @@ bool ParseTableFormat(const std::string& name, TableFormat* format) {
                   {"csv", TableFormat::kCsv},
                   {"json", TableFormat::kJson}};
   for (const auto& row : kFormats) {
-    if (name == row.name) {
-      *format = row.format;
-      return true;
-    }
+    if (name == row.name) return row.format;
   }
-  return false;
+  return std::nullopt;
 }
 
 std::string TableText(const Exploration& exploration, const DecisionTable& table) {

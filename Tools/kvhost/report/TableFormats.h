@@ -2,6 +2,7 @@
 // the module does in a row as lines.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ std::vector<std::string> EventLines(const std::vector<Event>& events);
 
 enum class TableFormat { kText, kMarkdown, kCsv, kJson };
 // text, markdown, csv or json; false for anything else.
-bool ParseTableFormat(const std::string& name, TableFormat* format);
+std::optional<TableFormat> ParseTableFormat(const std::string& name);
 
 std::string TableText(const Exploration& exploration, const DecisionTable& table);
 std::string TableMarkdown(const Exploration& exploration, const DecisionTable& table);

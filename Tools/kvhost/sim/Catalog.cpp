@@ -194,12 +194,12 @@ Table<LanguageRow> TableLanguages() { return {kLanguages, kTableLanguageCount}; 
 Table<LanguageRow> KnownLanguages() { return TableOf(kLanguages); }
 Table<VersionRow> WindowsVersions() { return TableOf(kVersions); }
 
-int FindProduct(const std::string& name) {
+std::optional<std::size_t> FindProduct(const std::string& name) {
   const std::string wanted = Lower(name);
   for (std::size_t i = 0; i < sim::kProductCount; ++i) {
-    if (wanted == sim::kProducts[i].id || wanted == Lower(sim::kProducts[i].label)) return static_cast<int>(i);
+    if (wanted == sim::kProducts[i].id || wanted == Lower(sim::kProducts[i].label)) return i;
   }
-  return -1;
+  return std::nullopt;
 }
 
 const sim::ActionRow* ClickHandlerOf(const FeatureRow& feature) {
@@ -240,12 +240,9 @@ const LanguageRow& TextsLanguage(WORD id) {
   return *TableLanguages().begin();
 }
 
-bool FindWindowsVersion(const std::string& text, VersionRow* version) {
+std::optional<VersionRow> FindWindowsVersion(const std::string& text) {
   for (const VersionRow& row : kVersions) {
-    if (Lower(text) == row.name) {
-      *version = row;
-      return true;
-    }
+    if (Lower(text) == row.name) return row;
   }
   // NT version numbers: two or three decimal parts.
   DWORD parts[3] = {0, 0, 0};
@@ -253,17 +250,16 @@ bool FindWindowsVersion(const std::string& text, VersionRow* version) {
   std::string part;
   for (std::size_t i = 0; i <= text.size(); ++i) {
     if (i < text.size() && text[i] != '.') {
-      if (!std::isdigit(static_cast<unsigned char>(text[i])) || part.size() == 9) return false;
+      if (!std::isdigit(static_cast<unsigned char>(text[i])) || part.size() == 9) return std::nullopt;
       part += text[i];
       continue;
     }
-    if (part.empty() || count == 3) return false;
+    if (part.empty() || count == 3) return std::nullopt;
     parts[count++] = static_cast<DWORD>(std::stoul(part));
     part.clear();
   }
-  if (count < 2) return false;
-  *version = {"", parts[0], parts[1], parts[2], "Windows NT"};
-  return true;
+  if (count < 2) return std::nullopt;
+  return VersionRow{"", parts[0], parts[1], parts[2], "Windows NT"};
 }
 
 std::string ProductChoices() {
@@ -282,17 +278,13 @@ std::string ResultName(HRESULT result) {
   return hex;
 }
 
-bool ParseResult(const std::string& text, HRESULT* result) {
+std::optional<HRESULT> ParseResult(const std::string& text) {
   for (const auto& row : kResults) {
-    if (text == row.name) {
-      *result = row.result;
-      return true;
-    }
+    if (text == row.name) return row.result;
   }
   unsigned long long value = 0;
-  if (!ParseNumber(text, &value) || value > 0xFFFFFFFFull) return false;
-  *result = static_cast<HRESULT>(static_cast<std::uint32_t>(value));
-  return true;
+  if (!ParseNumber(text, &value) || value > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<HRESULT>(static_cast<std::uint32_t>(value));
 }
 
 }  // namespace kvhost

@@ -50,8 +50,8 @@ Table<LanguageRow> TableLanguages();
 Table<LanguageRow> KnownLanguages();
 Table<VersionRow> WindowsVersions();
 
-// By id or by the key's last component, without regard to case; -1 if unknown.
-int FindProduct(const std::string& name);
+// By id or by the key's last component, without regard to case: its index in Products().
+std::optional<std::size_t> FindProduct(const std::string& name);
 // The click handler that serves the feature's checkbox, or null.
 const sim::ActionRow* ClickHandlerOf(const FeatureRow& feature);
 // A language id (decimal or 0x-prefixed, 1 to 0xFFFF), or a language tag
@@ -64,7 +64,7 @@ const LanguageRow* LanguageOfId(WORD id);
 // language, else English (United States).
 const LanguageRow& TextsLanguage(WORD id);
 // A version name ("xp", "10") or NT version numbers "major.minor[.build]".
-bool FindWindowsVersion(const std::string& text, VersionRow* version);
+std::optional<VersionRow> FindWindowsVersion(const std::string& text);
 
 std::string ProductChoices();
 std::string WindowsChoices();
@@ -72,6 +72,6 @@ std::string WindowsChoices();
 // S_OK, E_OUTOFMEMORY, E_POINTER, E_INVALIDARG by name, anything else in hex.
 std::string ResultName(HRESULT result);
 // The other way round: one of those names, or a number such as 0x80004005.
-bool ParseResult(const std::string& text, HRESULT* result);
+std::optional<HRESULT> ParseResult(const std::string& text);
 
 }  // namespace kvhost

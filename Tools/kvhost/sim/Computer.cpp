@@ -25,14 +25,11 @@ void ComputerChange::ApplyTo(Computer* computer) const {
   if (language) computer->language = *language;
 }
 
-bool ParseProductState(const std::string& text, ProductState* state) {
+std::optional<ProductState> ParseProductState(const std::string& text) {
   for (const auto& row : kStates) {
-    if (text == row.name) {
-      *state = row.state;
-      return true;
-    }
+    if (text == row.name) return row.state;
   }
-  return false;
+  return std::nullopt;
 }
 
 const char* ProductStateName(ProductState state) {
@@ -69,7 +66,7 @@ std::string DescribeLanguage(WORD language) {
   return text;
 }
 
-int ProductOfKey(const std::u16string& subKey) {
+std::optional<std::size_t> ProductOfKey(const std::u16string& subKey) {
   auto fold = [](std::u16string text) {
     for (char16_t& c : text) {
       if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
@@ -77,12 +74,12 @@ int ProductOfKey(const std::u16string& subKey) {
     return text;
   };
   const std::u16string wanted = fold(subKey);
-  int index = 0;
+  std::size_t index = 0;
   for (const ProductRow& product : Products()) {
     if (wanted == fold(product.subKey)) return index;
     ++index;
   }
-  return -1;
+  return std::nullopt;
 }
 
 std::string KeyOpenOutcome(long status) {

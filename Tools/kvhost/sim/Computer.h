@@ -31,7 +31,7 @@ struct ComputerChange {
 };
 
 // "installed", "absent", "access-denied"; false if it is none of them.
-bool ParseProductState(const std::string& text, ProductState* state);
+std::optional<ProductState> ParseProductState(const std::string& text);
 const char* ProductStateName(ProductState state);
 // One line: "kiosk installed, Windows 10 (NT 10.0.19045), English (United States) (en-US, 0x0409)".
 std::string Describe(const Computer& computer);
@@ -40,7 +40,7 @@ std::string Describe(const Computer& computer);
 std::string DescribeLanguage(WORD language);
 
 // The product whose key this is (compared without regard to case), or -1.
-int ProductOfKey(const std::u16string& subKey);
+std::optional<std::size_t> ProductOfKey(const std::u16string& subKey);
 // What a registry open's status means to a reader: "found", "not found", "access denied".
 std::string KeyOpenOutcome(long status);
 
@@ -49,9 +49,10 @@ namespace simulation {
 // What the module's registry opens found, as the module saw it.
 using KeyOpenObserver = std::function<void(const std::u16string& subKey, const std::string& outcome)>;
 
-// Puts the loaded module on the simulated computer, or with `real` on the
-// one kvhost runs on. False, with a reason, if the module cannot be wired.
-bool Attach(const sim::Module& module, bool real, std::string* error);
+// Puts the loaded module, called `name` in messages, on the simulated
+// computer, or with `real` on the one kvhost runs on. Throws InputError when
+// the module cannot be wired.
+void Attach(const sim::Module& module, const std::string& name, bool real);
 // The computer the module sees from the next call on (ignored on the real one).
 void Use(const Computer& computer);
 void ObserveKeyOpens(KeyOpenObserver observer);

@@ -37,16 +37,15 @@ void ForwardOpen(const WCHAR* subKey, void*) {
   State& state = Current();
   if (!state.observer) return;
   const std::u16string key(subKey);
-  const int product = state.real ? -1 : ProductOfKey(key);
-  state.observer(key, KeyOpenOutcome(product < 0 ? ERROR_FILE_NOT_FOUND : StatusOf(state.computer.products[product])));
+  const std::optional<std::size_t> product = state.real ? std::nullopt : ProductOfKey(key);
+  state.observer(key, KeyOpenOutcome(product ? StatusOf(state.computer.products[*product]) : ERROR_FILE_NOT_FOUND));
 }
 
 }  // namespace
 
-bool Attach(const sim::Module&, bool real, std::string*) {
+void Attach(const sim::Module&, const std::string&, bool real) {
   Current().real = real;
   kvplatform::SetKeyOpenObserver(ForwardOpen, nullptr);
-  return true;
 }
 
 void Use(const Computer& computer) {

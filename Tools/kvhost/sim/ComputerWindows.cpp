@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Computer.h"
+#include "Errors.h"
 #include "ImportPatch.h"
 
 namespace kvhost {
@@ -52,9 +53,9 @@ LSTATUS OpenSimulatedKey(HKEY root, LPCWSTR subKey, PHKEY result) {
   if (result == nullptr) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   if (root != HKEY_LOCAL_MACHINE || subKey == nullptr) return ERROR_FILE_NOT_FOUND;
-  const int product = ProductOfKey(reinterpret_cast<const char16_t*>(subKey));
-  if (product < 0) return ERROR_FILE_NOT_FOUND;
-  switch (Current().computer.products[product]) {
+  const std::optional<std::size_t> product = ProductOfKey(reinterpret_cast<const char16_t*>(subKey));
+  if (!product) return ERROR_FILE_NOT_FOUND;
+  switch (Current().computer.products[*product]) {
     case ProductState::kAbsent:
       return ERROR_FILE_NOT_FOUND;
     case ProductState::kAccessDenied:
@@ -146,7 +147,7 @@ int LoadStringIn(HINSTANCE instance, UINT id, WORD language, LPWSTR buffer, int 
   return copied;
 }
 
-bool Attach(const sim::Module& module, bool real, std::string* error) {
+void Attach(const sim::Module& module, const std::string& name, bool real) {
   State& state = Current();
   state.real = real;
   HMODULE advapi = GetModuleHandleW(L"advapi32.dll");
@@ -170,11 +171,9 @@ bool Attach(const sim::Module& module, bool real, std::string* error) {
     const bool registry = std::strcmp(hook.dll, "advapi32.dll") == 0;
     if (real && !registry) continue;
     if (PatchImport(handle, hook.dll, hook.function, hook.replacement) != nullptr || real) continue;
-    *error = std::string("the module does not import ") + hook.dll + "!" + hook.function +
-             ", so its computer cannot be simulated (--real-computer runs it on this one)";
-    return false;
+    throw InputError(name + ": the module does not import " + hook.dll + "!" + hook.function +
+                     ", so its computer cannot be simulated (--real-computer runs it on this one)");
   }
-  return true;
 }
 
 void Use(const Computer& computer) {

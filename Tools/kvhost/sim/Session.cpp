@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "Errors.h"
 #include "ModuleFile.h"
 #include "Text.h"
 
@@ -13,39 +14,31 @@ std::string Plural(long n, const char* one, const char* many) {
 
 }  // namespace
 
-bool LoadModule(sim::Module* module, const std::string& modulePath, std::string* error) {
+void LoadModule(sim::Module* module, const std::string& modulePath) {
   // A bare file name is a file here: the loaders would search their library paths for it.
   const bool bare = modulePath.find_first_of("/\\") == std::string::npos;
   const std::string path = bare ? "./" + modulePath : modulePath;
   std::string reason;
-  if (module->Load(path, &reason)) return true;
-  *error = "cannot load the module " + modulePath + ": " + WhyNotLoaded(path, reason);
-  return false;
-}
-
-bool Session::Open(const std::string& modulePath, bool realComputer, std::string* error) {
-  if (!LoadModule(&module_, modulePath, error)) return false;
-  return Attach(modulePath, realComputer, error);
-}
-
-bool Session::OpenProgram(std::string* error) {
-  std::string reason;
-  if (!module_.LoadProgram(&reason)) {
-    *error = "cannot open the program itself: " + reason;
-    return false;
+  if (!module->Load(path, &reason)) {
+    throw InputError("cannot load the module " + modulePath + ": " + WhyNotLoaded(path, reason));
   }
-  return Attach("the program", /*realComputer=*/false, error);
 }
 
-bool Session::Attach(const std::string& modulePath, bool realComputer, std::string* error) {
+void Session::Open(const std::string& modulePath, bool realComputer) {
+  LoadModule(&module_, modulePath);
+  Attach(modulePath, realComputer);
+}
+
+void Session::OpenProgram() {
   std::string reason;
+  if (!module_.LoadProgram(&reason)) throw InputError("cannot open the program itself: " + reason);
+  Attach("the program", /*realComputer=*/false);
+}
+
+void Session::Attach(const std::string& modulePath, bool realComputer) {
   real_ = realComputer;
-  if (!simulation::Attach(module_, realComputer, &reason)) {
-    *error = modulePath + ": " + reason;
-    return false;
-  }
+  simulation::Attach(module_, modulePath, realComputer);
   simulation::Use(computer_);
-  return true;
 }
 
 void Session::SetComputer(const Computer& computer) {

@@ -28,15 +28,16 @@ struct ActionRun {
 };
 
 // Loads the module at `modulePath`, a bare file name counting as one in the
-// working directory; false with "cannot load the module PATH: why" in words.
-bool LoadModule(sim::Module* module, const std::string& modulePath, std::string* error);
+// working directory. Throws InputError "cannot load the module PATH: why", in words.
+void LoadModule(sim::Module* module, const std::string& modulePath);
 
 class Session {
  public:
-  // Loads the module and puts it on the simulated computer, or on the real one.
-  bool Open(const std::string& modulePath, bool realComputer, std::string* error);
+  // Loads the module and puts it on the simulated computer, or on the real one;
+  // throws InputError when it cannot.
+  void Open(const std::string& modulePath, bool realComputer);
   // The module linked into the program itself (a fuzzer), on the simulated computer.
-  bool OpenProgram(std::string* error);
+  void OpenProgram();
   bool Exports(const sim::ActionRow& action) const { return module_.Find(action.name) != nullptr; }
 
   void SetComputer(const Computer& computer);
@@ -49,7 +50,7 @@ class Session {
   ActionRun Run(const sim::ActionRow& action, const HostBehaviour& behaviour);
 
  private:
-  bool Attach(const std::string& modulePath, bool realComputer, std::string* error);
+  void Attach(const std::string& modulePath, bool realComputer);
 
   sim::Module module_;
   SimulatedHost host_;
