@@ -39,13 +39,13 @@ State& Current() {
 // The handles of the simulated product keys: one distinct address per product.
 char g_keyHandles[kProductCount];
 
-HKEY HandleOf(int product) { return reinterpret_cast<HKEY>(&g_keyHandles[product]); }
+HKEY HandleOf(std::size_t product) { return reinterpret_cast<HKEY>(&g_keyHandles[product]); }
 
-int ProductOfHandle(HKEY key) {
+bool IsProductHandle(HKEY key) {
   for (std::size_t i = 0; i < kProductCount; ++i) {
-    if (key == HandleOf(static_cast<int>(i))) return static_cast<int>(i);
+    if (key == HandleOf(i)) return true;
   }
-  return -1;
+  return false;
 }
 
 // The simulated registry holds the four product keys and nothing else.
@@ -63,7 +63,7 @@ LSTATUS OpenSimulatedKey(HKEY root, LPCWSTR subKey, PHKEY result) {
     case ProductState::kInstalled:
       break;
   }
-  *result = HandleOf(product);
+  *result = HandleOf(*product);
   return ERROR_SUCCESS;
 }
 
@@ -80,9 +80,9 @@ LSTATUS WINAPI HookOpenKey(HKEY root, LPCWSTR subKey, DWORD options, REGSAM acce
 
 LSTATUS WINAPI HookCloseKey(HKEY key) {
   State& state = Current();
-  const LSTATUS status = state.real                  ? state.realCloseKey(key)
-                         : ProductOfHandle(key) >= 0 ? ERROR_SUCCESS
-                                                     : ERROR_INVALID_HANDLE;
+  const LSTATUS status = state.real             ? state.realCloseKey(key)
+                         : IsProductHandle(key) ? ERROR_SUCCESS
+                                                : ERROR_INVALID_HANDLE;
   if (status == ERROR_SUCCESS) --state.openKeys;
   return status;
 }
