@@ -7,7 +7,8 @@
 #include <map>
 
 #include "Commands.h"
-#include "Scenario.h"
+#include "Errors.h"
+#include "Names.h"
 
 #ifndef KV_VERSION
 #error "the build passes kvhost's version as KV_VERSION"

@@ -3,7 +3,7 @@
 #include "Commands.h"
 #include "ExploreReader.h"
 #include "Exploring.h"
-#include "Scenario.h"
+#include "JsonFile.h"
 #include "Text.h"
 
 namespace kvhost {

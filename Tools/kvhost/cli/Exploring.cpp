@@ -1,7 +1,7 @@
 #include "Exploring.h"
 
 #include "Errors.h"
-#include "Scenario.h"
+#include "Names.h"
 
 namespace kvhost {
 

@@ -6,6 +6,7 @@
 #include "Errors.h"
 #include "EventJson.h"
 #include "JsonText.h"
+#include "Names.h"
 #include "Play.h"
 #include "Scenario.h"
 #include "Session.h"

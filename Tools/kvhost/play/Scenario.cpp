@@ -340,36 +340,11 @@ class Reader {
   std::optional<std::string> page_;  // its page's name, when it is a page
 };
 
-// "FILE:LINE:COLUMN: what is wrong" for a text that is not a document kvhost reads.
-Json ParseJsonText(const std::string& path, const std::string& text) {
-  try {
-    return ParseJson(text);
-  } catch (const JsonTextProblem& problem) {
-    throw InputError(path + ":" + PositionText(PositionOf(text, problem.byte)) + ": " + problem.message);
-  }
-}
-
-[[noreturn]] void TooLarge(const std::string& path) {
-  throw InputError(path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB, more than a scenario can be");
-}
-
-void ReadFile(const std::string& path, std::string* text) {
-  bool tooLarge = false;
-  if (ReadWholeFile(path, text, kMaxFileBytes, &tooLarge)) return;
-  if (tooLarge) TooLarge(path);
-  throw InputError(path + ": cannot be read");
-}
-
 }  // namespace
-
-Json ReadJsonFile(const std::string& path, std::string* text) {
-  ReadFile(path, text);
-  return ParseJsonText(path, *text);
-}
 
 Scenario LoadScenario(const std::string& path) {
   std::string text;
-  ReadFile(path, &text);
+  ReadTextFile(path, &text);
   return ParseScenario(path, text);
 }
 
@@ -397,34 +372,6 @@ Scenario ParseScenario(const std::string& path, const std::string& text) {
 
 std::string PlaceText(const Scenario& scenario, const std::string& path) {
   return scenario.file + ":" + PositionText(scenario.places.Find(path));
-}
-
-const sim::ActionRow& ActionNamed(const std::string& name) {
-  const sim::ActionRow* action = sim::FindAction(name);
-  if (action == nullptr) throw InputError("unknown action \"" + name + "\" (kvhost list shows the module's actions)");
-  return *action;
-}
-
-std::size_t ProductNamed(const std::string& name) {
-  const std::optional<std::size_t> product = FindProduct(name);
-  if (!product) throw InputError("unknown product \"" + name + "\" (one of " + ProductChoices() + ")");
-  return *product;
-}
-
-WORD LanguageNamed(const std::string& name) {
-  const std::optional<WORD> language = FindLanguage(name);
-  if (!language) {
-    throw InputError("unknown language \"" + name +
-                     "\" (a name such as de, de-AT or zh-TW, or a language id such as 0x0C07; kvhost list languages "
-                     "shows the names)");
-  }
-  return *language;
-}
-
-VersionRow WindowsNamed(const std::string& name) {
-  const std::optional<VersionRow> version = FindWindowsVersion(name);
-  if (!version) throw InputError("unknown Windows version \"" + name + "\" (one of " + WindowsChoices() + ")");
-  return *version;
 }
 
 }  // namespace kvhost

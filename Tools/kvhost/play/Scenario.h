@@ -12,7 +12,9 @@
 #include "Catalog.h"
 #include "Computer.h"
 #include "Errors.h"
+#include "JsonFile.h"
 #include "JsonText.h"
+#include "Names.h"
 #include "Session.h"
 #include "Text.h"
 
@@ -67,17 +69,12 @@ struct Scenario {
   JsonPlaces places;
 };
 
-// What a scenario file may hold, each refused with a message of its own.
-// Real scenarios are a few kilobytes of a few dozen steps; the caps keep a
-// file fed by mistake (a log, /dev/zero, a generated monster) to a second.
-constexpr std::size_t kMaxFileBytes = 32u << 20;
+// What a scenario file may hold beyond what any JSON file may (JsonFile.h),
+// each refused with a message of its own. Real scenarios are a few kilobytes
+// of a few dozen steps; the caps keep a file fed by mistake (a log, a
+// generated monster) to a second.
 constexpr std::size_t kMaxSteps = 100000;
 constexpr std::size_t kMaxProperties = 100000;  // in one object of properties
-
-// A JSON file as kvhost reads it: at most kMaxFileBytes, nested at most
-// kMaxJsonDepth levels. Throws InputError, "FILE:LINE:COLUMN: what is wrong";
-// the text read is left in *text.
-Json ReadJsonFile(const std::string& path, std::string* text);
 
 // Reads and checks a scenario file. Throws InputError, one line that begins
 // "FILE:LINE:COLUMN: ", naming the step (counted as the trace counts them)
@@ -87,11 +84,5 @@ Scenario LoadScenario(const std::string& path);
 Scenario ParseScenario(const std::string& path, const std::string& text);
 // "FILE:LINE:COLUMN" of a place in the scenario's file.
 std::string PlaceText(const Scenario& scenario, const std::string& path);
-
-// The command line's names, with the same errors as in a scenario.
-const sim::ActionRow& ActionNamed(const std::string& name);
-std::size_t ProductNamed(const std::string& name);
-WORD LanguageNamed(const std::string& name);
-VersionRow WindowsNamed(const std::string& name);
 
 }  // namespace kvhost
