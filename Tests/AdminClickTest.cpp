@@ -1,6 +1,7 @@
 // The administration tools click handler: the prerequisite of an installed
 // workstation or server product, and no upgrade over an earlier copy.
 #include <algorithm>
+#include <optional>
 
 #include "Support/ActionTest.h"
 
@@ -11,23 +12,23 @@ struct AdminClickCase {
   const char* box;           // null: absent
   const char* installState;  // null: absent
   std::vector<Product> installed;
-  std::vector<Product> probed;  // in order
-  unsigned message;             // 0: none
-  const char* actionWritten;    // null: not written
+  std::vector<Product> probed;    // in order
+  std::optional<TextId> message;  // none: no warning
+  const char* actionWritten;      // null: not written
   bool clearsBox;
 };
 
 using P = Product;
 
 const AdminClickCase kCases[] = {
-    {"NoProductNotInstalled", "true", "0", {}, {P::kWorkstation, P::kServer}, 108, nullptr, true},
-    {"NoProductInstalled", "true", "1", {}, {P::kWorkstation, P::kServer}, 108, "", true},
+    {"NoProductNotInstalled", "true", "0", {}, {P::kWorkstation, P::kServer}, TextId::kProductNeeded, nullptr, true},
+    {"NoProductInstalled", "true", "1", {}, {P::kWorkstation, P::kServer}, TextId::kProductNeeded, "", true},
     {"WorkstationEarlierCopyNotInstalled",
      "true",
      "0",
      {P::kWorkstation, P::kAdminTools},
      {P::kWorkstation, P::kAdminTools},
-     109,
+     TextId::kAdminToolsInstalled,
      nullptr,
      false},
     {"WorkstationEarlierCopyInstalled",
@@ -35,7 +36,7 @@ const AdminClickCase kCases[] = {
      "1",
      {P::kWorkstation, P::kAdminTools},
      {P::kWorkstation, P::kAdminTools},
-     109,
+     TextId::kAdminToolsInstalled,
      "",
      false},
     {"ServerEarlierCopyNotInstalled",
@@ -43,7 +44,7 @@ const AdminClickCase kCases[] = {
      "0",
      {P::kServer, P::kAdminTools},
      {P::kWorkstation, P::kServer, P::kAdminTools},
-     109,
+     TextId::kAdminToolsInstalled,
      nullptr,
      false},
     {"ServerEarlierCopyInstalled",
@@ -51,29 +52,50 @@ const AdminClickCase kCases[] = {
      "1",
      {P::kServer, P::kAdminTools},
      {P::kWorkstation, P::kServer, P::kAdminTools},
-     109,
+     TextId::kAdminToolsInstalled,
      "",
      false},
-    {"WorkstationNotInstalled", "true", "0", {P::kWorkstation}, {P::kWorkstation, P::kAdminTools}, 0, "install", false},
-    {"WorkstationInstalled", "true", "1", {P::kWorkstation}, {P::kWorkstation, P::kAdminTools}, 0, "", false},
+    {"WorkstationNotInstalled",
+     "true",
+     "0",
+     {P::kWorkstation},
+     {P::kWorkstation, P::kAdminTools},
+     std::nullopt,
+     "install",
+     false},
+    {"WorkstationInstalled",
+     "true",
+     "1",
+     {P::kWorkstation},
+     {P::kWorkstation, P::kAdminTools},
+     std::nullopt,
+     "",
+     false},
     {"ServerNotInstalled",
      "true",
      "0",
      {P::kServer},
      {P::kWorkstation, P::kServer, P::kAdminTools},
-     0,
+     std::nullopt,
      "install",
      false},
-    {"ServerInstalled", "true", "1", {P::kServer}, {P::kWorkstation, P::kServer, P::kAdminTools}, 0, "", false},
-    {"ClearedInstalled", "", "1", {P::kWorkstation, P::kServer, P::kAdminTools}, {}, 0, "remove", false},
-    {"ClearedNotInstalled", "", "0", {P::kWorkstation, P::kServer, P::kAdminTools}, {}, 0, "", false},
+    {"ServerInstalled",
+     "true",
+     "1",
+     {P::kServer},
+     {P::kWorkstation, P::kServer, P::kAdminTools},
+     std::nullopt,
+     "",
+     false},
+    {"ClearedInstalled", "", "1", {P::kWorkstation, P::kServer, P::kAdminTools}, {}, std::nullopt, "remove", false},
+    {"ClearedNotInstalled", "", "0", {P::kWorkstation, P::kServer, P::kAdminTools}, {}, std::nullopt, "", false},
     // Both prerequisites present: only the workstation probe of the two runs.
     {"BothProducts",
      "true",
      "0",
      {P::kWorkstation, P::kServer},
      {P::kWorkstation, P::kAdminTools},
-     0,
+     std::nullopt,
      "install",
      false},
     {"EarlierCopyWithoutPrerequisite",
@@ -81,12 +103,12 @@ const AdminClickCase kCases[] = {
      "0",
      {P::kAdminTools},
      {P::kWorkstation, P::kServer},
-     108,
+     TextId::kProductNeeded,
      nullptr,
      true},
-    {"BoxCapitalTrue", "True", "1", {P::kWorkstation}, {}, 0, "remove", false},
-    {"BoxAbsentInstallStateAbsent", nullptr, nullptr, {}, {}, 0, "remove", false},
-    {"InstallStateAbsentRefused", "true", nullptr, {}, {P::kWorkstation, P::kServer}, 108, "", true},
+    {"BoxCapitalTrue", "True", "1", {P::kWorkstation}, {}, std::nullopt, "remove", false},
+    {"BoxAbsentInstallStateAbsent", nullptr, nullptr, {}, {}, std::nullopt, "remove", false},
+    {"InstallStateAbsentRefused", "true", nullptr, {}, {P::kWorkstation, P::kServer}, TextId::kProductNeeded, "", true},
 };
 
 void PrintTo(const AdminClickCase& click, std::ostream* out) { *out << click.name; }
@@ -111,12 +133,13 @@ TEST_P(AdminClick, FollowsTheRule) {
       expected.push_back(Log(FoundSentence(product)));
     }
   }
-  if (click.message != 0) expected.push_back(Warning(click.message, 104));
+  if (click.message) expected.push_back(Warning(*click.message, TextId::kAdminCaption));
   if (click.actionWritten) expected.push_back(Set("FEATURE[TavroAdminTool].actionState", click.actionWritten));
   if (click.clearsBox) expected.push_back(Set("TAVROADMINTOOL", ""));
   EXPECT_EQ(host.Calls(), expected);
 
-  EXPECT_EQ(host.Get("FEATURE[TavroAdminTool].actionState"), click.actionWritten ? click.actionWritten : "previous");
+  EXPECT_EQ(host.Get("FEATURE[TavroAdminTool].actionState"),
+            std::string(click.actionWritten ? click.actionWritten : "previous"));
   EXPECT_EQ(host.Get("SKARNTOOL"), "true");
   EXPECT_EQ(host.Get("FEATURE[SkarnTool].actionState"), "install");
 }

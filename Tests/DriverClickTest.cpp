@@ -88,7 +88,7 @@ TEST_F(ActionTest, DriverClickTouchesNoOtherFeature) {
   Run("Clicked_ValiditySecure2");
   for (const Handler& handler : kHandlers) {
     const std::string id = handler.featureId;
-    EXPECT_EQ(host.Get("FEATURE[" + id + "].actionState"), id == "ValiditySecure2" ? "install" : "keep");
+    EXPECT_EQ(host.Get("FEATURE[" + id + "].actionState"), std::string(id == "ValiditySecure2" ? "install" : "keep"));
   }
 }
 

@@ -13,12 +13,13 @@ struct Edition {
   const char* otherBox;
   const char* other;  // feature id
   Product otherProduct;
-  unsigned otherInstalledMessage;
+  TextId otherInstalledMessage;
 };
 
 const Edition kEditions[] = {
-    {"Clicked_TavroWS", "TavroWS", "TAVROWS", "TAVROKIOSK", "TavroKiosk", Product::kKiosk, 106},
-    {"Clicked_TavroKiosk", "TavroKiosk", "TAVROKIOSK", "TAVROWS", "TavroWS", Product::kWorkstation, 107},
+    {"Clicked_TavroWS", "TavroWS", "TAVROWS", "TAVROKIOSK", "TavroKiosk", Product::kKiosk, TextId::kKioskInstalled},
+    {"Clicked_TavroKiosk", "TavroKiosk", "TAVROKIOSK", "TAVROWS", "TavroWS", Product::kWorkstation,
+     TextId::kWorkstationInstalled},
 };
 
 enum class Refusal { kNone, kBothTicked, kOtherInstalled };
@@ -90,13 +91,15 @@ TEST_P(EditionClick, FollowsTheRule) {
     expected.push_back(Probe(edition.otherProduct));
     if (click.otherProduct == KeyState::kPresent) expected.push_back(Log(FoundSentence(edition.otherProduct)));
   }
-  if (click.refusal == Refusal::kBothTicked) expected.push_back(Warning(105, 103));
-  if (click.refusal == Refusal::kOtherInstalled) expected.push_back(Warning(edition.otherInstalledMessage, 103));
+  if (click.refusal == Refusal::kBothTicked)
+    expected.push_back(Warning(TextId::kEditionsExclusive, TextId::kClientCaption));
+  if (click.refusal == Refusal::kOtherInstalled)
+    expected.push_back(Warning(edition.otherInstalledMessage, TextId::kClientCaption));
   if (click.actionWritten) expected.push_back(Set(ownAction, click.actionWritten));
   if (click.clearsBox) expected.push_back(Set(edition.ownBox, ""));
   EXPECT_EQ(host.Calls(), expected);
 
-  EXPECT_EQ(host.Get(ownAction), click.actionWritten ? click.actionWritten : "previous");
+  EXPECT_EQ(host.Get(ownAction), std::string(click.actionWritten ? click.actionWritten : "previous"));
   // The other edition keeps its box and its request.
   EXPECT_EQ(host.Get(edition.otherBox), click.otherBox ? std::optional<std::string>(click.otherBox) : std::nullopt);
   EXPECT_EQ(host.Get(otherAction), "install");

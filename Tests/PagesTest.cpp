@@ -76,7 +76,7 @@ TEST_P(WindowsVersionTable, FlagsXpFirstOnClientPageSetUpAndValidation) {
   EXPECT_EQ(Run("ValidateClientFeatures"), S_OK);
   const HostCalls calls = host.Calls();
   EXPECT_EQ(calls.front(), version.xp ? Set("XP", "1") : Get("FEATURE[TavroWS].installState"));
-  EXPECT_EQ(host.Get("XP"), version.xp ? "1" : "before");
+  EXPECT_EQ(host.Get("XP"), std::string(version.xp ? "1" : "before"));
   testplatform::SetWindowsVersion(2, 10, 0, false);
 }
 
@@ -136,7 +136,7 @@ TEST_P(AdminPage, PreselectsOrWithdrawsTheTools) {
     expected.insert(expected.end(),
                     {Log(FoundSentence(c.probed.back())), Set("FEATURE[TavroAdminTool].actionState", c.written)});
   EXPECT_EQ(host.Calls(), expected);
-  EXPECT_EQ(host.Get("FEATURE[TavroAdminTool].actionState"), c.written ? c.written : "held");
+  EXPECT_EQ(host.Get("FEATURE[TavroAdminTool].actionState"), std::string(c.written ? c.written : "held"));
   EXPECT_EQ(host.Get("FEATURE[SkarnTool].actionState"), "held");
 }
 

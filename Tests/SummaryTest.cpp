@@ -96,7 +96,8 @@ void PrintTo(const ChangeCase& c, std::ostream* out) { *out << c.name; }
 
 std::string Line(const Row& row, Verb verb) {
   if (verb == Verb::kNone) return std::string();
-  return std::string(row.label) + " (" + TextOfRun(verb == Verb::kInstall ? 101 : 102) + ")\n\n";
+  return std::string(row.label) + " (" + TextOfRun(verb == Verb::kInstall ? TextId::kInstall : TextId::kRemove) +
+         ")\n\n";
 }
 
 class MaintenanceSummary : public ActionTest, public ::testing::WithParamInterface<ChangeCase> {};
@@ -142,8 +143,8 @@ TEST_F(LocalizedMaintenanceSummary, OfKioskRemovedAndFelicaAdded) {
   host.Set("FEATURE[TavroAdminTool].actionState", "install");
   host.Set("FEATURE[TavroAdminTool].installState", "0");
   EXPECT_EQ(Run("InitMaintSummary"), S_OK);
-  EXPECT_EQ(host.Get("KVInstallSummary"),
-            "Tavro Halvane Kiosk (" + TextOfRun(102) + ")\n\nFelica Driver (" + TextOfRun(101) + ")\n\n");
+  EXPECT_EQ(host.Get("KVInstallSummary"), "Tavro Halvane Kiosk (" + TextOfRun(TextId::kRemove) +
+                                              ")\n\nFelica Driver (" + TextOfRun(TextId::kInstall) + ")\n\n");
 }
 
 TEST_F(ActionTest, MaintenanceSummaryWithNothingToChangeIsEmpty) {
@@ -171,9 +172,9 @@ TEST_F(ActionTest, MaintenanceSummaryVerbsFollowTheLocale) {
     setenv("LC_ALL", locale.locale, 1);
     kvplatform::LocaleChanged();
     EXPECT_EQ(Run("InitMaintSummary"), S_OK);
-    EXPECT_EQ(host.Get("KVInstallSummary"), "Tavro Halvane Kiosk (" + TextIn(locale.language, 102) +
+    EXPECT_EQ(host.Get("KVInstallSummary"), "Tavro Halvane Kiosk (" + TextIn(locale.language, TextId::kRemove) +
                                                 ")\n\nContactless/Proximity Cards Driver (XP only) (" +
-                                                TextIn(locale.language, 101) + ")\n\n");
+                                                TextIn(locale.language, TextId::kInstall) + ")\n\n");
   }
   setenv("LC_ALL", "en_US.UTF-8", 1);
   kvplatform::LocaleChanged();

@@ -17,12 +17,13 @@ struct Edition {
   const char* other;
   const char* otherRequestedSentence;
   Product otherProduct;
-  unsigned otherInstalledMessage;
+  TextId otherInstalledMessage;
 };
 
 const Edition kEditions[] = {
-    {"ValidateTavroWS", "TavroWS", "TavroKiosk", "Tavro Kiosk is checked", Product::kKiosk, 106},
-    {"ValidateTavroKiosk", "TavroKiosk", "TavroWS", "Tavro WS is checked", Product::kWorkstation, 107},
+    {"ValidateTavroWS", "TavroWS", "TavroKiosk", "Tavro Kiosk is checked", Product::kKiosk, TextId::kKioskInstalled},
+    {"ValidateTavroKiosk", "TavroKiosk", "TavroWS", "Tavro WS is checked", Product::kWorkstation,
+     TextId::kWorkstationInstalled},
 };
 
 enum class Refusal { kNone, kBothRequested, kOtherInstalled };
@@ -72,13 +73,14 @@ TEST_P(EditionValidation, FollowsTheRule) {
   if (c.readsOther) expected.push_back(Get(other));
   if (c.refusal == Refusal::kBothRequested) {
     expected.push_back(Log(edition.otherRequestedSentence));
-    expected.push_back(Warning(105, 103));
+    expected.push_back(Warning(TextId::kEditionsExclusive, TextId::kClientCaption));
   }
   if (c.probes) {
     expected.push_back(Probe(edition.otherProduct));
     if (c.otherProduct == KeyState::kPresent) expected.push_back(Log(FoundSentence(edition.otherProduct)));
   }
-  if (c.refusal == Refusal::kOtherInstalled) expected.push_back(Warning(edition.otherInstalledMessage, 103));
+  if (c.refusal == Refusal::kOtherInstalled)
+    expected.push_back(Warning(edition.otherInstalledMessage, TextId::kClientCaption));
   if (c.refusal != Refusal::kNone) expected.push_back(Set(own, ""));
   EXPECT_EQ(host.Calls(), expected);
   // The other edition's request is never touched.
@@ -103,7 +105,7 @@ TEST_F(ActionTest, BothEditionsValidatedInTurnLeaveTheSecondRequested) {
                               Log("FEATURE[TavroWS].actionState = 'install'"),
                               Get("FEATURE[TavroKiosk].actionState"),
                               Log("Tavro Kiosk is checked"),
-                              Warning(105, 103),
+                              Warning(TextId::kEditionsExclusive, TextId::kClientCaption),
                               Set("FEATURE[TavroWS].actionState", ""),
                               Get("FEATURE[TavroKiosk].actionState"),
                               Log("FEATURE[TavroKiosk].actionState = 'install'"),
@@ -160,7 +162,7 @@ TEST_P(AdminValidation, FollowsTheRule) {
     }
   }
   if (c.refused) {
-    expected.push_back(Warning(108, 104));
+    expected.push_back(Warning(TextId::kProductNeeded, TextId::kAdminCaption));
     expected.push_back(Set("FEATURE[TavroAdminTool].actionState", ""));
   }
   EXPECT_EQ(host.Calls(), expected);
@@ -207,7 +209,7 @@ TEST_P(TickInstalled, ClientPageTicksEveryInstalledFeatureInTableOrder) {
   if (xp) expected.insert(expected.begin(), Set("XP", "1"));
   EXPECT_EQ(Run("ValidateClientFeatures"), S_OK);
   EXPECT_EQ(host.Calls(), expected);
-  EXPECT_EQ(host.Get("XP"), xp ? "1" : "left alone");
+  EXPECT_EQ(host.Get("XP"), std::string(xp ? "1" : "left alone"));
   for (const char* feature : kClientFeatures) {
     EXPECT_TRUE(host.Get(sim::CheckboxOf(feature)) == "true" || host.Get(sim::CheckboxOf(feature)) == "keep");
     EXPECT_EQ(host.Get(std::string("FEATURE[") + feature + "].actionState"), "keep");

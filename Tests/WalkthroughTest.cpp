@@ -64,12 +64,12 @@ TEST_F(ActionTest, KioskRefusedOnAWorkstationComputerThenMaintenance) {
   ASSERT_EQ(Run("Clicked_Felica"), S_OK);
   ASSERT_EQ(Run("ValidateTavroKiosk"), S_OK);
   ASSERT_EQ(Run("InitMaintSummary"), S_OK);
-  EXPECT_EQ(host.Get("KVInstallSummary"), "Felica Driver (" + TextOfRun(102) + ")\n\n");
+  EXPECT_EQ(host.Get("KVInstallSummary"), "Felica Driver (" + TextOfRun(TextId::kRemove) + ")\n\n");
   int messages = 0;
   for (const HostCall& call : host.Calls()) {
     if (call.operation == "ShowMessage") {
       ++messages;
-      EXPECT_EQ(call, Warning(107, 103));
+      EXPECT_EQ(call, Warning(TextId::kWorkstationInstalled, TextId::kClientCaption));
     }
   }
   EXPECT_EQ(messages, 1);

@@ -75,7 +75,7 @@ copy_tree() {
 # The tests that build their own tree (the interface probes) belong to the tree
 # that was configured, not to a copy of it.
 test_copy() {
-  ctest --test-dir "$work/tree" --exclude-regex '^release\.|^module\.internals-out-of-reach$' --output-on-failure --no-tests=error \
+  ctest --test-dir "$work/tree" --exclude-regex '^release\.|-out-of-reach$' --output-on-failure --no-tests=error \
     --parallel "${KV_SIGNED_TEST_JOBS:-8}"
 }
 pack_copy() {

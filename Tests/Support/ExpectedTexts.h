@@ -4,6 +4,22 @@
 
 #include <string>
 
+// The string table's ids, named by what their texts say: the tests' own names,
+// apart from the module's, so that a call reads Warning(TextId::kEditionsExclusive,
+// TextId::kClientCaption) and not two numbers.
+enum class TextId : unsigned {
+  kInstall = 101,  // the maintenance summary's verbs
+  kRemove = 102,
+  kClientCaption = 103,  // the captions of the two pages' warnings
+  kAdminCaption = 104,
+  kEditionsExclusive = 105,     // both editions requested
+  kKioskInstalled = 106,        // the workstation refused over an installed kiosk
+  kWorkstationInstalled = 107,  // the kiosk refused over an installed workstation
+  kProductNeeded = 108,         // the administration tools without the workstation or server
+  kAdminToolsInstalled = 109,   // the administration tools over an installed copy
+};
+constexpr unsigned IdOf(TextId text) { return static_cast<unsigned>(text); }
+
 struct ExpectedText {
   const char* language;
   unsigned short languageId;
@@ -156,4 +172,5 @@ inline std::string TextIn(unsigned short language, unsigned id) {
 // (United States) unless KV_EXPECT_LANGUAGE gives another language id (hex).
 unsigned short RunLanguage();
 
-inline std::string TextOfRun(unsigned id) { return TextIn(RunLanguage(), id); }
+inline std::string TextIn(unsigned short language, TextId text) { return TextIn(language, IdOf(text)); }
+inline std::string TextOfRun(TextId text) { return TextIn(RunLanguage(), IdOf(text)); }

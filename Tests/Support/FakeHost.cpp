@@ -22,6 +22,11 @@ std::ostream& operator<<(std::ostream& out, const HostCall& call) {
   return out << ")";
 }
 
+void PrintTo(const HostCalls& calls, std::ostream* out) {
+  *out << calls.size() << (calls.size() == 1 ? " call" : " calls") << (calls.empty() ? "" : ":");
+  for (std::size_t i = 0; i < calls.size(); ++i) *out << "\n      " << i + 1 << ". " << calls[i];
+}
+
 namespace {
 
 bool SameIid(const IID* a, const IID& b) { return a != nullptr && *a == b; }

@@ -19,6 +19,9 @@ struct HostCall {
 };
 std::ostream& operator<<(std::ostream& out, const HostCall& call);
 using HostCalls = std::vector<HostCall>;
+// A sequence as GoogleTest shows it in a failure: one call to a line, numbered
+// from 1, so that two long sequences can be compared by eye.
+void PrintTo(const HostCalls& calls, std::ostream* out);
 
 class FakeHost : public sim::Host {
  public:

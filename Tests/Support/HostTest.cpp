@@ -61,7 +61,7 @@ HostCall Get(const std::string& name) { return {"GetProperty", {name}}; }
 HostCall GetValue(const std::string& name) { return {"GetValue", {name}}; }
 HostCall Log(const std::string& line) { return {"WriteLog", {line}}; }
 HostCall Set(const std::string& name, const std::string& value) { return {"SetProperty", {name, value}}; }
-HostCall Warning(unsigned message, unsigned caption) {
+HostCall Warning(TextId message, TextId caption) {
   return {"ShowMessage", {TextOfRun(message), TextOfRun(caption), "48", "0"}};
 }
 HostCall Dialog(const std::string& name) { return {"ShowDialog", {name, "0"}}; }

@@ -42,7 +42,7 @@ HostCall Get(const std::string& name);
 HostCall GetValue(const std::string& name);
 HostCall Log(const std::string& line);
 HostCall Set(const std::string& name, const std::string& value);
-HostCall Warning(unsigned message, unsigned caption);  // in the run's language, style 48
+HostCall Warning(TextId message, TextId caption);  // in the run's language, style 48
 HostCall Dialog(const std::string& name);
 HostCall Probe(Product product);
 // The sentence a probe logs when it finds its product.

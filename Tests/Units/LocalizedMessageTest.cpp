@@ -48,13 +48,16 @@ TEST_F(WarningTest, ShowsOneMessageBoxWithTextCaptionAndWarningStyle) {
   Host session(api_);
   EXPECT_EQ(ShowLocalizedWarning(session, kAdminCaption, kAdminPrerequisiteMissing), S_OK);
   const unsigned short language = RunLanguage();
-  EXPECT_EQ(host.Calls(), (HostCalls{{"ShowMessage", {TextIn(language, 108), TextIn(language, 104), "48", "0"}}}));
+  EXPECT_EQ(
+      host.Calls(),
+      (HostCalls{{"ShowMessage",
+                  {TextIn(language, TextId::kProductNeeded), TextIn(language, TextId::kAdminCaption), "48", "0"}}}));
 }
 
 TEST_F(WarningTest, LoadsTextsInTheLanguageOfTheRun) {
   for (unsigned id = kFirstId; id <= kLastId; ++id) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(Load(static_cast<MessageId>(id)), TextOfRun(id));
+    EXPECT_EQ(Load(static_cast<MessageId>(id)), TextIn(RunLanguage(), id));
   }
 }
 

@@ -15,6 +15,8 @@
 #include "Files.h"
 #include "Scenario.h"
 
+namespace kvhost {
+
 namespace {
 
 using Args = std::vector<std::string>;
@@ -295,3 +297,5 @@ TEST(Console, RemembersTheFirstWriteThatFailed) {
 }
 
 }  // namespace
+
+}  // namespace kvhost

@@ -6,7 +6,7 @@
 #include "Crash.h"
 
 int main(int argc, char** argv) {
-  ExitOnCrash();
+  kvhost::ExitOnCrash();
   if (argc > 1 && std::strcmp(argv[1], "fault") == 0) {
     volatile int* volatile nowhere = nullptr;
     *nowhere = 1;

@@ -10,8 +10,11 @@
 #include "DecisionTable.h"
 #include "Files.h"
 #include "HtmlReport.h"
+#include "Markup.h"
 #include "Play.h"
 #include "Scenario.h"
+
+namespace kvhost {
 
 namespace {
 
@@ -143,11 +146,9 @@ TEST(ExploreHtmlReport, DrawsEachRowAndEscapesEveryText) {
   exploration.cases = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
   DecisionTable table;
   table.outcomes = {
-      Json::parse(R"({"result": "S_OK", "events": [{"type": "log", "text": "<u>logged</u>"},
-                   {"type": "write", "name": "<s>NAME</s>", "value": "<img src=x>"}]})"),
-      Json::parse(R"({"result": "E_INVALIDARG", "events": [
-                   {"type": "message", "caption": "<caption>", "text": "line\n<script>alert(1)</script>", "style": 48},
-                   {"type": "dialog", "name": "<KVDrivers>"}]})"),
+      {S_OK, {Event::Log(u"<u>logged</u>"), Event::Property(Event::Kind::kWrite, u"<s>NAME</s>", u"<img src=x>")}},
+      {E_INVALIDARG,
+       {Event::Message(u"<caption>", u"line\n<script>alert(1)</script>", 48), Event::Dialog(u"<KVDrivers>")}},
   };
   table.rows = {{{0b01, 0b11}, 0, 2, 0}, {{0b10, 0b10}, 1, 1, 3}, {{0b10, 0b01}, 0, 1, 2}};
 
@@ -188,8 +189,7 @@ TEST(ExploreHtmlReport, GivesAMessageBoxTheLanguageOfItsTexts) {
   }
   exploration.cases.resize(TableLanguages().count);
   DecisionTable table;
-  table.outcomes = {
-      Json::parse(R"({"result": "S_OK", "events": [{"type": "message", "caption": "c", "text": "t", "style": 64}]})")};
+  table.outcomes = {{S_OK, {Event::Message(u"c", u"t", 64)}}};
   const std::uint32_t all = (1u << TableLanguages().count) - 1;
   table.rows = {{{all}, 0, TableLanguages().count, 0}, {{0b1}, 0, 1, 0}};
   const std::string html = ExploreHtmlReport({exploration}, {table});
@@ -218,7 +218,7 @@ TEST(ExploreHtmlReport, DrawsTheRowsOfManyInputsAsCards) {
     exploration.cases = {Case(c.inputs, 0)};
     row.cases = 1;
     DecisionTable table;
-    table.outcomes = {Json::parse(R"({"result": "S_OK", "events": []})")};
+    table.outcomes = {Outcome{}};
     table.rows = {row};
     const std::string html = ExploreHtmlReport({exploration}, {table});
     EXPECT_EQ(Occurrences(html, c.table), 1u) << c.inputs << " inputs";
@@ -227,3 +227,5 @@ TEST(ExploreHtmlReport, DrawsTheRowsOfManyInputsAsCards) {
 }
 
 }  // namespace
+
+}  // namespace kvhost

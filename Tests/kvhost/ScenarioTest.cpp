@@ -11,6 +11,8 @@
 #include "JsonText.h"
 #include "Scenario.h"
 
+namespace kvhost {
+
 namespace {
 
 // A scenario file of its own for each case, removed afterwards.
@@ -233,3 +235,5 @@ TEST(Layout, KeepsShortValuesOnALineAndIsStable) {
 }
 
 }  // namespace
+
+}  // namespace kvhost

@@ -11,12 +11,16 @@
 #include "Catalog.h"
 #include "Computer.h"
 #include "Host.h"
+#include "Junit.h"
+#include "Markup.h"
 #include "ModuleFile.h"
 #include "Play.h"
 #include "Text.h"
 #include "Trace.h"
 #include "setuphostsim/Module.h"
 #include "setuphostsim/Text.h"
+
+namespace kvhost {
 
 namespace {
 
@@ -125,15 +129,14 @@ TEST(Catalog, ReadsWindowsVersions) {
       {"8.1", 6, 3, 9600}, {"10", 10, 0, 19045}, {"5.1", 5, 1, 0},       {"6.1.7601", 6, 1, 7601},
   };
   for (const auto& expected : cases) {
-    VersionRow version{};
-    ASSERT_TRUE(FindWindowsVersion(expected.text, &version)) << expected.text;
-    EXPECT_EQ(version.major, expected.major) << expected.text;
-    EXPECT_EQ(version.minor, expected.minor) << expected.text;
-    EXPECT_EQ(version.build, expected.build) << expected.text;
+    const std::optional<VersionRow> version = FindWindowsVersion(expected.text);
+    ASSERT_TRUE(version) << expected.text;
+    EXPECT_EQ(version->major, expected.major) << expected.text;
+    EXPECT_EQ(version->minor, expected.minor) << expected.text;
+    EXPECT_EQ(version->build, expected.build) << expected.text;
   }
   for (const char* text : {"", "5", "5.", ".1", "5..1", "5.1.2.3", "x.1", "0x5.1", "5.1 ", "95"}) {
-    VersionRow version{};
-    EXPECT_FALSE(FindWindowsVersion(text, &version)) << '"' << text << '"';
+    EXPECT_FALSE(FindWindowsVersion(text)) << '"' << text << '"';
   }
 }
 
@@ -151,13 +154,10 @@ TEST(Catalog, NamesResults) {
   };
   for (const auto& expected : cases) {
     EXPECT_EQ(ResultName(expected.result), expected.name);
-    HRESULT parsed = 12345;
-    ASSERT_TRUE(ParseResult(expected.name, &parsed)) << expected.name;
-    EXPECT_EQ(parsed, expected.result) << expected.name;
+    EXPECT_EQ(ParseResult(expected.name), expected.result) << expected.name;
   }
-  HRESULT parsed = 0;
-  EXPECT_FALSE(ParseResult("E_FAIL", &parsed));
-  EXPECT_FALSE(ParseResult("0x100000000", &parsed));
+  EXPECT_EQ(ParseResult("E_FAIL"), std::nullopt);
+  EXPECT_EQ(ParseResult("0x100000000"), std::nullopt);
 }
 
 TEST(Catalog, KnowsEachProductKey) {
@@ -171,16 +171,16 @@ TEST(Catalog, KnowsEachProductKey) {
       {"admin-tools", u"Software\\Kelvorin\\Products\\Tavro Administration Tools"},
   };
   for (const auto& product : expected) {
-    const int index = FindProduct(product.id);
-    ASSERT_GE(index, 0) << product.id;
-    EXPECT_EQ(std::u16string(Products().begin()[index].subKey), product.subKey);
+    const std::optional<std::size_t> index = FindProduct(product.id);
+    ASSERT_TRUE(index) << product.id;
+    EXPECT_EQ(std::u16string(Products().begin()[*index].subKey), product.subKey);
     EXPECT_EQ(ProductOfKey(product.subKey), index);
     std::u16string shouted = product.subKey;
     for (char16_t& c : shouted) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
     EXPECT_EQ(ProductOfKey(shouted), index) << "registry paths ignore case";
   }
-  EXPECT_EQ(ProductOfKey(u"Software\\Kelvorin\\Products"), -1);
-  EXPECT_EQ(ProductOfKey(u"Software\\Kelvorin\\Products\\Tavro Kiosk\\Extra"), -1);
+  EXPECT_EQ(ProductOfKey(u"Software\\Kelvorin\\Products"), std::nullopt);
+  EXPECT_EQ(ProductOfKey(u"Software\\Kelvorin\\Products\\Tavro Kiosk\\Extra"), std::nullopt);
   EXPECT_EQ(FindProduct("tavro kiosk"), FindProduct("kiosk"));
 }
 
@@ -458,3 +458,5 @@ TEST_F(WindowsStrings, HonoursTheBufferLimit) {
 #endif
 
 }  // namespace
+
+}  // namespace kvhost

@@ -19,6 +19,7 @@
 #include "Text.h"
 #include "setuphostsim/Text.h"
 
+namespace kvhost {
 namespace {
 
 struct Fault : std::runtime_error {
@@ -179,6 +180,9 @@ class Checker {
 };
 
 }  // namespace
+}  // namespace kvhost
+
+using namespace kvhost;
 
 int main(int argc, char** argv) {
 #if defined(_WIN32)

@@ -17,11 +17,15 @@
 #include "Listing.h"
 #include "Play.h"
 #include "Record.h"
+#include "RunJson.h"
+#include "RunTrace.h"
 #include "Scenario.h"
 #include "Session.h"
 #include "Text.h"
 #include "Trace.h"
 #include "setuphostsim/Module.h"
+
+using namespace kvhost;  // the glue speaks kvhost's own types throughout
 
 namespace {
 
@@ -111,8 +115,12 @@ extern "C" {
 // Every name a scenario can use, as `kvhost list --json` gives them.
 EMSCRIPTEN_KEEPALIVE const char* kv_catalog() {
   sim::Module module;
-  std::string error;
-  const bool loaded = LoadModule(&module, kModuleFile, &error);
+  bool loaded = true;
+  try {
+    LoadModule(&module, kModuleFile);
+  } catch (const InputError&) {
+    loaded = false;
+  }
   const Listing listing = MakeListing({}, [&](const char* name) { return loaded && module.Find(name) != nullptr; });
   return Answer(listing.json);
 }
@@ -127,7 +135,11 @@ EMSCRIPTEN_KEEPALIVE const char* kv_play(const char* text, const char* file, int
   // actions kept; the click-through's offers no sample action.
   if ((mode & kFreshModule) != 0) g_live.reset();
   Session session;
-  if (!session.Open(kModuleFile, /*realComputer=*/false, &error)) return Answer({{"error", error}});
+  try {
+    session.Open(kModuleFile, /*realComputer=*/false);
+  } catch (const InputError& problem) {
+    return Answer({{"error", problem.what()}});
+  }
   return Answer(Played(*scenario, Play(session, *scenario, (mode & kChecked) != 0, {}), mode));
 }
 
@@ -141,9 +153,11 @@ EMSCRIPTEN_KEEPALIVE const char* kv_live(const char* text, int start, int mode) 
   if (!scenario) return Answer({{"error", error}});
   if (start != 0 || !g_live) {
     g_live = std::make_unique<Session>();
-    if (!g_live->Open(kModuleFile, /*realComputer=*/false, &error)) {
+    try {
+      g_live->Open(kModuleFile, /*realComputer=*/false);
+    } catch (const InputError& problem) {
       g_live.reset();
-      return Answer({{"error", error}});
+      return Answer({{"error", problem.what()}});
     }
   }
   return Answer(Played(*scenario, Play(*g_live, *scenario, /*check=*/false, {}), mode));

@@ -13,10 +13,14 @@
 
 #include "HtmlReport.h"
 #include "JsonText.h"
+#include "Junit.h"
 #include "Play.h"
+#include "RunJson.h"
+#include "RunTrace.h"
 #include "Scenario.h"
 #include "Session.h"
 
+namespace kvhost {
 namespace {
 
 [[noreturn]] void Broken(const char* what, const std::string& text) {
@@ -68,14 +72,20 @@ void WriteEverything(const ScenarioResult& result) {
 Session& OneSession() {
   static Session* session = [] {
     auto* opened = new Session;
-    std::string error;
-    if (!opened->OpenProgram(&error)) Broken("no module", error);
+    try {
+      opened->OpenProgram();
+    } catch (const InputError& error) {
+      Broken("no module", error.what());
+    }
     return opened;
   }();
   return *session;
 }
 
 }  // namespace
+}  // namespace kvhost
+
+using namespace kvhost;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

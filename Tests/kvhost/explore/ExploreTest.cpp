@@ -8,11 +8,15 @@
 
 #include "DecisionTable.h"
 #include "Diff.h"
+#include "DiffSide.h"
 #include "Explore.h"
-#include "ExploreCommand.h"
+#include "ExploreJson.h"
+#include "ExploreReader.h"
 #include "Scenario.h"
 #include "Session.h"
 #include "Text.h"
+
+namespace kvhost {
 
 namespace {
 
@@ -26,9 +30,9 @@ Input Property(const char* name, InputKind kind = InputKind::kProperty) { return
 std::uint32_t Only(std::size_t which) { return 1u << which; }
 std::uint32_t AllOf(const Input& input) { return (1u << input.classes.size()) - 1; }
 
-Json LogOutcome(const std::string& text) {
-  return {{"result", "S_OK"}, {"events", Json::array({Json{{"type", "log"}, {"text", text}}})}};
-}
+Outcome LogOutcome(const std::string& text) { return {S_OK, {Event::Log(Utf16(text))}}; }
+
+std::string LoggedText(const Outcome& outcome) { return Utf8(outcome.events.at(0).value.value_or(u"")); }
 
 // Every case of `inputs`, each with the log line that `decide` gives it.
 Exploration Synthetic(std::vector<Input> inputs, const std::function<std::string(const Case&)>& decide) {
@@ -81,7 +85,7 @@ std::vector<std::string> RowTexts(const Exploration& exploration, const Decision
     for (std::size_t i = 0; i < exploration.inputs.size(); ++i) {
       text += (i == 0 ? "" : " | ") + CellText(exploration.inputs[i], row.cells[i]);
     }
-    texts.push_back(text + " -> " + table.outcomes[row.outcome]["events"][0]["text"].get<std::string>());
+    texts.push_back(text + " -> " + LoggedText(table.outcomes[row.outcome]));
   }
   return texts;
 }
@@ -148,8 +152,7 @@ TEST(DecisionTable, AValueEchoedInALogLineStandsForItsInput) {
       {{kAbsent, kTrue, kAbsent, kAbsent}, "Tavro WS is installed", "Tavro WS is installed"},
   };
   for (const auto& row : cases) {
-    const Json shown = Generalised(LogOutcome(row.logged), inputs, row.which);
-    EXPECT_EQ(shown["events"][0]["text"], row.shown) << row.logged;
+    EXPECT_EQ(LoggedText(Generalised(LogOutcome(row.logged), inputs, row.which)), row.shown) << row.logged;
   }
 }
 
@@ -202,10 +205,7 @@ std::vector<std::string> Names(const std::vector<Input>& inputs) {
 
 class ModuleExplore : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(session_.Open(sim::Module::NextToProgram(), /*realComputer=*/false, &error)) << error;
-  }
+  void SetUp() override { session_.Open(sim::Module::NextToProgram(), /*realComputer=*/false); }
   Exploration Explored(const char* action, const ExploreOptions& options = {}) {
     return Explore(session_, *sim::FindAction(action), options);
   }
@@ -339,7 +339,7 @@ TEST(ChangedModule, DiffReportsExactlyTheCasesTheInvertedRuleDecides) {
     }
     std::set<Case> reported;
     for (const CaseDifference& difference : action.differences) {
-      EXPECT_FALSE(difference.a.is_null() || difference.b.is_null()) << action.action;
+      EXPECT_TRUE(difference.a && difference.b) << action.action;
       reported.insert(difference.inputs);
     }
     EXPECT_FALSE(expected.empty()) << action.action;
@@ -350,3 +350,5 @@ TEST(ChangedModule, DiffReportsExactlyTheCasesTheInvertedRuleDecides) {
 }
 
 }  // namespace
+
+}  // namespace kvhost

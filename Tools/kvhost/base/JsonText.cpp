@@ -1,0 +1,318 @@
+#include "JsonText.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "Text.h"
+
+namespace kvhost {
+
+namespace {
+
+constexpr std::size_t kLineWidth = 100;
+
+bool IsPlainName(const std::string& key) {
+  if (key.empty() || (key[0] >= '0' && key[0] <= '9')) return false;
+  for (char c : key) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    if (!letter && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Characters, not bytes: what a line's width is counted in.
+std::size_t Width(const std::string& utf8) {
+  std::size_t width = 0;
+  for (char c : utf8) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return width;
+}
+
+// Past one byte of UTF-8 text.
+void Advance(TextPosition* position, char c) {
+  if (c == '\n') {
+    ++position->line;
+    position->column = 1;
+  } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+    ++position->column;
+  }
+}
+
+std::string OneLine(const Json& value) {
+  if (value.is_object()) {
+    std::string text;
+    for (const auto& item : value.items()) {
+      text += (text.empty() ? "" : ", ") + Json(item.key()).dump() + ": " + OneLine(item.value());
+    }
+    return "{" + text + "}";
+  }
+  if (value.is_array()) {
+    std::string text;
+    for (const Json& element : value) text += (text.empty() ? "" : ", ") + OneLine(element);
+    return "[" + text + "]";
+  }
+  return value.dump();
+}
+
+// `lead` is what stands before the value on its line (the indent and the
+// key), `tail` what follows it (a comma, or nothing).
+std::string Laid(const Json& value, std::size_t indent, std::size_t lead, std::size_t tail) {
+  const std::string line = OneLine(value);
+  const bool container = value.is_object() || value.is_array();
+  if (!container || value.empty() || lead + Width(line) + tail <= kLineWidth) return line;
+  const std::string inner(indent + 2, ' ');
+  std::string text = value.is_object() ? "{\n" : "[\n";
+  std::size_t left = value.size();
+  for (const auto& item : value.items()) {
+    std::string head = inner;
+    if (value.is_object()) head += Json(item.key()).dump() + ": ";
+    const bool last = --left == 0;
+    text += head + Laid(item.value(), indent + 2, Width(head), last ? 0 : 1) + (last ? "\n" : ",\n");
+  }
+  return text + std::string(indent, ' ') + (value.is_object() ? "}" : "]");
+}
+
+// The first byte at which the text nests deeper than kMaxJsonDepth; the
+// text's size if it nowhere does. Strings are skipped, escapes and all.
+std::size_t PastDepth(const std::string& text) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if ((c == '[' || c == '{') && ++depth > kMaxJsonDepth) {
+      return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return text.size();
+}
+
+// nlohmann's message without its "[json.exception.parse_error.101] " and
+// the position it gives in its own words.
+std::string ProblemText(std::string text) {
+  const std::size_t bracket = text.find("] ");
+  if (text.compare(0, 1, "[") == 0 && bracket != std::string::npos) text.erase(0, bracket + 2);
+  const std::size_t column = text.find("column ");
+  const std::size_t colon = column == std::string::npos ? std::string::npos : text.find(": ", column);
+  return colon == std::string::npos ? text : text.substr(colon + 2);
+}
+
+// Builds the document as the parser reads it, refusing a level too deep.
+// Members are appended in the order given: the parser's own builder looks
+// each key up first, which grows with the square of an object's size (a key
+// given twice is refused afterwards, from the places).
+class Builder {
+ public:
+  explicit Builder(Json* root) : root_(*root) {}
+
+  bool null() { return Add(Json(nullptr)); }
+  bool boolean(bool value) { return Add(Json(value)); }
+  bool number_integer(Json::number_integer_t value) { return Add(Json(value)); }
+  bool number_unsigned(Json::number_unsigned_t value) { return Add(Json(value)); }
+  bool number_float(Json::number_float_t value, const Json::string_t&) { return Add(Json(value)); }
+  bool string(Json::string_t& value) { return Add(Json(std::move(value))); }
+  bool binary(Json::binary_t& value) { return Add(Json::binary(std::move(value))); }
+  bool start_object(std::size_t) { return Open(Json::object()); }
+  bool start_array(std::size_t) { return Open(Json::array()); }
+  bool key(Json::string_t& name) {
+    key_ = std::move(name);
+    return true;
+  }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
+    // A number out of range is read whole before it is refused: its place is where it starts.
+    constexpr int kNumberOverflow = 406;
+    const std::size_t back = error.id == kNumberOverflow ? token.size() : 1;
+    problem_ = JsonTextProblem{position < back ? 0 : position - back, ProblemText(error.what())};
+    return false;
+  }
+
+  const std::optional<JsonTextProblem>& problem() const { return problem_; }
+  bool tooDeep() const { return tooDeep_; }
+
+ private:
+  // The new value's place: the root, the open list's end or the open object's member.
+  Json* Place(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json& container = *open_.back();
+    if (container.is_array()) {
+      container.get_ref<Json::array_t&>().push_back(std::move(value));
+      return &container.get_ref<Json::array_t&>().back();
+    }
+    using Members = Json::object_t::Container;
+    Members& members = container.get_ref<Json::object_t&>();
+    members.emplace_back(std::move(key_), std::move(value));
+    return &members.back().second;
+  }
+  bool Add(Json value) {
+    Place(std::move(value));
+    return true;
+  }
+  bool Open(Json container) {
+    if (open_.size() == kMaxJsonDepth) {
+      tooDeep_ = true;
+      return false;
+    }
+    open_.push_back(Place(std::move(container)));
+    return true;
+  }
+  bool Close() {
+    open_.pop_back();
+    return true;
+  }
+
+  Json& root_;
+  std::vector<Json*> open_;  // each points into its parent, which grows only after it is closed
+  std::string key_;
+  std::optional<JsonTextProblem> problem_;
+  bool tooDeep_ = false;
+};
+
+}  // namespace
+
+Json ParseJson(const std::string& text) {
+  Json document;
+  Builder builder(&document);
+  if (Json::sax_parse(text, &builder)) return document;
+  if (builder.tooDeep()) {
+    throw JsonTextProblem{PastDepth(text), "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep"};
+  }
+  if (builder.problem()) throw JsonTextProblem(*builder.problem());
+  throw JsonTextProblem{0, "not a JSON document"};
+}
+
+std::string Printed(const Json& document) {
+  return EscapeC1(document.dump(2, ' ', false, Json::error_handler_t::replace));
+}
+
+std::string Member(const std::string& path, const std::string& key) {
+  if (IsPlainName(key)) return path.empty() ? key : path + "." + key;
+  return path + "[" + Json(key).dump() + "]";
+}
+
+std::string Element(const std::string& path, std::size_t index) { return path + "[" + std::to_string(index) + "]"; }
+
+std::string PositionText(const TextPosition& position) {
+  return std::to_string(position.line) + ":" + std::to_string(position.column);
+}
+
+TextPosition PositionOf(const std::string& text, std::size_t byte) {
+  TextPosition position;
+  for (std::size_t i = 0; i < byte && i < text.size(); ++i) Advance(&position, text[i]);
+  return position;
+}
+
+JsonPlaces::JsonPlaces(const std::string& text) : text_(&text) {
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) at_ = 3;
+  while (at_ < text.size() && IsSpace(text[at_])) ++at_;
+  starts_[""] = at_;
+  Value("");
+  text_ = nullptr;
+  // One walk through the text turns every start into a line and column.
+  std::vector<std::pair<std::size_t, const std::string*>> order;
+  for (const auto& [path, start] : starts_) order.emplace_back(start, &path);
+  std::sort(order.begin(), order.end());
+  TextPosition position;
+  std::size_t byte = 0;
+  for (const auto& [start, path] : order) {
+    for (; byte < start; ++byte) Advance(&position, text[byte]);
+    positions_[*path] = position;
+  }
+  starts_.clear();
+}
+
+TextPosition JsonPlaces::Find(const std::string& path) const {
+  const auto found = positions_.find(path);
+  if (found != positions_.end()) return found->second;
+  const auto root = positions_.find("");
+  return root != positions_.end() ? root->second : TextPosition{};
+}
+
+// The text was accepted by the parser, so a value is well-formed here.
+void JsonPlaces::Value(const std::string& path) {
+  const std::string& text = *text_;
+  auto space = [&] {
+    while (at_ < text.size() && IsSpace(text[at_])) ++at_;
+  };
+  space();
+  if (at_ >= text.size()) return;
+  if (text[at_] == '{') {
+    ++at_;
+    std::set<std::string> keys;
+    std::map<std::string, std::size_t> firstAt;
+    for (space(); at_ < text.size() && text[at_] != '}'; space()) {
+      if (text[at_] == ',') {
+        ++at_;
+        space();
+      }
+      const std::size_t keyStart = at_;
+      const std::string key = KeyAt();
+      const std::string member = Member(path, key);
+      if (!keys.insert(key).second && !duplicate_) {
+        duplicate_ = Duplicate{path, key, PositionOf(text, firstAt[key]), PositionOf(text, keyStart)};
+      }
+      firstAt.emplace(key, keyStart);
+      starts_.emplace(member, keyStart);
+      space();
+      ++at_;  // the colon
+      Value(member);
+    }
+    ++at_;
+    return;
+  }
+  if (text[at_] == '[') {
+    ++at_;
+    std::size_t index = 0;
+    for (space(); at_ < text.size() && text[at_] != ']'; space()) {
+      if (text[at_] == ',') {
+        ++at_;
+        space();
+      }
+      const std::string element = Element(path, index++);
+      starts_.emplace(element, at_);
+      Value(element);
+    }
+    ++at_;
+    return;
+  }
+  Skip();
+}
+
+void JsonPlaces::Skip() {
+  const std::string& text = *text_;
+  if (text[at_] == '"') {
+    KeyAt();
+    return;
+  }
+  while (at_ < text.size() && !IsSpace(text[at_]) && text[at_] != ',' && text[at_] != ']' && text[at_] != '}') ++at_;
+}
+
+// A string at the current place, decoded by the parser; the place moves past it.
+std::string JsonPlaces::KeyAt() {
+  const std::string& text = *text_;
+  const std::size_t start = at_++;
+  while (at_ < text.size() && text[at_] != '"') at_ += text[at_] == '\\' ? 2 : 1;
+  ++at_;
+  return Json::parse(text.substr(start, at_ - start)).get<std::string>();
+}
+
+std::string Layout(const Json& document) { return Laid(document, 0, 0, 0) + "\n"; }
+
+Json ValueJson(const std::optional<std::u16string>& value) { return value ? Json(Utf8(*value)) : Json(nullptr); }
+
+}  // namespace kvhost

@@ -1,0 +1,48 @@
+// kvhost's command line, read through CLI11: the commands list, run and
+// play, their options, per-command help and the version.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Computer.h"
+#include "Session.h"
+
+namespace kvhost {
+
+enum class ColourChoice { kAuto, kAlways, kNever };
+
+struct Options {
+  std::string command;  // list, run or play
+  // list: the sections to show; run: the action, then NAME=VALUE; play: the scenario files.
+  std::vector<std::string> arguments;
+  std::string module;
+  bool realComputer = false;
+  bool json = false;
+  bool quiet = false;
+  bool update = false;
+  std::string junit;  // a file, or "-" for standard output
+  std::string html;   // play: the run, explore: the tables, as an HTML page written to this file
+  ColourChoice colour = ColourChoice::kAuto;
+  ComputerChange computer;
+  HostBehaviour host;
+  // explore and diff
+  std::string format;         // text, markdown, csv, json; empty for text
+  bool allLanguages = false;  // the ten languages of the string table
+  std::size_t maxCases = 0;   // 0: explore's own bound
+};
+
+// What the command line asks for: a command to carry out, or a text to print
+// (help, the version) and nothing else.
+struct CommandLine {
+  Options options;
+  const struct CommandRow* command = nullptr;  // the row of options.command (Commands.h)
+  std::string text;
+};
+
+// The arguments after the program's name, as UTF-8. Throws InputError, one
+// line that ends by saying where the help is, for a command line that kvhost
+// cannot follow.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace kvhost

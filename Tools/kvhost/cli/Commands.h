@@ -1,0 +1,40 @@
+// kvhost's commands, a row each: the command line's subcommands and their
+// help, the names its messages list, and dispatch all read this one table.
+// Adding a command is a row here and a file of its own that defines its handler.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "Console.h"
+#include "ExitStatus.h"
+#include "Session.h"
+
+namespace kvhost {
+
+struct CommandRow {
+  const char* name;
+  const char* help;
+  const char* positional;  // its name in the help
+  const char* positionalHelp;
+  const char* more;  // a second positional, or null
+  const char* moreHelp;
+  // Carries the command out; throws InputError for what stops it.
+  ExitStatus (*run)(const Options& options, Console& console);
+};
+
+const std::vector<CommandRow>& Commands();
+// The row of that name, or null.
+const CommandRow* CommandNamed(const std::string& name);
+// "list, run, play, explore or diff".
+std::string CommandNames();
+
+// The handlers, each in the file of its name.
+ExitStatus ListCommand(const Options& options, Console& console);
+ExitStatus RunCommand(const Options& options, Console& console);
+ExitStatus PlayCommand(const Options& options, Console& console);
+ExitStatus ExploreCommand(const Options& options, Console& console);
+ExitStatus DiffCommand(const Options& options, Console& console);
+
+}  // namespace kvhost

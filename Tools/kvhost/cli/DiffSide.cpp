@@ -1,0 +1,103 @@
+#include "DiffSide.h"
+
+#include "Commands.h"
+#include "ExploreReader.h"
+#include "Exploring.h"
+#include "JsonFile.h"
+#include "Text.h"
+
+namespace kvhost {
+
+namespace {
+
+bool Varied(InputKind kind) { return kind != InputKind::kWindows && kind != InputKind::kLanguage; }
+
+// A's inputs, then those only B reads, then the Windows version and the language.
+std::vector<Input> Union(const std::vector<Input>& a, const std::vector<Input>& b) {
+  std::vector<Input> inputs;
+  std::vector<Input> computer;
+  for (const Input& input : a) (Varied(input.kind) ? inputs : computer).push_back(input);
+  for (const Input& input : b) {
+    if (!Varied(input.kind)) continue;
+    bool known = false;
+    for (const Input& mine : inputs) known = known || mine.name == input.name;
+    if (!known) inputs.push_back(input);
+  }
+  inputs.insert(inputs.end(), computer.begin(), computer.end());
+  return inputs;
+}
+
+}  // namespace
+
+DiffSide::DiffSide(const std::string& file) : file_(file) {
+  const std::string suffix = ".json";
+  module_ = file.size() < suffix.size() || Lower(file.substr(file.size() - suffix.size())) != suffix;
+  if (module_) {
+    session_ = std::make_unique<Session>();
+    session_->Open(file, /*realComputer=*/false);
+    return;
+  }
+  std::string text;
+  loaded_ = ExplorationsFromJson(ReadJsonFile(file, &text), file);
+}
+
+DiffSide::~DiffSide() = default;
+
+Exploration DiffSide::Explore(const sim::ActionRow& action, const ExploreOptions& options,
+                              const std::vector<Input>* space) {
+  return kvhost::Explore(*session_, action, options, space);
+}
+
+bool DiffSide::Has(const sim::ActionRow& action) const {
+  return module_ ? session_->Exports(action) : ExplorationOf(loaded_, action.name) != nullptr;
+}
+
+std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSide& a, DiffSide& b,
+                                                                          std::vector<const sim::ActionRow*> actions,
+                                                                          ExploreOptions options) {
+  const std::vector<Exploration>* json = a.loaded() != nullptr ? a.loaded() : b.loaded();
+  if (actions.empty() && json != nullptr) {
+    for (const Exploration& exploration : *json) actions.push_back(sim::FindAction(exploration.action));
+  } else if (actions.empty()) {
+    actions = AllActions();
+  }
+  // A module is explored with the bound the JSON was made with, so both run the same cases.
+  if (json != nullptr && !json->empty() && json->front().maxCases != 0) options.maxCases = json->front().maxCases;
+
+  std::pair<std::vector<Exploration>, std::vector<Exploration>> both;
+  for (const sim::ActionRow* action : actions) {
+    const bool inA = a.Has(*action);
+    const bool inB = b.Has(*action);
+    const Exploration* fromA = a.loaded() != nullptr ? ExplorationOf(*a.loaded(), action->name) : nullptr;
+    const Exploration* fromB = b.loaded() != nullptr ? ExplorationOf(*b.loaded(), action->name) : nullptr;
+    if (!inA || !inB) {
+      // Explored on one side only: the comparison says so.
+      if (inA) both.first.push_back(fromA != nullptr ? *fromA : a.Explore(*action, options, nullptr));
+      if (inB) both.second.push_back(fromB != nullptr ? *fromB : b.Explore(*action, options, nullptr));
+      continue;
+    }
+    if (fromA != nullptr && fromB != nullptr) {
+      both.first.push_back(*fromA);
+      both.second.push_back(*fromB);
+    } else if (fromA != nullptr) {
+      both.first.push_back(*fromA);
+      both.second.push_back(b.Explore(*action, options, &fromA->inputs));
+    } else if (fromB != nullptr) {
+      both.first.push_back(a.Explore(*action, options, &fromB->inputs));
+      both.second.push_back(*fromB);
+    } else {
+      Exploration left = a.Explore(*action, options, nullptr);
+      Exploration right = b.Explore(*action, options, nullptr);
+      if (!(left.inputs == right.inputs)) {
+        const std::vector<Input> space = Union(left.inputs, right.inputs);
+        left = a.Explore(*action, options, &space);
+        right = b.Explore(*action, options, &space);
+      }
+      both.first.push_back(std::move(left));
+      both.second.push_back(std::move(right));
+    }
+  }
+  return both;
+}
+
+}  // namespace kvhost

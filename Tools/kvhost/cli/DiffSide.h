@@ -1,0 +1,49 @@
+// The sides of a diff: each a module explored here or explore's JSON read
+// back, and both explored over one space.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Explore.h"
+#include "Session.h"
+#include "setuphostsim/Actions.h"
+
+namespace kvhost {
+
+// One side of a diff: a module, explored here, or explore's JSON.
+class DiffSide {
+ public:
+  // A file whose name ends in .json is read as explore's output; any other is
+  // loaded as a module. Throws InputError when it cannot be.
+  explicit DiffSide(const std::string& file);
+  ~DiffSide();
+  DiffSide(const DiffSide&) = delete;
+  DiffSide& operator=(const DiffSide&) = delete;
+
+  const std::string& file() const { return file_; }
+  // The explorations that the JSON holds; null for a module.
+  const std::vector<Exploration>* loaded() const { return module_ ? nullptr : &loaded_; }
+  // The module exports the action, or the JSON holds it.
+  bool Has(const sim::ActionRow& action) const;
+  // A module's action explored, over `space` where given; the JSON's
+  // exploration of it (an empty one, without inputs, if the file lacks it).
+  Exploration Explore(const sim::ActionRow& action, const ExploreOptions& options, const std::vector<Input>* space);
+
+ private:
+  std::string file_;
+  bool module_ = true;
+  std::vector<Exploration> loaded_;
+  std::unique_ptr<Session> session_;
+};
+
+// Both sides' explorations of `actions` over one space: a module beside
+// explore's JSON over the inputs the JSON gives, two modules over every input
+// that either reads. With no actions named, those of the JSON, or all 23.
+std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSide& a, DiffSide& b,
+                                                                          std::vector<const sim::ActionRow*> actions,
+                                                                          ExploreOptions options);
+
+}  // namespace kvhost

@@ -1,0 +1,138 @@
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "Errors.h"
+#include "Files.h"
+#include "HtmlReport.h"
+#include "JsonText.h"
+#include "Junit.h"
+#include "Play.h"
+#include "Record.h"
+#include "RunJson.h"
+#include "RunTrace.h"
+#include "Scenario.h"
+#include "Session.h"
+#include "Text.h"
+
+namespace kvhost {
+
+namespace {
+
+// One scenario file through to its result: read, checked against the
+// module's exports, played. A file that cannot be played is a result too.
+// `where` names the file and its place in the run for the progress line.
+ScenarioResult PlayFile(const std::string& file, const std::string& where, const Options& options, Console& console,
+                        const Paint& paint, std::unique_ptr<Scenario>* kept) {
+  auto scenario = std::make_unique<Scenario>();
+  try {
+    *scenario = LoadScenario(file);
+  } catch (const InputError& error) {
+    return Errored(file, error.what());
+  }
+  // A fresh module for each scenario: the sample actions remember values between calls.
+  Session session;
+  session.Open(options.module, options.realComputer);
+  for (std::size_t i = 0; i < scenario->steps.size(); ++i) {
+    const Step& step = scenario->steps[i];
+    if (step.action != nullptr && !session.Exports(*step.action)) {
+      return Errored(file, PlaceText(*scenario, step.path) + ": step " + std::to_string(i + 1) +
+                               ": the module does not export " + step.action->name);
+    }
+  }
+  const bool trace = !options.json && options.junit != "-";
+  const bool full = trace && !options.quiet;
+  ScenarioResult result;
+  result.scenario = scenario.get();
+  result.realComputer = options.realComputer;
+  if (full) console.Out(FormatHeading(result, paint));
+  result = Play(session, *scenario, !options.update, [&](const ScenarioResult& soFar, std::size_t step) {
+    if (full) console.Out(FormatStep(soFar, step, paint));
+    console.Progress("kvhost: " + where + ": step " + std::to_string(step + 1) + " of " +
+                     std::to_string(scenario->steps.size()));
+  });
+  if (full) {
+    console.Out(FormatEnd(result, paint));
+  } else if (trace && !result.passed()) {
+    console.Out(FormatHeading(result, paint) + FormatStep(result, result.steps.size() - 1, paint) +
+                FormatEnd(result, paint));
+  }
+  *kept = std::move(scenario);
+  return result;
+}
+
+// Rewrites a played scenario with what the module did; false when it cannot be written.
+bool Update(const ScenarioResult& result, Console& console) {
+  const std::string text = Layout(Recorded(*result.scenario, result));
+  std::string old;
+  if (ReadWholeFile(result.file, &old) && old == text) return true;
+  if (!WriteWholeFile(result.file, text)) {
+    console.Problem(result.file + ": cannot be written");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ExitStatus PlayCommand(const Options& options, Console& console) {
+  if (options.arguments.empty()) throw InputError("play needs at least one scenario file");
+  const Paint paint = PaintFor(options.colour, console);
+  const bool trace = !options.json && options.junit != "-";
+  console.EnableProgress(ShowProgress(console.errorTerminal(), console.outputTerminal(), trace && !options.quiet));
+
+  std::vector<std::unique_ptr<Scenario>> scenarios;  // the results point into them
+  std::vector<ScenarioResult> results;
+  bool errored = false;
+  for (const std::string& file : options.arguments) {
+    const std::string where = "scenario " + std::to_string(results.size() + 1) + " of " +
+                              std::to_string(options.arguments.size()) + ", " + file;
+    std::unique_ptr<Scenario> scenario;
+    try {
+      results.push_back(PlayFile(file, where, options, console, paint, &scenario));
+    } catch (const InputError&) {
+      throw;  // the module cannot be loaded: no file can be played
+    } catch (const std::exception& error) {
+      // Whatever else stops one file (memory, a library's own error) stops that file only.
+      scenario.reset();
+      results.push_back(Errored(file, InputError(file + ": cannot be played: " + error.what()).what()));
+    }
+    scenarios.push_back(std::move(scenario));
+    const ScenarioResult& result = results.back();
+    if (result.scenario == nullptr) {
+      errored = true;
+      if (trace) console.Out(paint(Paint::Tone::kFailed, "== NOT PLAYED: " + Plain(result.error)) + "\n\n");
+      console.Problem(result.error);
+    } else if (options.update) {
+      errored = !Update(result, console) || errored;
+    } else if (!result.passed()) {
+      console.Problem(UnmetLine(result));
+    }
+  }
+  console.EndProgress();
+
+  if (options.junit == "-") {
+    console.Out(JunitReport(results));
+  } else if (!options.junit.empty() && !WriteWholeFile(options.junit, JunitReport(results))) {
+    console.Problem("cannot write the JUnit report " + options.junit);
+    errored = true;
+  }
+  if (!options.html.empty() && !WriteWholeFile(options.html, HtmlReport(results))) {
+    console.Problem("cannot write the HTML report " + options.html);
+    errored = true;
+  }
+  if (options.json) console.Out(Printed(ResultsJson(results)) + "\n");
+  const Counts counts = Count(results);
+  const std::string line = CountLine(counts);
+  if (trace) {
+    console.Out(paint(counts.failed == 0 ? Paint::Tone::kPassed : Paint::Tone::kFailed, line) + "\n");
+  } else {
+    console.Problem(line);
+  }
+  if (errored) return ExitStatus::kBadInput;
+  return counts.failed == 0 ? ExitStatus::kDone : ExitStatus::kUnmet;
+}
+
+}  // namespace kvhost

@@ -1,0 +1,65 @@
+#include <string>
+#include <vector>
+
+#include "Changes.h"
+#include "Commands.h"
+#include "Errors.h"
+#include "EventJson.h"
+#include "JsonText.h"
+#include "Names.h"
+#include "Play.h"
+#include "Scenario.h"
+#include "Session.h"
+#include "Text.h"
+#include "Trace.h"
+
+namespace kvhost {
+
+ExitStatus RunCommand(const Options& options, Console& console) {
+  if (options.arguments.empty()) throw InputError("run needs an action (kvhost list shows them)");
+  const sim::ActionRow& action = ActionNamed(options.arguments[0]);
+  PropertyList properties;
+  for (std::size_t i = 1; i < options.arguments.size(); ++i) {
+    const std::string& argument = options.arguments[i];
+    const std::size_t equals = argument.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      throw InputError("expected a property as NAME=VALUE, not \"" + argument + "\"");
+    }
+    properties.emplace_back(Utf16(argument.substr(0, equals)), Utf16(argument.substr(equals + 1)));
+  }
+  Computer computer;
+  options.computer.ApplyTo(&computer);
+
+  Session session;
+  session.Open(options.module, options.realComputer);
+  if (!session.Exports(action)) throw InputError("the module does not export " + std::string(action.name));
+  session.SetComputer(computer);
+  for (const auto& [name, value] : properties) session.UserSet(name, value);
+  const ActionRun run = session.Run(action, options.host);
+  const std::vector<Change> changes = Changes(run.written, session.properties());
+
+  if (options.json) {
+    Json json = {{"format", kJsonFormat},
+                 {"action", action.name},
+                 {"computer", options.realComputer ? RealComputerJson() : ComputerJson(computer)},
+                 {"properties", Json::object()}};
+    for (const auto& [name, value] : properties) json["properties"][Utf8(name)] = ValueJson(value);
+    json["events"] = Json::array();
+    for (const Event& event : run.events) json["events"].push_back(EventJson(event));
+    json["result"] = ResultName(run.result);
+    json["changed"] = ChangesJson(changes);
+    console.Out(Printed(json) + "\n");
+    return ExitStatus::kDone;
+  }
+  const Paint paint = PaintFor(options.colour, console);
+  const std::string computerText = options.realComputer ? kRealComputerText : Describe(computer);
+  std::string text = paint(Paint::Tone::kHeading, "== " + std::string(action.name)) + "\n   computer " + computerText +
+                     "\n";
+  for (const auto& [name, value] : properties) {
+    text += "   start    " + Plain(Utf8(name)) + " = " + ValueText(value) + "\n";
+  }
+  console.Out(text + FormatRun(run, "   ") + FormatChanges(changes, "   "));
+  return ExitStatus::kDone;
+}
+
+}  // namespace kvhost

@@ -1,0 +1,362 @@
+#include "Explore.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include "Catalog.h"
+#include "Errors.h"
+#include "Session.h"
+#include "Text.h"
+
+namespace kvhost {
+
+namespace {
+
+// The constants the module's rules compare values with, each beside a near
+// miss that the rules must not take for it. The constants come from the rules
+// themselves: a ticked checkbox, a feature that is not installed, the two
+// requests, and the sample condition's words.
+constexpr struct {
+  InputKind reader;
+  const char16_t* constant;
+  const char16_t* nearMiss;
+} kConstants[] = {
+    {InputKind::kProperty, u"true", u"True"},
+    {InputKind::kProperty, u"0", u"00"},
+    {InputKind::kProperty, u"install", u"Install"},
+    {InputKind::kProperty, u"remove", u"Remove"},
+    {InputKind::kValue, u"blah", u"Blah"},
+    {InputKind::kValue, u"test2", u"test"},
+    {InputKind::kValue, u"hello, world", u"hello,world"},
+};
+
+// An action that answers from what an earlier action left in the module:
+// each of its cases runs that one first, on the same store.
+constexpr struct {
+  const char* action;
+  const char* after;
+} kAfter[] = {
+    {"KVSuiteExt_Evaluate", "KVSuiteExt_Validate"},
+};
+
+constexpr std::size_t kMaxRounds = 16;
+
+std::vector<InputClass> ProductClasses() {
+  std::vector<InputClass> classes;
+  for (ProductState state : {ProductState::kAbsent, ProductState::kInstalled, ProductState::kAccessDenied}) {
+    classes.push_back({std::nullopt, state, 0});
+  }
+  return classes;
+}
+
+std::vector<InputClass> IndexClasses(std::size_t count) {
+  std::vector<InputClass> classes;
+  for (std::size_t i = 0; i < count; ++i) classes.push_back({std::nullopt, ProductState::kAbsent, i});
+  return classes;
+}
+
+const char* AfterOf(const sim::ActionRow& action) {
+  for (const auto& row : kAfter) {
+    if (std::string(row.action) == action.name) return row.after;
+  }
+  return nullptr;
+}
+
+// What one case found beside its outcome: the names it read and the products it probed.
+struct Reads {
+  std::vector<std::pair<InputKind, std::u16string>> names;
+  std::vector<std::size_t> products;
+  bool version = false;
+  void Note(const std::vector<Event>& events) {
+    for (const Event& event : events) {
+      if (event.kind == Event::Kind::kRead || event.kind == Event::Kind::kValue) {
+        names.emplace_back(event.kind == Event::Kind::kRead ? InputKind::kProperty : InputKind::kValue, event.name);
+      } else if (event.kind == Event::Kind::kRegistry) {
+        if (const auto product = ProductOfKey(event.name)) products.push_back(*product);
+      }
+    }
+  }
+};
+
+bool Observed(Event::Kind kind) {
+  switch (kind) {
+    case Event::Kind::kWrite:
+    case Event::Kind::kLog:
+    case Event::Kind::kMessage:
+    case Event::Kind::kDialog:
+    case Event::Kind::kVerdict:
+    case Event::Kind::kNote:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Runs one case on a store and a computer made from it alone.
+Outcome RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRow* after,
+                const std::vector<Input>& inputs, const Case& which, Reads* reads) {
+  Computer computer;
+  session.properties().clear();
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const Input& input = inputs[i];
+    const InputClass& chosen = input.classes[which[i]];
+    switch (input.kind) {
+      case InputKind::kProperty:
+      case InputKind::kValue:
+        if (chosen.value) session.properties()[Utf16(input.name)] = *chosen.value;
+        break;
+      case InputKind::kProduct:
+        computer.products[FindProduct(input.name).value()] = chosen.product;
+        break;
+      case InputKind::kWindows:
+        computer.windows = ExploreWindows()[chosen.index];
+        break;
+      case InputKind::kLanguage:
+        computer.language = TableLanguages().begin()[chosen.index].id;
+        break;
+    }
+  }
+  session.SetComputer(computer);
+  const unsigned long queries = simulation::VersionQueries();
+  if (after != nullptr) reads->Note(session.Run(*after, HostBehaviour{}).events);
+  const ActionRun run = session.Run(action, HostBehaviour{});
+  reads->Note(run.events);
+  reads->version = simulation::VersionQueries() != queries;
+  Outcome outcome;
+  outcome.result = run.result;
+  for (const Event& event : run.events) {
+    if (Observed(event.kind)) outcome.events.push_back(event);
+  }
+  return outcome;
+}
+
+}  // namespace
+
+const char* KindName(InputKind kind) {
+  switch (kind) {
+    case InputKind::kProperty:
+      return "property";
+    case InputKind::kValue:
+      return "value";
+    case InputKind::kProduct:
+      return "product";
+    case InputKind::kWindows:
+      return "windows";
+    case InputKind::kLanguage:
+      return "language";
+  }
+  return "?";
+}
+
+std::optional<InputKind> KindNamed(const std::string& name) {
+  for (InputKind candidate :
+       {InputKind::kProperty, InputKind::kValue, InputKind::kProduct, InputKind::kWindows, InputKind::kLanguage}) {
+    if (name == KindName(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::u16string OutcomeKey(const Outcome& outcome) {
+  std::u16string key(1, static_cast<char16_t>(outcome.result & 0xFFFF));
+  key += static_cast<char16_t>(static_cast<unsigned long>(outcome.result) >> 16);
+  for (const Event& event : outcome.events) {
+    key += static_cast<char16_t>(0x1E00 + static_cast<int>(event.kind));
+    key += event.name;
+    key += event.value ? u'\x1f' : u'\x1d';
+    key += event.value.value_or(u"");
+    key += u'\x1f';
+    key += static_cast<char16_t>(event.number & 0xFFFF);
+    key += static_cast<char16_t>(static_cast<unsigned long>(event.number) >> 16);
+    key.append(event.detail.begin(), event.detail.end());
+  }
+  return key;
+}
+
+namespace {
+
+std::string CountText(double count) {
+  char text[32];
+  if (count < 1e15) {
+    std::snprintf(text, sizeof text, "%.0f", count);
+  } else {
+    std::snprintf(text, sizeof text, "%.1e", count);
+  }
+  return text;
+}
+
+}  // namespace
+
+const std::vector<VersionRow>& ExploreWindows() {
+  static const std::vector<VersionRow> versions = {
+      {"10", 10, 0, 19045, "Windows 10"},
+      {"xp", 5, 1, 2600, "Windows XP"},
+      {"2003", 5, 2, 3790, "Windows Server 2003"},
+  };
+  return versions;
+}
+
+std::vector<InputClass> PropertyClasses(InputKind kind) {
+  std::vector<InputClass> classes = {{std::nullopt, ProductState::kAbsent, 0}, {u"", ProductState::kAbsent, 0}};
+  for (const auto& row : kConstants) {
+    if (row.reader != kind) continue;
+    classes.push_back({std::u16string(row.constant), ProductState::kAbsent, 0});
+    classes.push_back({std::u16string(row.nearMiss), ProductState::kAbsent, 0});
+  }
+  return classes;
+}
+
+std::string ClassLabel(const Input& input, std::size_t which) {
+  const InputClass& chosen = input.classes[which];
+  switch (input.kind) {
+    case InputKind::kProperty:
+    case InputKind::kValue:
+      return chosen.value ? Quoted(*chosen.value) : "absent";
+    case InputKind::kProduct:
+      return ProductStateName(chosen.product);
+    case InputKind::kWindows:
+      return ExploreWindows()[chosen.index].name;
+    case InputKind::kLanguage:
+      return TableLanguages().begin()[chosen.index].name;
+  }
+  return "?";
+}
+
+std::vector<Case> Enumerate(const std::vector<Input>& inputs, std::size_t maxCases, double* fullCount,
+                            std::string* note) {
+  double full = 1;
+  for (const Input& input : inputs) full *= static_cast<double>(input.classes.size());
+  *fullCount = full;
+  note->clear();
+  std::vector<Case> cases;
+  if (full <= static_cast<double>(maxCases)) {
+    Case current(inputs.size(), 0);
+    for (;;) {
+      cases.push_back(current);
+      // The last input changes fastest, so the cases come in the inputs' order.
+      std::size_t i = inputs.size();
+      while (i > 0 && ++current[i - 1] == inputs[i - 1].classes.size()) current[--i] = 0;
+      if (i == 0) return cases;
+    }
+  }
+  const Case base(inputs.size(), 0);
+  cases.push_back(base);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    for (std::uint8_t a = 1; a < inputs[i].classes.size(); ++a) {
+      Case single = base;
+      single[i] = a;
+      cases.push_back(single);
+    }
+  }
+  double pairs = 0;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    for (std::size_t j = i + 1; j < inputs.size(); ++j) {
+      pairs += static_cast<double>((inputs[i].classes.size() - 1) * (inputs[j].classes.size() - 1));
+    }
+  }
+  const std::string space = std::to_string(inputs.size()) + " inputs make " + CountText(full) +
+                            " cases, more than the bound of " + std::to_string(maxCases) + " (--max-cases): ";
+  if (static_cast<double>(cases.size()) + pairs > static_cast<double>(maxCases)) {
+    *note = space + "explored each input alone over all its classes, the others at their first class";
+    return cases;
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    for (std::size_t j = i + 1; j < inputs.size(); ++j) {
+      for (std::uint8_t a = 1; a < inputs[i].classes.size(); ++a) {
+        for (std::uint8_t b = 1; b < inputs[j].classes.size(); ++b) {
+          Case pair = base;
+          pair[i] = a;
+          pair[j] = b;
+          cases.push_back(pair);
+        }
+      }
+    }
+  }
+  *note = space + "explored " + std::to_string(cases.size()) +
+          ", each input alone and every pair of inputs over all their classes, the others at their first class";
+  return cases;
+}
+
+Exploration Explore(Session& session, const sim::ActionRow& action, const ExploreOptions& options,
+                    const std::vector<Input>* space) {
+  const char* afterName = AfterOf(action);
+  const sim::ActionRow* after = afterName != nullptr ? sim::FindAction(afterName) : nullptr;
+  std::vector<Input> properties;
+  std::vector<bool> probed(kProductCount, false);
+  bool version = false;
+  const Input windows{InputKind::kWindows, "Windows", IndexClasses(ExploreWindows().size())};
+  const Input language{InputKind::kLanguage, "language",
+                       IndexClasses(options.allLanguages ? TableLanguages().count : 1)};
+
+  Exploration exploration;
+  exploration.action = action.name;
+  exploration.after = afterName != nullptr ? afterName : "";
+  exploration.maxCases = options.maxCases;
+  for (std::size_t round = 0; round < kMaxRounds; ++round) {
+    if (space != nullptr) {
+      exploration.inputs = *space;
+    } else {
+      exploration.inputs = properties;
+      for (std::size_t p = 0; p < kProductCount; ++p) {
+        if (probed[p]) exploration.inputs.push_back({InputKind::kProduct, Products().begin()[p].id, ProductClasses()});
+      }
+      if (version) exploration.inputs.push_back(windows);
+      exploration.inputs.push_back(language);
+    }
+    exploration.cases = Enumerate(exploration.inputs, options.maxCases, &exploration.fullCount, &exploration.note);
+    exploration.outcomes.clear();
+    exploration.outcomeOf.clear();
+    exploration.unvaried.clear();
+    std::map<std::u16string, std::size_t> seen;
+    std::set<std::u16string> known;
+    for (const Input& input : exploration.inputs) known.insert(Utf16(input.name));
+    bool grew = false;
+    for (const Case& which : exploration.cases) {
+      Reads reads;
+      const Outcome outcome = RunCase(session, action, after, exploration.inputs, which, &reads);
+      const auto [at, added] = seen.emplace(OutcomeKey(outcome), exploration.outcomes.size());
+      if (added) exploration.outcomes.push_back(outcome);
+      exploration.outcomeOf.push_back(at->second);
+      for (const auto& [kind, name] : reads.names) {
+        if (!known.insert(name).second) continue;
+        if (space != nullptr) {
+          exploration.unvaried.push_back(Utf8(name));
+          continue;
+        }
+        properties.push_back({kind, Utf8(name), PropertyClasses(kind)});
+        grew = true;
+      }
+      for (const std::size_t product : reads.products) {
+        const std::string name = Products().begin()[product].id;
+        if (!known.insert(Utf16(name)).second) continue;
+        if (space != nullptr) {
+          exploration.unvaried.push_back(name);
+          continue;
+        }
+        probed[product] = true;
+        grew = true;
+      }
+      if (reads.version && !known.count(u"Windows")) {
+        known.insert(u"Windows");
+        if (space != nullptr) {
+          exploration.unvaried.push_back("Windows");
+        } else {
+          version = true;
+          grew = true;
+        }
+      }
+    }
+    if (!grew) break;
+  }
+  return exploration;
+}
+
+const Exploration* ExplorationOf(const std::vector<Exploration>& explorations, const std::string& action) {
+  for (const Exploration& exploration : explorations) {
+    if (exploration.action == action) return &exploration;
+  }
+  return nullptr;
+}
+
+}  // namespace kvhost

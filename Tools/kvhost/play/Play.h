@@ -1,0 +1,67 @@
+// Playing scenarios: each step on the session, its expectations checked as
+// soon as it has run (Checker.h); a scenario stops at its first unmet
+// expectation. What a run recorded, for the reports to show.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Changes.h"
+#include "JsonText.h"
+#include "Scenario.h"
+#include "Session.h"
+
+namespace kvhost {
+
+// What the trace and the reports say the module saw instead of a simulated computer.
+constexpr const char* kRealComputerText = "the real one kvhost runs on";
+
+struct Unmet {
+  std::string what;   // "property FEATURE[TavroWS].actionState", "log lines"...
+  std::string place;  // the expectation in the file: "steps[1].expect.properties[...]"
+  Json expected;
+  Json actual;
+};
+
+struct StepResult {
+  std::vector<Event> events;  // the user's settings, then the action's events
+  std::optional<HRESULT> result;
+  std::optional<Computer> computer;  // the computer from this step on, when the step changes it
+  std::vector<Change> changes;       // what the action changed in the store
+  Properties after;                  // the store after the step, as far as the reports show it
+  std::vector<std::string> met;      // what was checked and held
+  std::optional<Unmet> unmet;
+  double seconds = 0;
+};
+
+struct ScenarioResult {
+  std::string file;
+  const Scenario* scenario = nullptr;  // null when the file could not be played
+  std::string error;                   // then why, in one line
+  bool realComputer = false;
+  bool recorded = false;          // played to record what happens, nothing checked
+  std::vector<StepResult> steps;  // those played; the rest were not reached
+  Properties before;
+  Properties after;
+  double seconds = 0;
+  bool passed() const;
+};
+
+// Called after each step, for a trace that grows as the scenario plays.
+using StepObserver = std::function<void(const ScenarioResult& so_far, std::size_t step)>;
+
+// With `check` false every step plays and nothing is checked: the run records
+// what the module does.
+ScenarioResult Play(Session& session, const Scenario& scenario, bool check, const StepObserver& observer);
+// A file that could not be played, and why.
+ScenarioResult Errored(const std::string& file, const std::string& error);
+
+struct Counts {
+  std::size_t passed = 0;
+  std::size_t failed = 0;  // unmet expectations and files that could not be played
+};
+Counts Count(const std::vector<ScenarioResult>& results);
+
+}  // namespace kvhost

@@ -1,0 +1,377 @@
+#include "Scenario.h"
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+
+#include "Files.h"
+#include "Text.h"
+
+namespace kvhost {
+
+namespace {
+
+// A problem at a place of the file; LoadScenario adds the file, line and column.
+struct Problem {
+  std::string path;  // the place the message names
+  std::string at;    // the place whose line and column are given
+  std::size_t step;  // the step being read, counted from 1; 0 outside the steps
+  std::string message;
+};
+
+// Reads one scenario document. Each check fails at its own place, once: a
+// caller never adds its place to a problem found below it.
+class Reader {
+ public:
+  explicit Reader(Scenario* scenario) : scenario_(*scenario) {}
+
+  void Read() {
+    const Json& json = scenario_.document;
+    ExpectObject(json, "", {"name", "description", "computer", "properties", "steps"});
+    scenario_.name = json.contains("name") ? String(json["name"], "name") : scenario_.file;
+    if (json.contains("description")) String(json["description"], "description");
+    if (json.contains("computer")) ParseComputer(json["computer"], "computer").ApplyTo(&scenario_.computer);
+    if (json.contains("properties")) scenario_.properties = ParseProperties(json["properties"], "properties");
+    if (!json.contains("steps") || !json["steps"].is_array() || json["steps"].empty()) {
+      Fail("steps", "the scenario needs a list of steps");
+    }
+    for (std::size_t i = 0; i < json["steps"].size(); ++i) {
+      const Json& step = json["steps"][i];
+      const std::string path = Element("steps", i);
+      const std::string pointer = "/steps/" + std::to_string(i);
+      entry_ = i;
+      page_.reset();
+      if (step.is_object() && step.contains("page")) {
+        ParsePage(step, path, pointer);
+      } else {
+        Add(step, path, pointer, "");
+      }
+    }
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& path, const std::string& message, const std::string& at) const {
+    throw Problem{path, at, step_, message};
+  }
+  [[noreturn]] void Fail(const std::string& path, const std::string& message) const { Fail(path, message, path); }
+
+  // A name from the tables, with the table's own message at this place.
+  template <typename Lookup>
+  decltype(auto) Named(const std::string& path, Lookup lookup) const {
+    try {
+      return lookup();
+    } catch (const InputError& error) {
+      Fail(path, error.what());
+    }
+  }
+
+  void ExpectObject(const Json& value, const std::string& where, std::initializer_list<const char*> keys) const {
+    if (!value.is_object()) Fail(where, "must be an object");
+    for (const auto& item : value.items()) {
+      bool known = false;
+      std::string list;
+      for (const char* key : keys) {
+        known = known || item.key() == key;
+        list += (list.empty() ? "" : ", ") + std::string(key);
+      }
+      if (!known) Fail(where, "unknown key \"" + item.key() + "\" (known: " + list + ")", Member(where, item.key()));
+    }
+  }
+
+  const std::string& String(const Json& value, const std::string& where) const {
+    if (!value.is_string()) Fail(where, "must be a string");
+    return value.get_ref<const std::string&>();
+  }
+
+  std::u16string Wide(const Json& value, const std::string& where) const { return Utf16(String(value, where)); }
+
+  const Json& Array(const Json& value, const std::string& where) const {
+    if (!value.is_array()) Fail(where, "must be a list");
+    return value;
+  }
+
+  // An object of property names and values; null stands for "not set".
+  PropertyList ParseProperties(const Json& value, const std::string& where) const {
+    if (!value.is_object()) Fail(where, "must be an object of property names and values");
+    if (value.size() > kMaxProperties) {
+      Fail(where, "holds " + std::to_string(value.size()) + " properties, more than the " +
+                      std::to_string(kMaxProperties) + " kvhost plays");
+    }
+    PropertyList properties;
+    for (const auto& item : value.items()) {
+      if (item.value().is_null()) {
+        properties.emplace_back(Utf16(item.key()), std::nullopt);
+      } else {
+        properties.emplace_back(Utf16(item.key()), Wide(item.value(), Member(where, item.key())));
+      }
+    }
+    return properties;
+  }
+
+  std::vector<std::u16string> Strings(const Json& value, const std::string& where) const {
+    std::vector<std::u16string> strings;
+    for (std::size_t i = 0; i < Array(value, where).size(); ++i) strings.push_back(Wide(value[i], Element(where, i)));
+    return strings;
+  }
+
+  ComputerChange ParseComputer(const Json& value, const std::string& where) const {
+    ExpectObject(value, where, {"products", "windows", "language"});
+    ComputerChange change;
+    if (value.contains("products")) {
+      const std::string at = Member(where, "products");
+      if (!value["products"].is_object()) Fail(at, "must be an object of products and their states");
+      std::array<std::string, kProductCount> namedAs;
+      for (const auto& item : value["products"].items()) {
+        const std::string place = Member(at, item.key());
+        const std::string& stateName = String(item.value(), place);
+        const std::optional<ProductState> state = ParseProductState(stateName);
+        if (!state) Fail(place, "unknown state \"" + stateName + "\" (installed, absent or access-denied)");
+        const std::size_t product = Named(place, [&] { return ProductNamed(item.key()); });
+        if (!namedAs[product].empty()) {
+          Fail(place, "names the product " + std::string(Products().begin()[product].id) +
+                          " a second time (first as \"" + namedAs[product] + "\")");
+        }
+        namedAs[product] = item.key();
+        change.products[product] = *state;
+      }
+    }
+    if (value.contains("windows")) {
+      const std::string at = Member(where, "windows");
+      const std::string& name = String(value["windows"], at);
+      change.windows = Named(at, [&] { return WindowsNamed(name); });
+    }
+    if (value.contains("language")) {
+      const std::string at = Member(where, "language");
+      const std::string& name = String(value["language"], at);
+      change.language = Named(at, [&] { return LanguageNamed(name); });
+    }
+    return change;
+  }
+
+  HostBehaviour ParseHost(const Json& value, const std::string& where) const {
+    ExpectObject(value, where, {"null", "refuse"});
+    HostBehaviour host;
+    if (value.contains("null")) {
+      if (!value["null"].is_boolean()) Fail(Member(where, "null"), "must be true or false");
+      host.nullHost = value["null"].get<bool>();
+    }
+    if (value.contains("refuse")) {
+      const std::string at = Member(where, "refuse");
+      const std::vector<std::u16string> names = Strings(value["refuse"], at);
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == u"HostApi") {
+          host.refuseHostApi = true;
+        } else if (names[i] == u"HostApiBasic") {
+          host.refuseHostApiBasic = true;
+        } else {
+          Fail(Element(at, i), "unknown interface \"" + Utf8(names[i]) + "\" (HostApi or HostApiBasic)");
+        }
+      }
+    }
+    return host;
+  }
+
+  ExpectedMessage ParseMessage(const Json& value, const std::string& where) const {
+    if (value.is_string()) return {std::nullopt, Wide(value, where), std::nullopt};
+    ExpectObject(value, where, {"caption", "text", "style"});
+    if (!value.contains("text")) Fail(where, "needs the message's \"text\"");
+    ExpectedMessage message{std::nullopt, Wide(value["text"], Member(where, "text")), std::nullopt};
+    if (value.contains("caption")) message.caption = Wide(value["caption"], Member(where, "caption"));
+    if (value.contains("style")) {
+      // Compared as the host receives it, a LONG: a larger number would be cut to 32 bits and match another style.
+      const Json& style = value["style"];
+      const bool fits = style.is_number_unsigned()
+                            ? style.get<std::uint64_t>() <= 0x7FFFFFFFu
+                            : style.is_number_integer() && style.get<std::int64_t>() >= -0x7FFFFFFFLL - 1 &&
+                                  style.get<std::int64_t>() <= 0x7FFFFFFF;
+      if (!fits) Fail(Member(where, "style"), "must be a whole number from -2147483648 to 2147483647");
+      message.style = static_cast<LONG>(style.get<std::int64_t>());
+    }
+    return message;
+  }
+
+  Expectations ParseExpectations(const Json& value, const std::string& where, const sim::ActionRow* action) const {
+    ExpectObject(value, where, {"result", "verdict", "log", "messages", "dialogs", "properties"});
+    Expectations expect;
+    for (const char* key : {"result", "verdict", "log", "messages", "dialogs"}) {
+      if (value.contains(key) && action == nullptr) Fail(Member(where, key), "the step runs no action");
+    }
+    if (value.contains("result")) {
+      const std::string at = Member(where, "result");
+      const std::string& text = String(value["result"], at);
+      const std::optional<HRESULT> result = ParseResult(text);
+      if (!result)
+        Fail(at, "unknown result \"" + text + "\" (S_OK, E_OUTOFMEMORY, E_POINTER, E_INVALIDARG or a number)");
+      expect.result = ResultName(*result);
+    }
+    if (value.contains("verdict")) {
+      const std::string at = Member(where, "verdict");
+      if (action->shape != sim::ActionShape::kHostAndVerdict) Fail(at, std::string(action->name) + " gives no verdict");
+      if (!value["verdict"].is_boolean()) Fail(at, "must be true or false");
+      expect.verdict = value["verdict"].get<bool>();
+    }
+    if (value.contains("log")) expect.log = Strings(value["log"], Member(where, "log"));
+    if (value.contains("dialogs")) expect.dialogs = Strings(value["dialogs"], Member(where, "dialogs"));
+    if (value.contains("messages")) {
+      const std::string at = Member(where, "messages");
+      expect.messages.emplace();
+      for (std::size_t i = 0; i < Array(value["messages"], at).size(); ++i) {
+        expect.messages->push_back(ParseMessage(value["messages"][i], Element(at, i)));
+      }
+    }
+    if (value.contains("properties"))
+      expect.properties = ParseProperties(value["properties"], Member(where, "properties"));
+    return expect;
+  }
+
+  static std::string Assignments(const PropertyList& properties) {
+    std::string text;
+    for (const auto& [name, value] : properties) {
+      text += (text.empty() ? "" : ", ") + Utf8(name) + " = " + LabelValue(value);
+    }
+    return text;
+  }
+
+  // A step of its own, numbered next: an action's name, or an object.
+  void Add(const Json& value, const std::string& where, const std::string& pointer, const std::string& prefix) {
+    step_ = scenario_.steps.size() + 1;
+    if (scenario_.steps.size() == kMaxSteps) {
+      Fail(where, "the scenario has more than the " + std::to_string(kMaxSteps) + " steps kvhost plays");
+    }
+    Step step;
+    step.path = where;
+    step.pointer = pointer;
+    step.entry = entry_;
+    step.page = page_;
+    if (value.is_string()) {
+      const std::string& name = String(value, where);
+      step.action = &Named(where, [&]() -> const sim::ActionRow& { return ActionNamed(name); });
+      step.label = prefix + step.action->name;
+      scenario_.steps.push_back(std::move(step));
+      return;
+    }
+    ExpectObject(value, where, {"name", "computer", "set", "click", "action", "host", "expect"});
+    if (value.contains("click") && value.contains("action")) {
+      Fail(where, "a click brings its own action: give \"click\" or \"action\"");
+    }
+    if (value.contains("computer")) step.computer = ParseComputer(value["computer"], Member(where, "computer"));
+    if (value.contains("set")) step.set = ParseProperties(value["set"], Member(where, "set"));
+    std::string label;
+    if (value.contains("click")) {
+      const std::string at = Member(where, "click");
+      const PropertyList click = ParseProperties(value["click"], at);
+      if (click.size() != 1 || !click[0].second) {
+        Fail(at, "must name one checkbox and its new value, such as {\"TAVROWS\": \"true\"}");
+      }
+      step.action = sim::FindClickHandler(click[0].first);
+      if (step.action == nullptr) Fail(at, "no click handler serves \"" + Utf8(click[0].first) + "\"");
+      step.set.push_back(click[0]);
+      label = "click " + Assignments(click) + " (" + step.action->name + ")";
+    } else if (value.contains("action")) {
+      const std::string at = Member(where, "action");
+      const std::string& name = String(value["action"], at);
+      step.action = &Named(at, [&]() -> const sim::ActionRow& { return ActionNamed(name); });
+      label = step.set.empty() ? step.action->name : "set " + Assignments(step.set) + ", then " + step.action->name;
+    } else if (!step.set.empty()) {
+      label = "set " + Assignments(step.set);
+    } else if (step.computer) {
+      label = "change the computer";
+    } else {
+      label = "check";
+    }
+    if (value.contains("host")) {
+      if (step.action == nullptr) Fail(Member(where, "host"), "the step runs no action");
+      step.host = ParseHost(value["host"], Member(where, "host"));
+    }
+    if (value.contains("expect")) {
+      step.expects = true;
+      step.expect = ParseExpectations(value["expect"], Member(where, "expect"), step.action);
+    }
+    if (!value.contains("expect") && step.action == nullptr && step.set.empty() && !step.computer) {
+      Fail(where, "the step does nothing: give an action, a click, properties to set, a computer or expectations");
+    }
+    step.label = prefix + (value.contains("name") ? String(value["name"], Member(where, "name")) : label);
+    scenario_.steps.push_back(std::move(step));
+  }
+
+  // A page is its set-up, the user's clicks and its validation, in that order;
+  // what it expects is checked once the validation has run.
+  void ParsePage(const Json& value, const std::string& where, const std::string& pointer) {
+    const std::size_t before = scenario_.steps.size();
+    step_ = before + 1;
+    ExpectObject(value, where, {"page", "name", "setup", "clicks", "validate", "expect"});
+    const std::string page = String(value["page"], Member(where, "page"));
+    page_ = page;
+    if (value.contains("setup")) Add(value["setup"], Member(where, "setup"), pointer + "/setup", page + ", set-up: ");
+    for (const char* part : {"clicks", "validate"}) {
+      if (!value.contains(part)) continue;
+      const std::string at = Member(where, part);
+      const std::string prefix = page + (part == std::string("clicks") ? ", " : ", validation: ");
+      for (std::size_t i = 0; i < Array(value[part], at).size(); ++i) {
+        Add(value[part][i], Element(at, i), pointer + "/" + part + "/" + std::to_string(i), prefix);
+      }
+    }
+    step_ = scenario_.steps.size() + 1;
+    if (value.contains("name") && !value.contains("expect")) {
+      Fail(Member(where, "name"), "names the page's check after its validation, but the page has no \"expect\"");
+    }
+    if (value.contains("expect")) {
+      Step check;
+      check.path = where;
+      check.pointer = pointer;
+      check.entry = entry_;
+      check.page = page_;
+      check.pageCheck = true;
+      check.label =
+          page + ", " +
+          (value.contains("name") ? String(value["name"], Member(where, "name")) : std::string("after validation"));
+      check.expects = true;
+      check.expect = ParseExpectations(value["expect"], Member(where, "expect"), nullptr);
+      scenario_.steps.push_back(std::move(check));
+    }
+    if (scenario_.steps.size() == before) {
+      Fail(where, "the page has no step: give a set-up, clicks, validation or expectations");
+    }
+  }
+
+  Scenario& scenario_;
+  std::size_t step_ = 0;
+  std::size_t entry_ = 0;            // the entry of "steps" being read
+  std::optional<std::string> page_;  // its page's name, when it is a page
+};
+
+}  // namespace
+
+Scenario LoadScenario(const std::string& path) {
+  std::string text;
+  ReadTextFile(path, &text);
+  return ParseScenario(path, text);
+}
+
+Scenario ParseScenario(const std::string& path, const std::string& text) {
+  if (text.size() > kMaxFileBytes) TooLarge(path);
+  Scenario scenario;
+  scenario.file = path;
+  scenario.document = ParseJsonText(path, text);
+  scenario.places = JsonPlaces(text);
+  if (const auto& duplicate = scenario.places.duplicate()) {
+    throw InputError(path + ":" + PositionText(duplicate->second) + ": " +
+                     (duplicate->object.empty() ? "" : duplicate->object + ": ") + "the key \"" + duplicate->key +
+                     "\" is given twice (first at " + PositionText(duplicate->first) + ")");
+  }
+  try {
+    Reader(&scenario).Read();
+  } catch (const Problem& problem) {
+    std::string where = PlaceText(scenario, problem.at) + ": ";
+    if (problem.step != 0) where += "step " + std::to_string(problem.step) + ": ";
+    if (!problem.path.empty()) where += problem.path + ": ";
+    throw InputError(where + problem.message);
+  }
+  return scenario;
+}
+
+std::string PlaceText(const Scenario& scenario, const std::string& path) {
+  return scenario.file + ":" + PositionText(scenario.places.Find(path));
+}
+
+}  // namespace kvhost

@@ -1,0 +1,88 @@
+// Scenario files: a computer, starting properties and the steps that a user
+// and the SetupHost take, each with what it must lead to. Read from JSON and
+// checked whole before anything is played.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Catalog.h"
+#include "Computer.h"
+#include "Errors.h"
+#include "JsonFile.h"
+#include "JsonText.h"
+#include "Names.h"
+#include "Session.h"
+#include "Text.h"
+
+namespace kvhost {
+
+using PropertyValue = std::optional<std::u16string>;  // none: not set
+using PropertyList = std::vector<std::pair<std::u16string, PropertyValue>>;
+
+struct ExpectedMessage {
+  std::optional<std::u16string> caption;
+  std::u16string text;
+  std::optional<LONG> style;
+};
+
+// What a step must lead to; only what is given is checked. Lists are whole:
+// the log lines, message boxes and dialogs of the step, in order.
+struct Expectations {
+  std::optional<std::string> result;  // a result name: S_OK, E_INVALIDARG, 0x80004005...
+  std::optional<bool> verdict;
+  std::optional<std::vector<std::u16string>> log;
+  std::optional<std::vector<ExpectedMessage>> messages;
+  std::optional<std::vector<std::u16string>> dialogs;
+  PropertyList properties;  // the store after the step
+};
+
+struct Step {
+  std::string label;
+  // Where the step stands in the file ("steps[0].clicks[1]"), and the same
+  // place as a JSON pointer ("/steps/0/clicks/1"). A page's check after its
+  // validation stands at the page, whose "expect" it is.
+  std::string path;
+  std::string pointer;
+  // The entry of the file's "steps" it comes from, and that page's name when it is a page.
+  std::size_t entry = 0;
+  std::optional<std::string> page;
+  bool pageCheck = false;
+  std::optional<ComputerChange> computer;
+  PropertyList set;  // what the user or the SetupHost sets before the action
+  const sim::ActionRow* action = nullptr;
+  HostBehaviour host;
+  bool expects = false;  // the step has an "expect"
+  Expectations expect;
+};
+
+struct Scenario {
+  std::string file;
+  std::string name;
+  Computer computer;
+  PropertyList properties;
+  std::vector<Step> steps;  // numbered from 1 in traces and errors
+  Json document;            // as it was read
+  JsonPlaces places;
+};
+
+// What a scenario file may hold beyond what any JSON file may (JsonFile.h),
+// each refused with a message of its own. Real scenarios are a few kilobytes
+// of a few dozen steps; the caps keep a file fed by mistake (a log, a
+// generated monster) to a second.
+constexpr std::size_t kMaxSteps = 100000;
+constexpr std::size_t kMaxProperties = 100000;  // in one object of properties
+
+// Reads and checks a scenario file. Throws InputError, one line that begins
+// "FILE:LINE:COLUMN: ", naming the step (counted as the trace counts them)
+// and the place in the file ("steps[0].clicks[1].action").
+Scenario LoadScenario(const std::string& path);
+// The same for a text already read, named `path` in messages.
+Scenario ParseScenario(const std::string& path, const std::string& text);
+// "FILE:LINE:COLUMN" of a place in the scenario's file.
+std::string PlaceText(const Scenario& scenario, const std::string& path);
+
+}  // namespace kvhost

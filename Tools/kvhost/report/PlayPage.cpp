@@ -1,0 +1,362 @@
+// The run's page for the people who review it: each scenario's computer, its
+// steps as a timeline, each page's features before and after every step, the
+// message boxes and dialogs, the summary text as it is displayed, and each
+// unmet expectation beside what happened. Drawn from what the play recorded.
+#include <set>
+
+#include "Catalog.h"
+#include "HtmlPage.h"
+#include "HtmlReport.h"
+#include "Junit.h"
+#include "Markup.h"
+#include "RunTrace.h"
+#include "Text.h"
+#include "Trace.h"
+#include "setuphostsim/FeatureNames.h"
+
+namespace kvhost {
+
+namespace {
+
+using namespace html;
+
+constexpr const char* kSummaryProperty = "KVInstallSummary";
+
+std::optional<std::u16string> Lookup(const Properties& store, const std::string& name) {
+  const auto found = store.find(Utf16(name));
+  if (found == store.end()) return std::nullopt;
+  return found->second;
+}
+
+// The step's place as an anchor: scenario k, step i, both from 1.
+std::string Anchor(std::size_t scenario, std::size_t step) {
+  return "s" + std::to_string(scenario + 1) + "-" + std::to_string(step + 1);
+}
+
+// The steps of one top-level entry: a page's, or a single step's.
+struct Group {
+  std::size_t first;
+  std::size_t end;
+  std::optional<std::string> page;
+};
+
+std::vector<Group> Groups(const Scenario& scenario) {
+  std::vector<Group> groups;
+  for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
+    const Step& step = scenario.steps[i];
+    if (!groups.empty() && scenario.steps[groups.back().first].entry == step.entry) {
+      groups.back().end = i + 1;
+      continue;
+    }
+    groups.push_back({i, i + 1, step.page});
+  }
+  return groups;
+}
+
+bool NamesFeature(const FeatureRow& feature, const std::u16string& name) {
+  const std::string id = feature.id;
+  return name == sim::CheckboxOf(Utf16(id)) || name == sim::ActionStateOf(Utf16(id)) ||
+         name == sim::InstallStateOf(Utf16(id));
+}
+
+// The features of the pages (client, administration) whose properties the
+// group's steps touch: the page shows all of its features.
+std::vector<const FeatureRow*> FeaturesShown(const ScenarioResult& result, const Group& group) {
+  std::set<std::string> pages;
+  for (std::size_t i = group.first; i < group.end && i < result.steps.size(); ++i) {
+    for (const Event& event : result.steps[i].events) {
+      for (const FeatureRow& feature : Features()) {
+        if (NamesFeature(feature, event.name)) pages.insert(feature.page);
+      }
+    }
+  }
+  std::vector<const FeatureRow*> shown;
+  for (const FeatureRow& feature : Features()) {
+    if (pages.count(feature.page) != 0) shown.push_back(&feature);
+  }
+  return shown;
+}
+
+std::string Checkbox(const std::optional<std::u16string>& value, const std::string& name, const char* when) {
+  const bool ticked = value && *value == u"true";
+  // Not disabled, which would grey it out: the page only shows it, and takes no click.
+  std::string box = std::string("<input type=\"checkbox\" tabindex=\"-1\" class=\"") + when + "\"" +
+                    (ticked ? " checked" : "") +
+                    Attribute("aria-label", name + (ticked ? " ticked " : " not ticked ") + when) + ">";
+  // A value other than the two the module writes is not ticked: say what it holds.
+  if (value && !value->empty() && *value != u"true") box += " <small>" + Value(value) + "</small>";
+  return box;
+}
+
+std::string InstallState(const std::optional<std::u16string>& value) {
+  if (value && *value == u"0") return "not installed";
+  return "installed <small>" + (value ? Value(value) : std::string("(not set)")) + "</small>";
+}
+
+std::string Request(const std::optional<std::u16string>& value) {
+  if (value && (*value == u"install" || *value == u"remove")) {
+    return "<span class=\"request " + Utf8(*value) + "\">" + Utf8(*value) + "</span>";
+  }
+  if (!value) return "<span class=\"request\">none <small>(not set)</small></span>";
+  if (value->empty()) return "<span class=\"request\">none</span>";
+  return "<span class=\"request\">none <small>" + Value(value) + "</small></span>";
+}
+
+// The page's features after the step, each with what the step changed; the
+// empty string when the step changed none of them, unless `always`.
+std::string FeatureTable(const std::vector<const FeatureRow*>& features, const Properties& before,
+                         const Properties& after, bool always) {
+  std::string rows;
+  bool any = always;
+  for (const FeatureRow* feature : features) {
+    const std::string id = feature->id;
+    const std::string checkbox = sim::CheckboxOf(id);
+    const auto boxBefore = Lookup(before, checkbox);
+    const auto boxAfter = Lookup(after, checkbox);
+    const auto requestBefore = Lookup(before, sim::ActionStateOf(id));
+    const auto requestAfter = Lookup(after, sim::ActionStateOf(id));
+    const auto installBefore = Lookup(before, sim::InstallStateOf(id));
+    const auto installAfter = Lookup(after, sim::InstallStateOf(id));
+    const bool changed = boxBefore != boxAfter || requestBefore != requestAfter || installBefore != installAfter;
+    any = any || changed;
+    std::string box = Checkbox(boxAfter, checkbox, "after");
+    if (boxBefore != boxAfter) box = Checkbox(boxBefore, checkbox, "before") + "<span class=\"arrow\">→</span>" + box;
+    std::string install = InstallState(installAfter);
+    if (installBefore != installAfter) install = InstallState(installBefore) + " → " + install;
+    std::string request = Request(requestAfter);
+    if (requestBefore != requestAfter) request = Request(requestBefore) + "<span class=\"arrow\">→</span>" + request;
+    rows += Element("tr", Attribute("data-feature", id) + (changed ? " class=\"changed\"" : ""),
+                    "<td>" + box + "</td><td>" + Escape(id) + "<br><small>" + Escape(checkbox) + "</small></td><td>" +
+                        install + "</td><td>" + request + "</td>");
+  }
+  if (!any) return "";
+  return "<table class=\"features\"><thead><tr><th>Box</th><th>Feature</th><th>Install state</th>"
+         "<th>Request</th></tr></thead><tbody>" +
+         rows + "</tbody></table>";
+}
+
+std::string Summary(const std::u16string& text, const std::string& language) {
+  const std::string shown = text.empty() ? "<div class=\"text empty\">(empty: nothing to list)</div>"
+                                         : "<div class=\"text\">" + Shown(text) + "</div>";
+  return "<figure class=\"summary\"" + Language(language) + "><figcaption>The summary page: <code>" + kSummaryProperty +
+         "</code> as displayed</figcaption>" + shown + "</figure>";
+}
+
+std::string UserLine(const Event& event) {
+  const std::string name = "<code>" + Escape(Plain(Utf8(event.name))) + "</code>";
+  const bool checkbox = sim::FindClickHandler(event.name) != nullptr;
+  if (checkbox && event.value && *event.value == u"true") return "<p class=\"user\">The user ticks " + name + ".</p>";
+  if (checkbox && event.value && event.value->empty()) return "<p class=\"user\">The user clears " + name + ".</p>";
+  return "<p class=\"user\">The SetupHost sets " + name + " to " + Value(event.value) + ".</p>";
+}
+
+std::string UnmetBox(const ScenarioResult& result, const Unmet& unmet) {
+  return "<div class=\"unmet-box\" role=\"alert\"><h5>Expectation not met: " + Escape(Plain(unmet.what)) +
+         "</h5><p class=\"where\"><code>" + Escape(PlaceText(*result.scenario, unmet.place)) + "</code> " +
+         Escape(unmet.place) +
+         "</p><div class=\"versus\"><div class=\"expected\"><span class=\"label\">Expected"
+         "</span><pre>" +
+         Escape(EscapeC1(unmet.expected.dump(2))) +
+         "</pre></div><div class=\"actual\"><span "
+         "class=\"label\">Actual</span><pre>" +
+         Escape(EscapeC1(unmet.actual.dump(2))) + "</pre></div></div></div>";
+}
+
+// What the badge of a played step says.
+std::string StepBadge(const ScenarioResult& result, const StepResult& played) {
+  if (played.unmet) return "<span class=\"badge unmet\">UNMET</span>";
+  if (result.recorded) return "<span class=\"badge\">recorded</span>";
+  if (played.met.empty()) return "<span class=\"badge\">nothing expected</span>";
+  return "<span class=\"badge met\">met: " + std::to_string(played.met.size()) + "</span>";
+}
+
+std::string ComputerRows(const Computer& computer) {
+  std::string rows;
+  std::size_t i = 0;
+  for (const ProductRow& product : Products()) {
+    rows += "<tr><th>" + Escape(product.id) + "</th><td>" + ProductStateName(computer.products[i++]) + " <small>" +
+            Escape(product.label) + "</small></td></tr>";
+  }
+  char version[64];
+  std::snprintf(version, sizeof version, " (NT %u.%u.%u)", static_cast<unsigned>(computer.windows.major),
+                static_cast<unsigned>(computer.windows.minor), static_cast<unsigned>(computer.windows.build));
+  rows += "<tr><th>Windows</th><td>" + Escape(computer.windows.label + std::string(version)) + "</td></tr>";
+  rows += "<tr><th>Language</th><td>" + Escape(DescribeLanguage(computer.language)) + "</td></tr>";
+  return rows;
+}
+
+// The language of the module's texts on that computer, for the browser's choice of fonts.
+std::string TextsLanguageName(const ScenarioResult& result, const Computer& computer) {
+  return result.realComputer ? std::string() : TextsLanguage(computer.language).name;
+}
+
+struct StepView {
+  const ScenarioResult& result;
+  std::size_t scenario;
+  std::size_t index;
+  const Computer& computer;  // the computer the step played on
+  const std::vector<const FeatureRow*>& features;
+};
+
+std::string StepCard(const StepView& view) {
+  const ScenarioResult& result = view.result;
+  const Step& step = result.scenario->steps[view.index];
+  const std::string title = "<span class=\"n\">" + std::to_string(view.index + 1) + ".</span> " +
+                            Escape(Plain(step.label));
+  const std::string id = Attribute("id", Anchor(view.scenario, view.index));
+  if (view.index >= result.steps.size()) {
+    return Element("section", " class=\"step skipped\"" + id,
+                   "<h4>" + title + " <span class=\"badge\">not reached</span></h4>");
+  }
+  const StepResult& played = result.steps[view.index];
+  const std::string language = TextsLanguageName(result, view.computer);
+  std::string body = "<h4>" + title + " " + StepBadge(result, played) + "</h4>";
+  if (step.action != nullptr) {
+    body += "<p class=\"meta\">Action <code>" + Escape(step.action->name) + "</code>, result <code>" +
+            Escape(played.result ? ResultName(*played.result) : std::string("none")) + "</code></p>";
+  }
+  // A step that changes the computer says so first, as its trace does.
+  auto event = played.events.begin();
+  if (played.computer) {
+    body += "<p class=\"note\">From this step on, the computer is " +
+            Escape(result.realComputer ? std::string("the real one kvhost runs on: unchanged")
+                                       : Describe(*played.computer)) +
+            ".</p>";
+    ++event;
+  }
+  std::string drawn;
+  std::optional<std::u16string> summary;
+  for (; event != played.events.end(); ++event) {
+    switch (event->kind) {
+      case Event::Kind::kNote:
+        body += "<p class=\"note\">kvhost notes: " + Escape(Plain(event->detail)) + "</p>";
+        break;
+      case Event::Kind::kUserSet:
+        body += UserLine(*event);
+        break;
+      case Event::Kind::kMessage:
+        drawn += MessageBox(*event, language);
+        break;
+      case Event::Kind::kDialog:
+        drawn += DialogWindow(*event);
+        break;
+      case Event::Kind::kWrite:
+        if (event->name == Utf16(kSummaryProperty)) summary = event->value.value_or(u"");
+        break;
+      default:
+        break;
+    }
+  }
+  body += drawn;
+  if (summary) body += Summary(*summary, language);
+  if (!view.features.empty()) {
+    const Properties& before = view.index == 0 ? result.before : result.steps[view.index - 1].after;
+    const std::string table = FeatureTable(view.features, before, played.after, step.pageCheck);
+    body += table.empty() ? "<p class=\"meta\">No box, install state or request changed.</p>" : table;
+  }
+  if (played.unmet) body += UnmetBox(result, *played.unmet);
+  body += "<details class=\"trace\"><summary>Trace</summary><pre>" +
+          HtmlEscape(FormatStep(result, view.index, Paint{}), true) + "</pre></details>";
+  return Element("section", std::string(" class=\"step ") + (played.unmet ? "unmet" : "played") + "\"" + id, body);
+}
+
+std::string Timeline(const ScenarioResult& result, std::size_t scenario) {
+  std::string items;
+  for (std::size_t i = 0; i < result.scenario->steps.size(); ++i) {
+    const char* kind = i >= result.steps.size() ? "skipped" : result.steps[i].unmet ? "unmet" : "played";
+    const std::string mark = i >= result.steps.size() ? " <small>(not reached)</small>"
+                             : result.steps[i].unmet  ? " <strong>✗ unmet</strong>"
+                                                      : "";
+    items += "<li class=\"" + std::string(kind) + "\"><a href=\"#" + Anchor(scenario, i) + "\">" +
+             Escape(Plain(result.scenario->steps[i].label)) + "</a>" + mark + "</li>";
+  }
+  return "<h3>Timeline</h3><ol class=\"timeline\">" + items + "</ol>";
+}
+
+std::string PropertiesTable(const char* css, const std::string& head, const std::string& rows) {
+  return "<table class=\"" + std::string(css) + "\"><thead><tr>" + head + "</tr></thead><tbody>" + rows +
+         "</tbody></table>";
+}
+
+std::string Verdict(const ScenarioResult& result) {
+  if (result.scenario == nullptr) return "<span class=\"badge failed\">not played</span>";
+  if (result.recorded) return "<span class=\"badge\">recorded</span>";
+  if (result.passed()) return "<span class=\"badge passed\">passed</span>";
+  return "<span class=\"badge failed\">failed at step " + std::to_string(result.steps.size()) + "</span>";
+}
+
+std::string PlayedScenario(const ScenarioResult& result, std::size_t k) {
+  const Scenario& scenario = *result.scenario;
+  std::string body = "<h2>" + Escape(Plain(scenario.name)) + " " + Verdict(result) + "</h2><p class=\"file\"><code>" +
+                     Escape(Plain(ReportPath(scenario.file))) + "</code></p>";
+  if (scenario.document.contains("description") && scenario.document.at("description").is_string()) {
+    body += "<p class=\"description\">" + HtmlEscape(scenario.document.at("description").get<std::string>(), true) +
+            "</p>";
+  }
+  body += "<h3>The computer</h3>";
+  body += result.realComputer
+              ? std::string("<p>The real one kvhost runs on.</p>")
+              : "<table class=\"computer\"><tbody>" + ComputerRows(scenario.computer) + "</tbody></table>";
+  if (!scenario.properties.empty()) {
+    std::string rows;
+    for (const auto& [name, value] : scenario.properties) {
+      rows += "<tr><td><code>" + Escape(Plain(Utf8(name))) + "</code></td><td>" + Value(value) + "</td></tr>";
+    }
+    body += "<h3>Properties at the start</h3>" + PropertiesTable("start", "<th>Property</th><th>Value</th>", rows);
+  }
+  body += Timeline(result, k);
+
+  Computer computer = scenario.computer;
+  for (const Group& group : Groups(scenario)) {
+    const std::vector<const FeatureRow*> features = FeaturesShown(result, group);
+    std::string cards;
+    for (std::size_t i = group.first; i < group.end; ++i) {
+      if (i < result.steps.size() && result.steps[i].computer) computer = *result.steps[i].computer;
+      cards += StepCard({result, k, i, computer, features});
+    }
+    if (group.page) {
+      body += "<section class=\"page\"><h3>Page: " + Escape(Plain(*group.page)) + "</h3>" + cards + "</section>";
+    } else {
+      body += cards;
+    }
+  }
+
+  std::string rows;
+  for (const Change& change : Changes(result.before, result.after)) {
+    rows += "<tr><td><code>" + Escape(Plain(Utf8(change.name))) + "</code></td><td>" + Value(change.before) + " → " +
+            Value(change.after) + "</td></tr>";
+  }
+  body += "<h3>Properties changed by the scenario</h3>" +
+          (rows.empty() ? std::string("<p>None.</p>")
+                        : PropertiesTable("changed", "<th>Property</th><th>Before → after</th>", rows));
+  return body;
+}
+
+}  // namespace
+
+std::string HtmlReport(const std::vector<ScenarioResult>& results) {
+  const Counts counts = Count(results);
+  const std::string count = CountLine(counts);
+  std::string index;
+  std::string articles;
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    const ScenarioResult& result = results[k];
+    const std::string id = "scenario-" + std::to_string(k + 1);
+    const bool good = result.scenario != nullptr && (result.recorded || result.passed());
+    const std::string name = result.scenario != nullptr ? Plain(result.scenario->name) : Plain(ReportPath(result.file));
+    index += "<li><a href=\"#" + id + "\">" + Escape(name) + "</a> " + Verdict(result) + "</li>";
+    const std::string body = result.scenario != nullptr ? PlayedScenario(result, k)
+                                                        : "<h2>" + Escape(name) + " " + Verdict(result) +
+                                                              "</h2><div class=\"unmet-box\" role=\"alert\"><h5>"
+                                                              "The scenario file could not be played</h5><p>" +
+                                                              Escape(Plain(result.error)) + "</p></div>";
+    articles +=
+        Element("article", Attribute("id", id) + " class=\"scenario " + (good ? "passed" : "failed") + "\"", body);
+  }
+  const std::string header = "<h1>kvhost play</h1><p class=\"counts\"><span class=\"badge " +
+                             std::string(counts.failed == 0 ? "passed" : "failed") + "\">" + count +
+                             "</span></p><ol class=\"runs\">" + index + "</ol>";
+  return Page({"kvhost play: " + count, "", header, articles, "what the run recorded"});
+}
+
+}  // namespace kvhost

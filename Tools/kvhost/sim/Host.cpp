@@ -1,0 +1,113 @@
+#include "Host.h"
+
+#include <cstring>
+
+#include "Text.h"
+#include "setuphostsim/Text.h"
+
+namespace kvhost {
+
+namespace {
+
+// {00000000-0000-0000-C000-000000000046}: every interface of the object answers for its identity.
+constexpr IID kUnknownId = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr LONG kAnsweredOk = 1;
+
+bool SameId(const IID& a, const IID& b) { return std::memcmp(&a, &b, sizeof(IID)) == 0; }
+
+}  // namespace
+
+HRESULT SimulatedHost::QueryInterface(sim::Interface, const IID* iid, void** result) {
+  if (result == nullptr) return E_POINTER;
+  *result = nullptr;
+  if (iid == nullptr) return E_INVALIDARG;
+  *result = FaceFor(*iid);
+  if (*result == nullptr) return E_NOINTERFACE;
+  ++references_;
+  return S_OK;
+}
+
+// The SetupHost keeps a reference of its own, hence the 1.
+ULONG SimulatedHost::AddRef(sim::Interface) { return static_cast<ULONG>(1 + ++references_); }
+
+ULONG SimulatedHost::Release(sim::Interface) { return static_cast<ULONG>(1 + --references_); }
+
+HRESULT SimulatedHost::WriteLog(sim::Interface, BSTR text) {
+  Record(Event::Log(sim::FromHost(text)));
+  return S_OK;
+}
+
+HRESULT SimulatedHost::GetProperty(BSTR name, BSTR* value) { return Answer(Event::Kind::kRead, name, value); }
+
+HRESULT SimulatedHost::GetValue(BSTR name, BSTR* value) { return Answer(Event::Kind::kValue, name, value); }
+
+HRESULT SimulatedHost::SetProperty(BSTR name, BSTR value) {
+  if (journal_ != nullptr) {
+    const std::u16string key = sim::FromHost(name);
+    const auto found = properties_.find(key);
+    journal_->emplace(key, found == properties_.end() ? std::nullopt : std::optional<std::u16string>(found->second));
+  }
+  properties_[sim::FromHost(name)] = sim::FromHost(value);
+  Record(Event::Property(Event::Kind::kWrite, sim::FromHost(name), sim::FromHost(value)));
+  return S_OK;
+}
+
+HRESULT SimulatedHost::ShowDialog(BSTR name, LONG* result) {
+  Record(Event::Dialog(sim::FromHost(name)));
+  if (result != nullptr) *result = kAnsweredOk;
+  return S_OK;
+}
+
+HRESULT SimulatedHost::ShowMessage(BSTR text, BSTR caption, LONG style, LONG* answer) {
+  Record(Event::Message(sim::FromHost(caption), sim::FromHost(text), style));
+  if (answer != nullptr) *answer = kAnsweredOk;
+  return S_OK;
+}
+
+void SimulatedHost::Refuse(bool hostApi, bool hostApiBasic) {
+  refuseHostApi_ = hostApi;
+  refuseHostApiBasic_ = hostApiBasic;
+}
+
+void SimulatedHost::Record(Event event) {
+  if (events_ != nullptr) events_->push_back(std::move(event));
+}
+
+void* SimulatedHost::FaceFor(const IID& iid) {
+  const struct {
+    const IID& id;
+    void* face;
+    bool refused;
+  } faces[] = {
+      {kUnknownId, object(), false},
+      {kHostApiId, api(), refuseHostApi_},
+      {kHostApiBasicId, basic(), refuseHostApiBasic_},
+  };
+  for (const auto& entry : faces) {
+    if (SameId(iid, entry.id)) return entry.refused ? nullptr : entry.face;
+  }
+  return nullptr;
+}
+
+// GetProperty and GetValue: a property that is not set is answered with no
+// string at all; the module owns whatever string it receives.
+HRESULT SimulatedHost::Answer(Event::Kind kind, BSTR name, BSTR* value) {
+  if (value == nullptr) {
+    Record(Event::Note("the module asked for a property without a receiving string"));
+    return E_POINTER;
+  }
+  if (*value != nullptr) {
+    Record(Event::Note("the module handed over a receiving string that was not empty; its old string is lost"));
+  }
+  *value = nullptr;
+  const auto found = properties_.find(sim::FromHost(name));
+  if (found == properties_.end()) {
+    Record(Event::Property(kind, sim::FromHost(name), std::nullopt));
+    return S_OK;
+  }
+  Record(Event::Property(kind, sim::FromHost(name), found->second));
+  *value = ToHost(found->second);
+  return *value != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace kvhost

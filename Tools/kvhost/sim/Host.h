@@ -1,0 +1,87 @@
+// kvhost's SetupHost: the simulator's host object with its HostApi and
+// HostApiBasic interfaces, a property store, the setup log, message boxes
+// answered with OK and named dialogs, all recorded in the order the module
+// uses them.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "setuphostsim/Host.h"
+
+namespace kvhost {
+
+// One thing that happened while an action ran, or that the user did.
+struct Event {
+  enum class Kind { kUserSet, kRead, kValue, kWrite, kLog, kMessage, kDialog, kRegistry, kVerdict, kNote };
+  Kind kind;
+  std::u16string name;                  // property, dialog, caption or registry key
+  std::optional<std::u16string> value;  // value read or written (none: not set), log line, message text
+  LONG number = 0;                      // a message box's style, a verdict's value
+  std::string detail;                   // registry outcome or note, UTF-8
+
+  static Event Property(Kind kind, std::u16string name, std::optional<std::u16string> value) {
+    return {kind, std::move(name), std::move(value), 0, {}};
+  }
+  static Event Log(std::u16string text) { return {Kind::kLog, {}, std::move(text), 0, {}}; }
+  static Event Message(std::u16string caption, std::u16string text, LONG style) {
+    return {Kind::kMessage, std::move(caption), std::move(text), style, {}};
+  }
+  static Event Dialog(std::u16string name) { return {Kind::kDialog, std::move(name), std::nullopt, 0, {}}; }
+  static Event Registry(std::u16string subKey, std::string outcome) {
+    return {Kind::kRegistry, std::move(subKey), std::nullopt, 0, std::move(outcome)};
+  }
+  static Event Verdict(LONG verdict) { return {Kind::kVerdict, {}, std::nullopt, verdict, {}}; }
+  static Event Note(std::string text) { return {Kind::kNote, {}, std::nullopt, 0, std::move(text)}; }
+  bool operator==(const Event& other) const {
+    return kind == other.kind && name == other.name && value == other.value && number == other.number &&
+           detail == other.detail;
+  }
+  bool operator!=(const Event& other) const { return !(*this == other); }
+};
+
+using Properties = std::map<std::u16string, std::u16string>;
+// The value each property written had before its first write (none: not set).
+using PropertyJournal = std::map<std::u16string, std::optional<std::u16string>>;
+
+class SimulatedHost : public sim::Host {
+ public:
+  SimulatedHost() = default;
+
+  Properties& properties() { return properties_; }
+
+  // QueryInterface answers for these as if the host did not have them.
+  void Refuse(bool hostApi, bool hostApiBasic);
+  // Events go to `events` from now on; null stops recording.
+  void RecordInto(std::vector<Event>* events) { events_ = events; }
+  // Writes are journalled into `journal` from now on; null stops it.
+  void JournalInto(PropertyJournal* journal) { journal_ = journal; }
+  void Record(Event event);
+  // References that the module holds on the host object's interfaces.
+  long ReferencesHeld() const { return references_; }
+
+ private:
+  HRESULT QueryInterface(sim::Interface through, const IID* iid, void** result) override;
+  ULONG AddRef(sim::Interface through) override;
+  ULONG Release(sim::Interface through) override;
+  HRESULT WriteLog(sim::Interface through, BSTR text) override;
+  HRESULT GetProperty(BSTR name, BSTR* value) override;
+  HRESULT SetProperty(BSTR name, BSTR value) override;
+  HRESULT ShowDialog(BSTR name, LONG* result) override;
+  HRESULT ShowMessage(BSTR text, BSTR caption, LONG style, LONG* answer) override;
+  HRESULT GetValue(BSTR name, BSTR* value) override;
+
+  void* FaceFor(const IID& iid);
+  HRESULT Answer(Event::Kind kind, BSTR name, BSTR* value);
+
+  bool refuseHostApi_ = false;
+  bool refuseHostApiBasic_ = false;
+  long references_ = 0;
+  Properties properties_;
+  PropertyJournal* journal_ = nullptr;
+  std::vector<Event>* events_ = nullptr;
+};
+
+}  // namespace kvhost

@@ -1,0 +1,93 @@
+#include "Session.h"
+
+#include "Errors.h"
+#include "ModuleFile.h"
+#include "Text.h"
+
+namespace kvhost {
+
+namespace {
+
+std::string Plural(long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 || n == -1 ? one : many);
+}
+
+}  // namespace
+
+void LoadModule(sim::Module* module, const std::string& modulePath) {
+  // A bare file name is a file here: the loaders would search their library paths for it.
+  const bool bare = modulePath.find_first_of("/\\") == std::string::npos;
+  const std::string path = bare ? "./" + modulePath : modulePath;
+  std::string reason;
+  if (!module->Load(path, &reason)) {
+    throw InputError("cannot load the module " + modulePath + ": " + WhyNotLoaded(path, reason));
+  }
+}
+
+void Session::Open(const std::string& modulePath, bool realComputer) {
+  LoadModule(&module_, modulePath);
+  Attach(modulePath, realComputer);
+}
+
+void Session::OpenProgram() {
+  std::string reason;
+  if (!module_.LoadProgram(&reason)) throw InputError("cannot open the program itself: " + reason);
+  Attach("the program", /*realComputer=*/false);
+}
+
+void Session::Attach(const std::string& modulePath, bool realComputer) {
+  real_ = realComputer;
+  simulation::Attach(module_, modulePath, realComputer);
+  simulation::Use(computer_);
+}
+
+void Session::SetComputer(const Computer& computer) {
+  computer_ = computer;
+  simulation::Use(computer_);
+}
+
+Event Session::UserSet(const std::u16string& name, const std::optional<std::u16string>& value) {
+  if (value) {
+    properties()[name] = *value;
+  } else {
+    properties().erase(name);
+  }
+  return Event::Property(Event::Kind::kUserSet, name, value);
+}
+
+ActionRun Session::Run(const sim::ActionRow& action, const HostBehaviour& behaviour) {
+  ActionRun run;
+  run.action = &action;
+  host_.RecordInto(&run.events);
+  host_.JournalInto(&run.written);
+  simulation::ObserveKeyOpens([&run](const std::u16string& subKey, const std::string& outcome) {
+    run.events.push_back(Event::Registry(subKey, outcome));
+  });
+  host_.Refuse(behaviour.refuseHostApi, behaviour.refuseHostApiBasic);
+  const long referencesBefore = host_.ReferencesHeld();
+  const long keysBefore = simulation::OpenKeys();
+
+  HostObject* object = behaviour.nullHost ? nullptr : host_.object();
+  VARIANT_BOOL verdict = 0;
+  run.result = sim::CallAction(action, module_.Find(action.name), object, &verdict);
+  if (action.shape == sim::ActionShape::kHostAndVerdict && SUCCEEDED(run.result)) {
+    run.events.push_back(Event::Verdict(verdict));
+  }
+
+  host_.Refuse(false, false);
+  host_.RecordInto(nullptr);
+  host_.JournalInto(nullptr);
+  simulation::ObserveKeyOpens(nullptr);
+  // A module that keeps references or keys beyond its call is at fault: say so.
+  if (const long kept = host_.ReferencesHeld() - referencesBefore; kept != 0) {
+    run.events.push_back(
+        Event::Note(kept > 0 ? "the module kept " + Plural(kept, "reference", "references") + " to the host"
+                             : "the module released " + Plural(-kept, "reference", "references") + " it did not hold"));
+  }
+  if (const long open = simulation::OpenKeys() - keysBefore; open != 0) {
+    run.events.push_back(Event::Note("the module left " + Plural(open, "registry key", "registry keys") + " open"));
+  }
+  return run;
+}
+
+}  // namespace kvhost

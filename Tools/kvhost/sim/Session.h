@@ -1,0 +1,61 @@
+// One loaded module, one SetupHost and one computer: what a `run` or a
+// scenario plays on, one action at a time.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Catalog.h"
+#include "Computer.h"
+#include "Host.h"
+#include "setuphostsim/Module.h"
+
+namespace kvhost {
+
+// How the host object behaves towards one action.
+struct HostBehaviour {
+  bool nullHost = false;  // the action receives no host object at all
+  bool refuseHostApi = false;
+  bool refuseHostApiBasic = false;
+};
+
+struct ActionRun {
+  const sim::ActionRow* action = nullptr;
+  HRESULT result = S_OK;
+  std::vector<Event> events;
+  PropertyJournal written;  // what the action wrote, as it was before
+};
+
+// Loads the module at `modulePath`, a bare file name counting as one in the
+// working directory. Throws InputError "cannot load the module PATH: why", in words.
+void LoadModule(sim::Module* module, const std::string& modulePath);
+
+class Session {
+ public:
+  // Loads the module and puts it on the simulated computer, or on the real one;
+  // throws InputError when it cannot.
+  void Open(const std::string& modulePath, bool realComputer);
+  // The module linked into the program itself (a fuzzer), on the simulated computer.
+  void OpenProgram();
+  bool Exports(const sim::ActionRow& action) const { return module_.Find(action.name) != nullptr; }
+
+  void SetComputer(const Computer& computer);
+  const Computer& computer() const { return computer_; }
+  bool realComputer() const { return real_; }
+  Properties& properties() { return host_.properties(); }
+
+  // The user (or the SetupHost) sets a property: not a call of the module.
+  Event UserSet(const std::u16string& name, const std::optional<std::u16string>& value);
+  ActionRun Run(const sim::ActionRow& action, const HostBehaviour& behaviour);
+
+ private:
+  void Attach(const std::string& modulePath, bool realComputer);
+
+  sim::Module module_;
+  SimulatedHost host_;
+  Computer computer_;
+  bool real_ = false;
+};
+
+}  // namespace kvhost
