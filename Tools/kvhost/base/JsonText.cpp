@@ -217,15 +217,97 @@ TextPosition PositionOf(const std::string& text, std::size_t byte) {
   return position;
 }
 
-JsonPlaces::JsonPlaces(const std::string& text) : text_(&text) {
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) at_ = 3;
-  while (at_ < text.size() && IsSpace(text[at_])) ++at_;
-  starts_[""] = at_;
-  Value("");
-  text_ = nullptr;
+namespace {
+
+// The text was accepted by the parser, so a value is well-formed where these
+// look. The key (a string) at `*at`, decoded as the parser decodes it; the place
+// moves past it. Most keys hold no escape: their text is the key.
+std::string KeyAt(const std::string& text, std::size_t* at) {
+  const std::size_t start = (*at)++;
+  bool escaped = false;
+  while (*at < text.size() && text[*at] != '"') {
+    escaped = escaped || text[*at] == '\\';
+    *at += text[*at] == '\\' ? 2 : 1;
+  }
+  ++*at;
+  if (!escaped) return text.substr(start + 1, *at - start - 2);
+  return Json::parse(text.substr(start, *at - start)).get<std::string>();
+}
+
+// A scalar at `*at`: the place moves past it.
+void SkipScalar(const std::string& text, std::size_t* at) {
+  if (text[*at] == '"') {
+    KeyAt(text, at);
+    return;
+  }
+  while (*at < text.size() && !IsSpace(text[*at]) && text[*at] != ',' && text[*at] != ']' && text[*at] != '}') ++*at;
+}
+
+}  // namespace
+
+// One pass over the text with a stack of the objects and lists still open,
+// so that no depth of nesting deepens the program's own stack.
+JsonPlaces::JsonPlaces(const std::string& text) {
+  std::size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  const auto space = [&] {
+    while (at < text.size() && IsSpace(text[at])) ++at;
+  };
+  struct Open {
+    std::string path;
+    bool object;
+    std::size_t elements = 0;
+    std::map<std::string, std::size_t> keys;  // each key at its first start
+  };
+  std::vector<Open> open;
+  std::map<std::string, std::size_t> starts;
+  // The value at `at`, named `path`: an object or a list is opened, a scalar passed over.
+  const auto enter = [&](std::string path) {
+    space();
+    if (at >= text.size()) return;
+    if (text[at] == '{' || text[at] == '[') {
+      open.push_back({std::move(path), text[at] == '{', 0, {}});
+      ++at;
+      return;
+    }
+    SkipScalar(text, &at);
+  };
+  space();
+  starts[""] = at;
+  enter("");
+  while (!open.empty()) {
+    space();
+    if (at >= text.size()) break;
+    Open& innermost = open.back();
+    if (text[at] == (innermost.object ? '}' : ']')) {
+      ++at;
+      open.pop_back();
+      continue;
+    }
+    if (text[at] == ',') {
+      ++at;
+      space();
+    }
+    std::string place;
+    if (innermost.object) {
+      const std::size_t keyStart = at;
+      const std::string key = KeyAt(text, &at);
+      place = Member(innermost.path, key);
+      const auto [first, fresh] = innermost.keys.emplace(key, keyStart);
+      if (!fresh && !duplicate_) {
+        duplicate_ = Duplicate{innermost.path, key, PositionOf(text, first->second), PositionOf(text, keyStart)};
+      }
+      starts.emplace(place, keyStart);
+      space();
+      ++at;  // the colon
+    } else {
+      place = Element(innermost.path, innermost.elements++);
+      starts.emplace(place, at);
+    }
+    enter(std::move(place));
+  }
   // One walk through the text turns every start into a line and column.
   std::vector<std::pair<std::size_t, const std::string*>> order;
-  for (const auto& [path, start] : starts_) order.emplace_back(start, &path);
+  for (const auto& [path, start] : starts) order.emplace_back(start, &path);
   std::sort(order.begin(), order.end());
   TextPosition position;
   std::size_t byte = 0;
@@ -233,7 +315,6 @@ JsonPlaces::JsonPlaces(const std::string& text) : text_(&text) {
     for (; byte < start; ++byte) Advance(&position, text[byte]);
     positions_[*path] = position;
   }
-  starts_.clear();
 }
 
 TextPosition JsonPlaces::Find(const std::string& path) const {
@@ -241,74 +322,6 @@ TextPosition JsonPlaces::Find(const std::string& path) const {
   if (found != positions_.end()) return found->second;
   const auto root = positions_.find("");
   return root != positions_.end() ? root->second : TextPosition{};
-}
-
-// The text was accepted by the parser, so a value is well-formed here.
-void JsonPlaces::Value(const std::string& path) {
-  const std::string& text = *text_;
-  auto space = [&] {
-    while (at_ < text.size() && IsSpace(text[at_])) ++at_;
-  };
-  space();
-  if (at_ >= text.size()) return;
-  if (text[at_] == '{') {
-    ++at_;
-    std::set<std::string> keys;
-    std::map<std::string, std::size_t> firstAt;
-    for (space(); at_ < text.size() && text[at_] != '}'; space()) {
-      if (text[at_] == ',') {
-        ++at_;
-        space();
-      }
-      const std::size_t keyStart = at_;
-      const std::string key = KeyAt();
-      const std::string member = Member(path, key);
-      if (!keys.insert(key).second && !duplicate_) {
-        duplicate_ = Duplicate{path, key, PositionOf(text, firstAt[key]), PositionOf(text, keyStart)};
-      }
-      firstAt.emplace(key, keyStart);
-      starts_.emplace(member, keyStart);
-      space();
-      ++at_;  // the colon
-      Value(member);
-    }
-    ++at_;
-    return;
-  }
-  if (text[at_] == '[') {
-    ++at_;
-    std::size_t index = 0;
-    for (space(); at_ < text.size() && text[at_] != ']'; space()) {
-      if (text[at_] == ',') {
-        ++at_;
-        space();
-      }
-      const std::string element = Element(path, index++);
-      starts_.emplace(element, at_);
-      Value(element);
-    }
-    ++at_;
-    return;
-  }
-  Skip();
-}
-
-void JsonPlaces::Skip() {
-  const std::string& text = *text_;
-  if (text[at_] == '"') {
-    KeyAt();
-    return;
-  }
-  while (at_ < text.size() && !IsSpace(text[at_]) && text[at_] != ',' && text[at_] != ']' && text[at_] != '}') ++at_;
-}
-
-// A string at the current place, decoded by the parser; the place moves past it.
-std::string JsonPlaces::KeyAt() {
-  const std::string& text = *text_;
-  const std::size_t start = at_++;
-  while (at_ < text.size() && text[at_] != '"') at_ += text[at_] == '\\' ? 2 : 1;
-  ++at_;
-  return Json::parse(text.substr(start, at_ - start)).get<std::string>();
 }
 
 std::string Layout(const Json& document) { return Laid(document, 0, 0, 0) + "\n"; }

@@ -76,13 +76,6 @@ class JsonPlaces {
   const std::optional<Duplicate>& duplicate() const { return duplicate_; }
 
  private:
-  void Value(const std::string& path);
-  void Skip();
-  std::string KeyAt();
-
-  const std::string* text_ = nullptr;  // while the places are found
-  std::size_t at_ = 0;
-  std::map<std::string, std::size_t> starts_;
   std::map<std::string, TextPosition> positions_;
   std::optional<Duplicate> duplicate_;
 };
