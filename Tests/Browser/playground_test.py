@@ -32,6 +32,8 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
+from browser import Checks, chromium_options
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 # A shared machine stretches a frame's work by this much at most.
@@ -106,16 +108,6 @@ function change(element, value) {
   }
 })();
 """
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-
-    def that(self, condition, where, what):
-        if not condition:
-            self.failures.append(f"{where}: {what}")
-        return condition
 
 
 def wait_ready(driver):
@@ -356,12 +348,7 @@ def main():
     parser.add_argument("kvhost", nargs="+", help="the kvhost command that plays the saved scenarios (after --)")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
-    options = webdriver.ChromeOptions()
-    for flag in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu", "--hide-scrollbars",
-                 "--lang=en-US", "--window-size=1280,900"):
-        options.add_argument(flag)
-    options.binary_location = args.chromium
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    options = chromium_options(args.chromium, "--window-size=1280,900")
 
     def open_driver():
         return webdriver.Chrome(service=Service(args.driver), options=options)

@@ -28,6 +28,8 @@ from selenium.common.exceptions import WebDriverException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
+from browser import Checks, chromium_options
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 PHONE = 375
 DESKTOP = 1000
@@ -89,17 +91,6 @@ def check_format_characters(driver, checks, stem):
     for entry in page["entries"]:
         checks.that(entry["sameLine"] and entry["badgeLeft"] >= entry["nameRight"], stem,
                     f"the verdict {entry['badge']!r} stands after the name {entry['name']!r}")
-
-
-class Checks:
-    def __init__(self):
-        self.failures = []
-        self.count = 0
-
-    def that(self, condition, where, what):
-        self.count += 1
-        if not condition:
-            self.failures.append(f"{where}: {what}")
 
 
 # One report of several files, one of them malformed: (file, played or not).
@@ -422,13 +413,7 @@ def main():
     with concurrent.futures.ThreadPoolExecutor() as pool:
         reports = list(pool.map(lambda run: (run[0],) + play(args.kvhost, run[0], run[1], out), runs))
 
-    options = webdriver.ChromeOptions()
-    # As root in a container: no sandbox, and no reliance on a small /dev/shm.
-    for flag in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage", "--disable-gpu", "--hide-scrollbars",
-                 "--lang=en-US"):
-        options.add_argument(flag)
-    options.binary_location = args.chromium
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    options = chromium_options(args.chromium)
     checks = Checks()
     try:
         driver = webdriver.Chrome(service=Service(args.driver), options=options)
