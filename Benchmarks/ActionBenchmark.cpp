@@ -117,7 +117,7 @@ class BenchHost : public sim::Host {
   }
 
   HRESULT QueryInterface(sim::Interface, const IID* iid, void** result) override {
-    const bool basic = *iid == kHostApiBasicId;
+    const bool basic = *iid == kvsuite::kHostApiBasicId;
     Record(Call::kQuery, basic, 0);
     *result = basic ? static_cast<void*>(this->basic()) : static_cast<void*>(api());
     return S_OK;
@@ -202,10 +202,12 @@ const Product kAdminTools = {sim::kAdminTools, sim::kAdminTools.foundSentence};
 // right after the call; nothing kept but the sample's two values.
 class Floor {
  public:
-  explicit Floor(HostObject* object) : object_(object) {}
+  explicit Floor(kvsuite::HostObject* object) : object_(object) {}
 
-  void QueryApi() { object_->vtbl->QueryInterface(object_, &kHostApiId, reinterpret_cast<void**>(&api_)); }
-  void QueryBasic() { object_->vtbl->QueryInterface(object_, &kHostApiBasicId, reinterpret_cast<void**>(&basic_)); }
+  void QueryApi() { object_->vtbl->QueryInterface(object_, &kvsuite::kHostApiId, reinterpret_cast<void**>(&api_)); }
+  void QueryBasic() {
+    object_->vtbl->QueryInterface(object_, &kvsuite::kHostApiBasicId, reinterpret_cast<void**>(&basic_));
+  }
   void Release() { api_->vtbl->Release(api_); }
   void ReleaseBasic() { basic_->vtbl->Release(basic_); }
 
@@ -378,9 +380,9 @@ class Floor {
     SysFreeString(line);
   }
 
-  HostObject* object_;
-  HostApi* api_ = nullptr;
-  HostApiBasic* basic_ = nullptr;
+  kvsuite::HostObject* object_;
+  kvsuite::HostApi* api_ = nullptr;
+  kvsuite::HostApiBasic* basic_ = nullptr;
 };
 
 // A feature's properties, named from the simulator's list of features as the
@@ -756,7 +758,7 @@ void FloorFirstInstallation(Floor& f) {
 struct Entry {
   const sim::ActionRow* action;
   void* entry;
-  HRESULT operator()(HostObject* host) const {
+  HRESULT operator()(kvsuite::HostObject* host) const {
     VARIANT_BOOL verdict = VARIANT_FALSE;
     return sim::CallAction(*action, entry, host, &verdict);
   }

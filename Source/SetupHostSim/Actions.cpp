@@ -71,9 +71,9 @@ const ActionRow* FindClickHandler(std::u16string_view checkbox) {
   return nullptr;
 }
 
-HRESULT CallAction(const ActionRow& action, void* entry, HostObject* host, VARIANT_BOOL* verdict) {
+HRESULT CallAction(const ActionRow& action, void* entry, kvsuite::HostObject* host, VARIANT_BOOL* verdict) {
   if (action.shape == ActionShape::kHostAndVerdict) return reinterpret_cast<VerdictAction>(entry)(host, verdict);
-  return reinterpret_cast<ExportedAction>(entry)(host);
+  return reinterpret_cast<kvsuite::ExportedAction>(entry)(host);
 }
 
 }  // namespace sim

@@ -12,15 +12,15 @@ template <typename HostInterface>
 using TableOf = std::remove_const_t<std::remove_pointer_t<decltype(HostInterface::vtbl)>>;
 
 template <typename HostInterface>
-constexpr Interface kKind = std::is_same_v<HostInterface, HostApi>        ? Interface::kHostApi
-                            : std::is_same_v<HostInterface, HostApiBasic> ? Interface::kHostApiBasic
-                                                                          : Interface::kHostObject;
+constexpr Interface kKind = std::is_same_v<HostInterface, kvsuite::HostApi>        ? Interface::kHostApi
+                            : std::is_same_v<HostInterface, kvsuite::HostApiBasic> ? Interface::kHostApiBasic
+                                                                                   : Interface::kHostObject;
 
 // A table is its slots in order, each the address of a function (HostApi.h
 // checks where the named ones sit).
 template <typename HostInterface>
-constexpr std::size_t kSlots = sizeof(TableOf<HostInterface>) / sizeof(HostSlot);
-static_assert(kSlots<HostObject> == 3 && kSlots<HostApi> == 17 && kSlots<HostApiBasic> == 9);
+constexpr std::size_t kSlots = sizeof(TableOf<HostInterface>) / sizeof(kvsuite::HostSlot);
+static_assert(kSlots<kvsuite::HostObject> == 3 && kSlots<kvsuite::HostApi> == 17 && kSlots<kvsuite::HostApiBasic> == 9);
 
 // A slot the module must not call. Whatever it was called with, nothing
 // sensible can follow: say which slot it was and stop.
@@ -35,7 +35,7 @@ void Trap() {
 template <typename HostInterface, std::size_t... Slot>
 TableOf<HostInterface> Traps(std::index_sequence<Slot...>) {
   static_assert(std::is_trivially_copyable_v<TableOf<HostInterface>>);
-  const HostSlot traps[] = {&Trap<HostInterface, Slot>...};
+  const kvsuite::HostSlot traps[] = {&Trap<HostInterface, Slot>...};
   static_assert(sizeof traps == sizeof(TableOf<HostInterface>));
   TableOf<HostInterface> table;
   std::memcpy(&table, traps, sizeof table);
@@ -110,8 +110,8 @@ const char* NameOf(Interface interfaceKind) {
 }
 
 Host::Host()
-    : object_{{Thunks<HostObject>::Table()}, this},
-      api_{{Thunks<HostApi>::Table()}, this},
-      basic_{{Thunks<HostApiBasic>::Table()}, this} {}
+    : object_{{Thunks<kvsuite::HostObject>::Table()}, this},
+      api_{{Thunks<kvsuite::HostApi>::Table()}, this},
+      basic_{{Thunks<kvsuite::HostApiBasic>::Table()}, this} {}
 
 }  // namespace sim

@@ -322,7 +322,7 @@ void RunStep(FuzzHost& host, FuzzedDataProvider& in, bool nested) {
     fuzzplatform::FailAllocation(fault.failAllocationAt);
     fuzzplatform::ShortenConversion(shorten ? 1 : 0);
   }
-  HostObject* object = nullHost ? nullptr : host.object();
+  kvsuite::HostObject* object = nullHost ? nullptr : host.object();
   const HRESULT result = sim::CallAction(*action.row, action.entry, object, nullVerdict ? nullptr : &verdict);
   const bool allocationFailed = fault.failAllocationAt != 0 &&
                                 fuzzplatform::AllocationsAttempted() >= fault.failAllocationAt;

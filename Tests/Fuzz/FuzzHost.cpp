@@ -89,7 +89,7 @@ HRESULT FuzzHost::QueryInterface(sim::Interface, const IID* iid, void** result) 
   if (call_.rule == nullptr) Fail("QueryInterface outside of an action");
   if (iid == nullptr || result == nullptr) Fail("QueryInterface without an IID or a result slot");
   if (call_.interfaceTaken) Fail("asks for an interface a second time");
-  const IID& wanted = call_.rule->basic ? kHostApiBasicId : kHostApiId;
+  const IID& wanted = call_.rule->basic ? kvsuite::kHostApiBasicId : kvsuite::kHostApiId;
   if (!(*iid == wanted)) Fail("asks for the wrong interface");
   *result = nullptr;
   const bool give = call_.fault.interfaceAnswer == InterfaceAnswer::kGiven ||

@@ -47,7 +47,7 @@ void SetKey(const Text& subKey, KeyState state) {
 
 Text LoadText(unsigned id) {
   WCHAR buffer[261] = {};
-  LoadStringW(ModuleInstance(), id, buffer, 260);
+  LoadStringW(kvsuite::ModuleInstance(), id, buffer, 260);
   return Text(buffer);
 }
 
@@ -62,7 +62,7 @@ void* Find(const char* name) {
 }
 
 void Reload() {
-  const HINSTANCE instance = ModuleInstance();
+  const HINSTANCE instance = kvsuite::ModuleInstance();
   DllMain(instance, DLL_PROCESS_DETACH, nullptr);
   DllMain(instance, DLL_PROCESS_ATTACH, nullptr);
 }

@@ -24,7 +24,7 @@ std::vector<Entry> ModuleEntries() {
   return entries;
 }
 
-HRESULT Call(const Entry& entry, HostObject* host, VARIANT_BOOL* verdict) {
+HRESULT Call(const Entry& entry, kvsuite::HostObject* host, VARIANT_BOOL* verdict) {
   return sim::CallAction(*entry.row, entry.address, host, verdict);
 }
 
@@ -50,8 +50,8 @@ void HostileHost::Check(bool holds, const char* fault) {
 HRESULT HostileHost::QueryInterface(sim::Interface, const IID* iid, void** result) {
   Arrive(Operation::kQueryInterface);
   *result = nullptr;
-  if (*iid == kHostApiId) *result = api();
-  if (*iid == kHostApiBasicId) *result = basic();
+  if (*iid == kvsuite::kHostApiId) *result = api();
+  if (*iid == kvsuite::kHostApiBasicId) *result = basic();
   if (*result == nullptr) return E_NOINTERFACE;
   ++references_;
   return S_OK;

@@ -37,7 +37,7 @@ struct Entry {
 // Every action of the simulator's list in the loaded module.
 std::vector<Entry> ModuleEntries();
 // Calls the action on `host` with a verdict of its own where it takes one.
-HRESULT Call(const Entry& entry, HostObject* host, VARIANT_BOOL* verdict);
+HRESULT Call(const Entry& entry, kvsuite::HostObject* host, VARIANT_BOOL* verdict);
 
 class HostileHost : public sim::Host {
  public:

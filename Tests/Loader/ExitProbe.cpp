@@ -46,7 +46,7 @@ void Report() {
 // Answers both sample parameters; nothing else is asked by Validate.
 class ValueHost : public sim::Host {
   HRESULT QueryInterface(sim::Interface, const IID* iid, void** result) override {
-    *result = *iid == kHostApiBasicId ? static_cast<void*>(basic()) : nullptr;
+    *result = *iid == kvsuite::kHostApiBasicId ? static_cast<void*>(basic()) : nullptr;
     return *result != nullptr ? S_OK : E_NOINTERFACE;
   }
   ULONG AddRef(sim::Interface) override { return 2; }
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
       PatchImport(dll, "oleaut32.dll", "SysFreeString", reinterpret_cast<void*>(&CountingFree)));
   if (g_free == nullptr || !loader::WatchEntry(dll)) return 3;
   loader::SetAfterDetach(Report);
-  using Validate = HRESULT(WINAPI*)(HostObject*);
+  using Validate = HRESULT(WINAPI*)(kvsuite::HostObject*);
   const auto validate = reinterpret_cast<Validate>(reinterpret_cast<void*>(GetProcAddress(dll, "KVSuiteExt_Validate")));
   static ValueHost* host = new ValueHost;  // the detach at exit may still see it
   if (validate == nullptr || validate(host->object()) != S_OK) return 4;

@@ -46,17 +46,17 @@ TEST(ActionList, ClickHandlersServeTheCheckboxOfTheirFeature) {
 }
 
 // Entry points that take down what they were called with.
-HostObject* g_host = nullptr;
+kvsuite::HostObject* g_host = nullptr;
 VARIANT_BOOL* g_verdict = nullptr;
 int g_calls = 0;
 
-HRESULT KV_STDCALL HostOnly(HostObject* host) {
+HRESULT KV_STDCALL HostOnly(kvsuite::HostObject* host) {
   ++g_calls;
   g_host = host;
   return 21;
 }
 
-HRESULT KV_STDCALL HostAndVerdict(HostObject* host, VARIANT_BOOL* verdict) {
+HRESULT KV_STDCALL HostAndVerdict(kvsuite::HostObject* host, VARIANT_BOOL* verdict) {
   ++g_calls;
   g_host = host;
   g_verdict = verdict;
@@ -64,7 +64,7 @@ HRESULT KV_STDCALL HostAndVerdict(HostObject* host, VARIANT_BOOL* verdict) {
 }
 
 TEST(ActionList, CallsAnActionInItsShape) {
-  HostObject host{};
+  kvsuite::HostObject host{};
   VARIANT_BOOL verdict = 0;
   const sim::ActionRow hostOnly = {"A", sim::ActionShape::kHostOnly, "sample", nullptr, "a"};
   const sim::ActionRow withVerdict = {"B", sim::ActionShape::kHostAndVerdict, "sample", nullptr, "b"};

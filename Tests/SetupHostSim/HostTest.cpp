@@ -119,9 +119,9 @@ struct TableCase {
   const void* table;
 };
 
-HostSlot SlotOf(const void* table, std::size_t slot) {
-  HostSlot function = nullptr;
-  std::memcpy(&function, static_cast<const unsigned char*>(table) + slot * sizeof(HostSlot), sizeof function);
+kvsuite::HostSlot SlotOf(const void* table, std::size_t slot) {
+  kvsuite::HostSlot function = nullptr;
+  std::memcpy(&function, static_cast<const unsigned char*>(table) + slot * sizeof(kvsuite::HostSlot), sizeof function);
   return function;
 }
 
@@ -129,8 +129,14 @@ TEST(HostTablesDeathTest, EveryOtherSlotNamesItselfAndStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   RecordingHost host;
   const TableCase tables[] = {
-      {"HostApi", {0, 1, 2, 8, 9, 10, 15, 16}, sizeof(HostApiVtbl) / sizeof(HostSlot), host.api()->vtbl},
-      {"HostApiBasic", {0, 1, 2, 7, 8}, sizeof(HostApiBasicVtbl) / sizeof(HostSlot), host.basic()->vtbl},
+      {"HostApi",
+       {0, 1, 2, 8, 9, 10, 15, 16},
+       sizeof(kvsuite::HostApiVtbl) / sizeof(kvsuite::HostSlot),
+       host.api()->vtbl},
+      {"HostApiBasic",
+       {0, 1, 2, 7, 8},
+       sizeof(kvsuite::HostApiBasicVtbl) / sizeof(kvsuite::HostSlot),
+       host.basic()->vtbl},
   };
   for (const TableCase& table : tables) {
     for (std::size_t slot = 0; slot < table.slots; ++slot) {

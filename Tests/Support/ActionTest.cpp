@@ -6,7 +6,7 @@ void ActionTest::SetUp() {
 }
 
 HRESULT ActionTest::Run(const std::string& action) {
-  ExportedAction entry = module::Action(action);
+  kvsuite::ExportedAction entry = module::Action(action);
   if (entry == nullptr) {
     ADD_FAILURE() << action << " is not exported";
     return E_FAIL;

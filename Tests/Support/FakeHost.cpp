@@ -36,8 +36,8 @@ std::string Text(BSTR text) { return Utf8(sim::FromHost(text)); }
 }  // namespace
 
 HRESULT FakeHost::QueryInterface(sim::Interface, const IID* iid, void** result) {
-  const bool api = SameIid(iid, kHostApiId);
-  const bool basic = SameIid(iid, kHostApiBasicId);
+  const bool api = SameIid(iid, kvsuite::kHostApiId);
+  const bool basic = SameIid(iid, kvsuite::kHostApiBasicId);
   Record("QueryInterface", {api ? "HostApi" : basic ? "HostApiBasic" : "other"});
   *result = nullptr;
   if (api && !refuseHostApi) *result = this->api();

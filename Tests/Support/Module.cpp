@@ -27,9 +27,9 @@ bool Load() {
 
 void Unload() { Held().Unload(); }
 
-ExportedAction Action(const std::string& name) {
+kvsuite::ExportedAction Action(const std::string& name) {
   Load();
-  return reinterpret_cast<ExportedAction>(Held().Find(name.c_str()));
+  return reinterpret_cast<kvsuite::ExportedAction>(Held().Find(name.c_str()));
 }
 
 EvaluateAction Evaluate() {

@@ -8,7 +8,7 @@
 
 #include "Frame/HostApi.h"
 
-using EvaluateAction = HRESULT(KV_STDCALL*)(HostObject* host, VARIANT_BOOL* verdict);
+using EvaluateAction = HRESULT(KV_STDCALL*)(kvsuite::HostObject* host, VARIANT_BOOL* verdict);
 
 namespace module {
 
@@ -16,7 +16,7 @@ namespace module {
 bool Load();
 // Unloads it: the module frees what it keeps between calls.
 void Unload();
-ExportedAction Action(const std::string& name);
+kvsuite::ExportedAction Action(const std::string& name);
 EvaluateAction Evaluate();
 // The entry point of an export, whatever its shape; null if there is none.
 void* Entry(const std::string& name);

@@ -7,7 +7,7 @@
 #include "Support/HostTest.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);
-extern "C" HRESULT KV_STDCALL KVSuiteExt_Validate(HostObject* host);
+extern "C" HRESULT KV_STDCALL KVSuiteExt_Validate(kvsuite::HostObject* host);
 
 namespace {
 
@@ -36,9 +36,9 @@ TEST_P(EntryPoint, FreesTheSampleValuesOnlyWhenFreeLibraryUnloads) {
   const long before = testplatform::LiveStrings();
   ASSERT_EQ(KVSuiteExt_Validate(host.object()), S_OK);
   ASSERT_EQ(testplatform::LiveStrings(), before + 2);
-  EXPECT_EQ(DllMain(ModuleInstance(), n.reason, n.reserved), TRUE);
+  EXPECT_EQ(DllMain(kvsuite::ModuleInstance(), n.reason, n.reserved), TRUE);
   EXPECT_EQ(testplatform::LiveStrings(), before + (n.freesValues ? 0 : 2));
-  ReleaseSampleParameters();
+  kvsuite::ReleaseSampleParameters();
   EXPECT_EQ(testplatform::LiveStrings(), before);
 }
 
@@ -48,15 +48,15 @@ INSTANTIATE_TEST_SUITE_P(Loader, EntryPoint, ::testing::ValuesIn(kNotifications)
                          });
 
 TEST_F(HostTest, ProcessAttachRecordsTheInstanceAndNothingElse) {
-  const HINSTANCE previous = ModuleInstance();
+  const HINSTANCE previous = kvsuite::ModuleInstance();
   static int someInstance = 0;
   const auto instance = reinterpret_cast<HINSTANCE>(&someInstance);
   const long live = testplatform::LiveStrings();
   EXPECT_EQ(DllMain(instance, DLL_PROCESS_ATTACH, nullptr), TRUE);
-  EXPECT_EQ(ModuleInstance(), instance);
+  EXPECT_EQ(kvsuite::ModuleInstance(), instance);
   EXPECT_EQ(testplatform::LiveStrings(), live);
   EXPECT_EQ(host.Calls(/*withReferences=*/true), HostCalls{});
-  SetModuleInstance(previous);
+  kvsuite::SetModuleInstance(previous);
 }
 
 }  // namespace

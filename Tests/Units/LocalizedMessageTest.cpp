@@ -23,30 +23,30 @@ class WarningTest : public HostTest {
   void SetUp() override {
     HostTest::SetUp();
     ASSERT_NE(ModuleStringTable(), nullptr) << "the module's string table cannot be read";
-    SetModuleInstance(ModuleStringTable());
+    kvsuite::SetModuleInstance(ModuleStringTable());
     void* pointer = nullptr;
-    host.object()->vtbl->QueryInterface(host.object(), &kHostApiId, &pointer);
-    api_ = static_cast<HostApi*>(pointer);
+    host.object()->vtbl->QueryInterface(host.object(), &kvsuite::kHostApiId, &pointer);
+    api_ = static_cast<kvsuite::HostApi*>(pointer);
   }
   void TearDown() override {
     api_->vtbl->Release(api_);
-    SetModuleInstance(nullptr);
+    kvsuite::SetModuleInstance(nullptr);
     testplatform::SetLanguage(0);
     HostTest::TearDown();
   }
 
-  std::string Load(MessageId id) {
-    LoadedText loaded;
-    LoadText(id, &loaded);
+  std::string Load(kvsuite::MessageId id) {
+    kvsuite::LoadedText loaded;
+    kvsuite::LoadText(id, &loaded);
     return Utf8(reinterpret_cast<const char16_t*>(loaded.text));
   }
 
-  HostApi* api_ = nullptr;
+  kvsuite::HostApi* api_ = nullptr;
 };
 
 TEST_F(WarningTest, ShowsOneMessageBoxWithTextCaptionAndWarningStyle) {
-  Host session(api_);
-  EXPECT_EQ(ShowLocalizedWarning(session, kAdminCaption, kAdminPrerequisiteMissing), S_OK);
+  kvsuite::Host session(api_);
+  EXPECT_EQ(kvsuite::ShowLocalizedWarning(session, kvsuite::kAdminCaption, kvsuite::kAdminPrerequisiteMissing), S_OK);
   const unsigned short language = RunLanguage();
   EXPECT_EQ(
       host.Calls(),
@@ -57,7 +57,7 @@ TEST_F(WarningTest, ShowsOneMessageBoxWithTextCaptionAndWarningStyle) {
 TEST_F(WarningTest, LoadsTextsInTheLanguageOfTheRun) {
   for (unsigned id = kFirstId; id <= kLastId; ++id) {
     SCOPED_TRACE(id);
-    EXPECT_EQ(Load(static_cast<MessageId>(id)), TextIn(RunLanguage(), id));
+    EXPECT_EQ(Load(static_cast<kvsuite::MessageId>(id)), TextIn(RunLanguage(), id));
   }
 }
 
@@ -66,7 +66,7 @@ TEST_F(WarningTest, LoadsEveryLanguageWhenThePlatformPicksIt) {
   for (const ExpectedText& expected : kExpectedTexts) {
     SCOPED_TRACE(std::string(expected.language) + " " + std::to_string(expected.id));
     testplatform::SetLanguage(expected.languageId);
-    EXPECT_EQ(Load(static_cast<MessageId>(expected.id)), expected.text);
+    EXPECT_EQ(Load(static_cast<kvsuite::MessageId>(expected.id)), expected.text);
   }
 }
 
@@ -104,8 +104,8 @@ TEST_F(WarningTest, PicksTheLanguageFromTheLocaleVariables) {
       }
     }
     kvplatform::LocaleChanged();
-    EXPECT_EQ(Load(kRemoveVerb), TextIn(locale.language, kRemoveVerb));
-    EXPECT_EQ(Load(kEditionsExclusive), TextIn(locale.language, kEditionsExclusive));
+    EXPECT_EQ(Load(kvsuite::kRemoveVerb), TextIn(locale.language, kvsuite::kRemoveVerb));
+    EXPECT_EQ(Load(kvsuite::kEditionsExclusive), TextIn(locale.language, kvsuite::kEditionsExclusive));
   }
   unsetenv("LC_MESSAGES");
   unsetenv("LANG");
@@ -120,23 +120,23 @@ TEST_F(WarningTest, ReadsTheLocaleAgainOnlyAfterAChange) {
   const std::string restore = saved ? saved : "";
   setenv("LC_ALL", "de_DE.UTF-8", 1);
   kvplatform::LocaleChanged();
-  EXPECT_EQ(Load(kRemoveVerb), TextIn(0x0007, kRemoveVerb));
+  EXPECT_EQ(Load(kvsuite::kRemoveVerb), TextIn(0x0007, kvsuite::kRemoveVerb));
   setenv("LC_ALL", "fr_FR.UTF-8", 1);
-  EXPECT_EQ(Load(kRemoveVerb), TextIn(0x0007, kRemoveVerb)) << "read again without a change";
+  EXPECT_EQ(Load(kvsuite::kRemoveVerb), TextIn(0x0007, kvsuite::kRemoveVerb)) << "read again without a change";
   kvplatform::LocaleChanged();
-  EXPECT_EQ(Load(kRemoveVerb), TextIn(0x000C, kRemoveVerb));
+  EXPECT_EQ(Load(kvsuite::kRemoveVerb), TextIn(0x000C, kvsuite::kRemoveVerb));
   setenv("LC_ALL", restore.c_str(), 1);
   kvplatform::LocaleChanged();
 }
 
 TEST_F(WarningTest, CutsALongTextAndShowsAMissingOneEmpty) {
   const std::u16string longText(300, u'x');
-  const KvStringResource strings[] = {{0x0409, kAdminCaption, longText.c_str()}};
+  const KvStringResource strings[] = {{0x0409, kvsuite::kAdminCaption, longText.c_str()}};
   const KvResourceModule resources = {strings, 1};
-  SetModuleInstance(&resources);
-  EXPECT_EQ(Load(kAdminCaption), std::string(259, 'x'));
-  Host session(api_);
-  EXPECT_EQ(ShowLocalizedWarning(session, kAdminCaption, kAdminToolsAlreadyInstalled), S_OK);
+  kvsuite::SetModuleInstance(&resources);
+  EXPECT_EQ(Load(kvsuite::kAdminCaption), std::string(259, 'x'));
+  kvsuite::Host session(api_);
+  EXPECT_EQ(kvsuite::ShowLocalizedWarning(session, kvsuite::kAdminCaption, kvsuite::kAdminToolsAlreadyInstalled), S_OK);
   EXPECT_EQ(host.Calls(), (HostCalls{{"ShowMessage", {"", std::string(259, 'x'), "48", "0"}}}));
 }
 #endif

@@ -6,7 +6,7 @@
 #include "kvplatform/Resources.h"
 #endif
 
-extern "C" HRESULT KV_STDCALL InitMaintSummary(HostObject* host);
+extern "C" HRESULT KV_STDCALL InitMaintSummary(kvsuite::HostObject* host);
 
 namespace {
 
@@ -14,15 +14,15 @@ TEST_F(HostTest, MaintenanceSummaryWithoutItsVerbsLeavesTheParenthesesEmpty) {
   // The module's code run from this program, whose own resources hold no
   // string table: both verbs come back empty.
 #if defined(_WIN32)
-  SetModuleInstance(GetModuleHandleW(nullptr));
+  kvsuite::SetModuleInstance(GetModuleHandleW(nullptr));
 #else
   static const KvResourceModule kNoStrings = {nullptr, 0};
-  SetModuleInstance(&kNoStrings);
+  kvsuite::SetModuleInstance(&kNoStrings);
 #endif
   SetFeature(host, "TavroWS", {"true", "0", "install"});
   SetFeature(host, "Felica", {"", "1", "remove"});
   EXPECT_EQ(InitMaintSummary(host.object()), S_OK);
-  SetModuleInstance(nullptr);
+  kvsuite::SetModuleInstance(nullptr);
   EXPECT_EQ(host.Get("KVInstallSummary"), "Tavro Halvane Workstation ()\n\nFelica Driver ()\n\n");
 }
 

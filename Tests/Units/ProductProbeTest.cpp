@@ -6,16 +6,17 @@ namespace {
 
 struct ProbeCase {
   const char* name;
-  ProductProbe probe;
+  kvsuite::ProductProbe probe;
   Product product;
   const char* sentence;
 };
 
 const ProbeCase kProbes[] = {
-    {"Workstation", &IsTavroWorkstationInstalled, Product::kWorkstation, "Tavro WS is installed"},
-    {"Kiosk", &IsTavroKioskInstalled, Product::kKiosk, "Tavro Kiosk is installed"},
-    {"Server", &IsTavroServerInstalled, Product::kServer, "Tavro Server is installed"},
-    {"AdminTools", &IsTavroAdminToolsInstalled, Product::kAdminTools, "Tavro Administration Tools is installed"},
+    {"Workstation", &kvsuite::IsTavroWorkstationInstalled, Product::kWorkstation, "Tavro WS is installed"},
+    {"Kiosk", &kvsuite::IsTavroKioskInstalled, Product::kKiosk, "Tavro Kiosk is installed"},
+    {"Server", &kvsuite::IsTavroServerInstalled, Product::kServer, "Tavro Server is installed"},
+    {"AdminTools", &kvsuite::IsTavroAdminToolsInstalled, Product::kAdminTools,
+     "Tavro Administration Tools is installed"},
 };
 
 void PrintTo(const ProbeCase& probe, std::ostream* out) { *out << probe.name; }
@@ -25,8 +26,8 @@ class ProbeTest : public HostTest, public ::testing::WithParamInterface<ProbeCas
   void SetUp() override {
     HostTest::SetUp();
     void* pointer = nullptr;
-    host.object()->vtbl->QueryInterface(host.object(), &kHostApiId, &pointer);
-    api_ = static_cast<HostApi*>(pointer);
+    host.object()->vtbl->QueryInterface(host.object(), &kvsuite::kHostApiId, &pointer);
+    api_ = static_cast<kvsuite::HostApi*>(pointer);
   }
   void TearDown() override {
     api_->vtbl->Release(api_);
@@ -34,15 +35,15 @@ class ProbeTest : public HostTest, public ::testing::WithParamInterface<ProbeCas
   }
 
   // Calls the probe as an action does: with a reference of its own.
-  bool Probe(const ProductProbe& probe) {
+  bool Probe(const kvsuite::ProductProbe& probe) {
     bool installed = false;
     const long before = host.References();
-    EXPECT_EQ(probe(InterfaceRef<HostApi>::Share(api_), &installed), S_OK);
+    EXPECT_EQ(probe(kvsuite::InterfaceRef<kvsuite::HostApi>::Share(api_), &installed), S_OK);
     EXPECT_EQ(host.References(), before) << "the probe must release the reference it was given";
     return installed;
   }
 
-  HostApi* api_ = nullptr;
+  kvsuite::HostApi* api_ = nullptr;
 };
 
 TEST_P(ProbeTest, AbsentKeyIsNotInstalledAndNotLogged) {

@@ -270,8 +270,8 @@ class HostTest : public ::testing::Test {
     lastResult_ = host_.object()->vtbl->QueryInterface(host_.object(), &iid, &face);
     return face;
   }
-  HostApi* Api() { return static_cast<HostApi*>(Query(kHostApiId)); }
-  HostApiBasic* Basic() { return static_cast<HostApiBasic*>(Query(kHostApiBasicId)); }
+  kvsuite::HostApi* Api() { return static_cast<kvsuite::HostApi*>(Query(kvsuite::kHostApiId)); }
+  kvsuite::HostApiBasic* Basic() { return static_cast<kvsuite::HostApiBasic*>(Query(kvsuite::kHostApiBasicId)); }
 
   SimulatedHost host_;
   std::vector<Event> events_;
@@ -289,10 +289,10 @@ TEST_F(HostTest, AnswersForItsInterfacesAndCountsReferences) {
     bool answered;
   } cases[] = {
       {"IUnknown", unknown, true, true, true},
-      {"HostApi", kHostApiId, false, false, true},
-      {"HostApiBasic", kHostApiBasicId, false, false, true},
-      {"HostApi refused", kHostApiId, true, false, false},
-      {"HostApiBasic refused", kHostApiBasicId, false, true, false},
+      {"HostApi", kvsuite::kHostApiId, false, false, true},
+      {"HostApiBasic", kvsuite::kHostApiBasicId, false, false, true},
+      {"HostApi refused", kvsuite::kHostApiId, true, false, false},
+      {"HostApiBasic refused", kvsuite::kHostApiBasicId, false, true, false},
       {"another interface", other, false, false, false},
   };
   for (const auto& row : cases) {
@@ -304,7 +304,7 @@ TEST_F(HostTest, AnswersForItsInterfacesAndCountsReferences) {
       EXPECT_EQ(lastResult_, S_OK) << row.name;
       EXPECT_EQ(host_.ReferencesHeld(), before + 1) << row.name;
       // Every interface answers for the object's identity.
-      auto* api = static_cast<HostApi*>(face);
+      auto* api = static_cast<kvsuite::HostApi*>(face);
       void* identity = nullptr;
       api->vtbl->QueryInterface(api, &unknown, &identity);
       EXPECT_EQ(identity, host_.object()) << row.name;
@@ -317,7 +317,7 @@ TEST_F(HostTest, AnswersForItsInterfacesAndCountsReferences) {
     }
   }
   host_.Refuse(false, false);
-  HostApi* api = Api();
+  kvsuite::HostApi* api = Api();
   EXPECT_EQ(api->vtbl->AddRef(api), 3u);  // the SetupHost's own, the query's, this one
   EXPECT_EQ(host_.ReferencesHeld(), 2);
   api->vtbl->Release(api);
@@ -327,8 +327,8 @@ TEST_F(HostTest, AnswersForItsInterfacesAndCountsReferences) {
 
 TEST_F(HostTest, ServesBothInterfacesFromOnePropertyStore) {
   host_.properties()[u"Param1"] = std::u16string(u"bl\0ah", 5);
-  HostApi* api = Api();
-  HostApiBasic* basic = Basic();
+  kvsuite::HostApi* api = Api();
+  kvsuite::HostApiBasic* basic = Basic();
   BSTR name = ToHost(u"Param1");
   BSTR missing = ToHost(u"Param2");
   BSTR value = nullptr;
@@ -367,7 +367,7 @@ TEST_F(HostTest, ServesBothInterfacesFromOnePropertyStore) {
 }
 
 TEST_F(HostTest, AnswersMessageBoxesAndDialogsWithOk) {
-  HostApi* api = Api();
+  kvsuite::HostApi* api = Api();
   BSTR text = ToHost(u"Hello");
   BSTR caption = ToHost(u"DLL Action");
   LONG answer = 0;

@@ -80,8 +80,8 @@ void* SimulatedHost::FaceFor(const IID& iid) {
     bool refused;
   } faces[] = {
       {kUnknownId, object(), false},
-      {kHostApiId, api(), refuseHostApi_},
-      {kHostApiBasicId, basic(), refuseHostApiBasic_},
+      {kvsuite::kHostApiId, api(), refuseHostApi_},
+      {kvsuite::kHostApiBasicId, basic(), refuseHostApiBasic_},
   };
   for (const auto& entry : faces) {
     if (SameId(iid, entry.id)) return entry.refused ? nullptr : entry.face;

@@ -67,7 +67,7 @@ ActionRun Session::Run(const sim::ActionRow& action, const HostBehaviour& behavi
   const long referencesBefore = host_.ReferencesHeld();
   const long keysBefore = simulation::OpenKeys();
 
-  HostObject* object = behaviour.nullHost ? nullptr : host_.object();
+  kvsuite::HostObject* object = behaviour.nullHost ? nullptr : host_.object();
   VARIANT_BOOL verdict = 0;
   run.result = sim::CallAction(action, module_.Find(action.name), object, &verdict);
   if (action.shape == sim::ActionShape::kHostAndVerdict && SUCCEEDED(run.result)) {

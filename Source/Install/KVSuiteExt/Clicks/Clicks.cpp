@@ -9,6 +9,8 @@
 #include "Frame/LocalizedMessage.h"
 #include "Frame/Result.h"
 
+namespace kvsuite {
+
 namespace {
 
 // What one click found: the checkbox (read and logged) and the install state.
@@ -119,3 +121,5 @@ KV_EXPORT HRESULT KV_STDCALL Clicked_TavroKiosk(HostObject* host) {
 }
 
 KV_EXPORT HRESULT KV_STDCALL Clicked_TavroAdminTool(HostObject* host) { return RunProductAction(host, ClickAdminTool); }
+
+}  // namespace kvsuite

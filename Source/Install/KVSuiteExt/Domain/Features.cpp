@@ -2,6 +2,8 @@
 
 #include "Frame/Result.h"
 
+namespace kvsuite {
+
 #define KV_FEATURE(id, checkbox, label, page)                                                                     \
   {                                                                                                               \
     FeatureId::id, Constant(KV_TEXT("FEATURE[" #id "].actionState")),                                             \
@@ -52,3 +54,5 @@ TextView RequestFor(bool ticked, bool installed) {
   if (!ticked && installed) return kRemove;
   return kNoChange;
 }
+
+}  // namespace kvsuite

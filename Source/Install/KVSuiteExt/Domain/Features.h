@@ -3,6 +3,8 @@
 
 #include "Frame/HostString.h"
 
+namespace kvsuite {
+
 enum class FeatureId {
   TavroWS,
   TavroKiosk,
@@ -49,3 +51,5 @@ HRESULT IsInstalledState(const HostString& installState, bool* installed);
 // The request a checkbox makes for its feature: install a ticked feature that
 // is not installed, remove a cleared one that is, otherwise no change.
 TextView RequestFor(bool ticked, bool installed);
+
+}  // namespace kvsuite

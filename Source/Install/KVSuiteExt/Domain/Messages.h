@@ -3,6 +3,8 @@
 
 #include "Frame/Platform.h"
 
+namespace kvsuite {
+
 enum MessageId : UINT {
   kInstallVerb = 101,
   kRemoveVerb = 102,
@@ -14,3 +16,5 @@ enum MessageId : UINT {
   kAdminPrerequisiteMissing = 108,
   kAdminToolsAlreadyInstalled = 109,
 };
+
+}  // namespace kvsuite

@@ -4,6 +4,8 @@
 
 #include "Frame/Result.h"
 
+namespace kvsuite {
+
 namespace {
 
 enum class Product { kWorkstation, kKiosk, kServer, kAdminTools };
@@ -87,3 +89,5 @@ HRESULT IsAdminPrerequisiteInstalled(Host& host, bool* installed) {
   if (*installed) return S_OK;
   return IsTavroServerInstalled(host.ShareApi(), installed);
 }
+
+}  // namespace kvsuite

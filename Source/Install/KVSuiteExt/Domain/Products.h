@@ -5,6 +5,8 @@
 
 #include "Frame/Host.h"
 
+namespace kvsuite {
+
 // A probe takes a reference of its own to the calling action's HostApi and
 // releases it on every path. When the key opens it logs its product's
 // sentence and answers true; a key that cannot be opened, for any reason,
@@ -20,3 +22,5 @@ HRESULT IsTavroAdminToolsInstalled(InterfaceRef<HostApi> api, bool* installed);
 // workstation product, or else the server product. The server probe runs only
 // when the workstation probe finds nothing.
 HRESULT IsAdminPrerequisiteInstalled(Host& host, bool* installed);
+
+}  // namespace kvsuite

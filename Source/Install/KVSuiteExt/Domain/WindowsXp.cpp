@@ -2,6 +2,8 @@
 
 #include "Frame/Host.h"
 
+namespace kvsuite {
+
 bool IsWindowsXp() {
   OSVERSIONINFOEXW version = {};
   version.dwOSVersionInfoSize = sizeof version;
@@ -13,3 +15,5 @@ HRESULT FlagWindowsXp(Host& host) {
   if (!IsWindowsXp()) return S_OK;
   return host.Write(Constant(KV_TEXT("XP")), Constant(KV_TEXT("1")));
 }
+
+}  // namespace kvsuite

@@ -5,6 +5,8 @@
 #include "Frame/Host.h"
 #include "Frame/Result.h"
 
+namespace kvsuite {
+
 // `work` takes a Host& and returns S_OK or E_OUTOFMEMORY.
 template <typename Work>
 HRESULT RunProductAction(HostObject* hostObject, Work&& work) {
@@ -13,3 +15,5 @@ HRESULT RunProductAction(HostObject* hostObject, Work&& work) {
   Host host(api.get());
   return work(host);
 }
+
+}  // namespace kvsuite

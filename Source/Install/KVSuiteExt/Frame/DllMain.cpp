@@ -12,10 +12,10 @@
 extern "C" __attribute__((no_stack_protector)) BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     SeedStackGuard(instance);
-    SetModuleInstance(instance);
+    kvsuite::SetModuleInstance(instance);
     DisableThreadLibraryCalls(instance);
   } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
-    ReleaseSampleParameters();
+    kvsuite::ReleaseSampleParameters();
   }
   return TRUE;
 }

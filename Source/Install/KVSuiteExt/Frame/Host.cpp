@@ -2,6 +2,8 @@
 
 #include "Frame/Result.h"
 
+namespace kvsuite {
+
 HRESULT Host::Read(TextView name, HostString* value) {
   return ReceiveNamed(api_, &HostApiVtbl::GetProperty, name, value);
 }
@@ -48,3 +50,5 @@ HRESULT Host::ShowMessage(const HostString& text, const HostString& caption, LON
   if (hostResult != nullptr) *hostResult = result;
   return S_OK;
 }
+
+}  // namespace kvsuite

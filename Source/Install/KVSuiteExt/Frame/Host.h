@@ -9,6 +9,8 @@
 #include "Frame/HostString.h"
 #include "Frame/InterfaceRef.h"
 
+namespace kvsuite {
+
 // Calls a getter of the host (GetProperty, GetValue) with `name`; the value
 // received replaces what `value` held.
 template <typename Interface, typename Getter>
@@ -58,3 +60,5 @@ class Host {
  private:
   HostApi* api_;
 };
+
+}  // namespace kvsuite

@@ -8,6 +8,8 @@
 
 #include "Frame/Platform.h"
 
+namespace kvsuite {
+
 struct HostObject;
 struct HostApi;
 struct HostApiBasic;
@@ -75,3 +77,5 @@ static_assert(KV_SLOT_OFFSET(HostApiVtbl, ShowDialog) == 15, "ShowDialog is slot
 static_assert(KV_SLOT_OFFSET(HostApiVtbl, ShowMessage) == 16, "ShowMessage is slot 16");
 static_assert(KV_SLOT_OFFSET(HostApiBasicVtbl, GetValue) == 7, "GetValue is slot 7");
 static_assert(KV_SLOT_OFFSET(HostApiBasicVtbl, WriteLog) == 8, "WriteLog is slot 8");
+
+}  // namespace kvsuite

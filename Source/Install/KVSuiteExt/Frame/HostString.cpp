@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace kvsuite {
+
 namespace {
 
 UINT LengthUpToNul(const WCHAR* text, UINT limit) {
@@ -78,3 +80,5 @@ HRESULT Equals(const HostString& value, TextView constant, bool* equal) {
   *equal = VarBstrCmp(value.get(), right.get(), LOCALE_USER_DEFAULT, /*flags=*/0) == VARCMP_EQ;
   return S_OK;
 }
+
+}  // namespace kvsuite

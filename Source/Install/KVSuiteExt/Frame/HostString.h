@@ -5,6 +5,8 @@
 
 #include "Frame/Platform.h"
 
+namespace kvsuite {
+
 // A view of a text up to its first NUL character.
 struct TextView {
   const WCHAR* data;
@@ -60,3 +62,5 @@ class HostString {
 // into a host string for it. An absent value equals the empty string only.
 HRESULT Equals(const HostString& value, const WCHAR* constant, bool* equal);
 HRESULT Equals(const HostString& value, TextView constant, bool* equal);
+
+}  // namespace kvsuite

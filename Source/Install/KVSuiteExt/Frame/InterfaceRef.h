@@ -3,6 +3,8 @@
 
 #include "Frame/HostApi.h"
 
+namespace kvsuite {
+
 template <typename Interface>
 class InterfaceRef {
  public:
@@ -55,3 +57,5 @@ HRESULT ObtainInterface(HostObject* hostObject, const IID& iid, InterfaceRef<Int
   *result = InterfaceRef<Interface>::Adopt(static_cast<Interface*>(pointer));
   return S_OK;
 }
+
+}  // namespace kvsuite

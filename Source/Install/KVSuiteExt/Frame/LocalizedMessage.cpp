@@ -2,6 +2,8 @@
 
 #include "Frame/Module.h"
 
+namespace kvsuite {
+
 void LoadText(UINT id, LoadedText* loaded) {
   // The loader terminates what it copies; a missing entry copies nothing.
   loaded->text[0] = 0;
@@ -20,3 +22,5 @@ HRESULT ShowLocalizedWarning(Host& host, UINT caption, UINT message) {
   if (!hostMessage) return E_OUTOFMEMORY;
   return host.ShowMessage(hostMessage, hostCaption, kMessageStyleWarning, /*hostResult=*/nullptr);
 }
+
+}  // namespace kvsuite

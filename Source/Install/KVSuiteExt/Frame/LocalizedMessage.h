@@ -5,6 +5,8 @@
 
 #include "Frame/Host.h"
 
+namespace kvsuite {
+
 // A loaded text: at most 259 characters, always terminated; empty when the
 // table has no such entry.
 struct LoadedText {
@@ -21,3 +23,5 @@ void LoadText(UINT id, LoadedText* loaded);
 // Shows the texts `message` and `caption` of the string table in the host's
 // message box, OK button and warning icon. The answer is not looked at.
 HRESULT ShowLocalizedWarning(Host& host, UINT caption, UINT message);
+
+}  // namespace kvsuite

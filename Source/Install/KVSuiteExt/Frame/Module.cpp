@@ -1,5 +1,7 @@
 #include "Frame/Module.h"
 
+namespace kvsuite {
+
 namespace {
 
 HINSTANCE g_instance = nullptr;
@@ -47,3 +49,5 @@ void DeleteModuleLock() {
   DeleteCriticalSection(&g_lock);
   g_lockState = kUnmade;
 }
+
+}  // namespace kvsuite

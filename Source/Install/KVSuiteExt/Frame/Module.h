@@ -5,6 +5,8 @@
 
 #include "Frame/Platform.h"
 
+namespace kvsuite {
+
 HINSTANCE ModuleInstance();
 void SetModuleInstance(HINSTANCE instance);
 
@@ -29,3 +31,5 @@ class ModuleLock {
 // Deletes the lock if it was made; called when the module is unloaded, with
 // no action running.
 void DeleteModuleLock();
+
+}  // namespace kvsuite

@@ -1,5 +1,9 @@
 // The one seam between the module and its platform. The Windows build takes
-// the real declarations; the native build takes our own platform layer's.
+// the real declarations; the native build takes our own platform layer's,
+// which stand for Windows' own and sit, as those do, in the global namespace.
+// An action defined with KV_EXPORT has C linkage: its symbol is its plain
+// name (with the stdcall decoration on 32-bit Windows) whichever namespace
+// defines it, so the module's exports sit in its namespace with the rest.
 #pragma once
 
 #if defined(_WIN32)

@@ -5,6 +5,8 @@
 #include "Frame/Action.h"
 #include "Frame/Result.h"
 
+namespace kvsuite {
+
 namespace {
 
 // Entering the client page withdraws these requests; the workstation
@@ -53,3 +55,5 @@ KV_EXPORT HRESULT KV_STDCALL ShowDriversModal(HostObject* host) {
 KV_EXPORT HRESULT KV_STDCALL ShowMaintDriversModal(HostObject* host) {
   return RunProductAction(host, [](Host& h) { return h.ShowDialog(kMaintenanceDriversDialog); });
 }
+
+}  // namespace kvsuite

@@ -16,6 +16,8 @@
 #include "Frame/Module.h"
 #include "Frame/Result.h"
 
+namespace kvsuite {
+
 namespace {
 
 struct SampleValues {
@@ -139,3 +141,5 @@ KV_EXPORT HRESULT KV_STDCALL ShowMessageBox(HostObject* host) {
   Host(api.get()).ShowMessage(text, caption, kMessageStylePlain, &shown);
   return shown;
 }
+
+}  // namespace kvsuite

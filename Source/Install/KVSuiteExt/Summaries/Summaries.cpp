@@ -6,6 +6,8 @@
 #include "Frame/LocalizedMessage.h"
 #include "Frame/Result.h"
 
+namespace kvsuite {
+
 namespace {
 
 constexpr TextView kSummaryProperty = Constant(KV_TEXT("KVInstallSummary"));
@@ -86,3 +88,5 @@ KV_EXPORT HRESULT KV_STDCALL InitSummary(HostObject* host) { return RunProductAc
 KV_EXPORT HRESULT KV_STDCALL InitMaintSummary(HostObject* host) {
   return RunProductAction(host, ComposeMaintenanceSummary);
 }
+
+}  // namespace kvsuite

@@ -9,6 +9,8 @@
 #include "Frame/LocalizedMessage.h"
 #include "Frame/Result.h"
 
+namespace kvsuite {
+
 namespace {
 
 struct EditionValidation {
@@ -110,3 +112,5 @@ KV_EXPORT HRESULT KV_STDCALL ValidateClientFeatures(HostObject* host) {
 KV_EXPORT HRESULT KV_STDCALL ValidateAdminFeatures(HostObject* host) {
   return RunProductAction(host, [](Host& h) { return TickInstalledFeatures(h, FeaturePage::kAdmin); });
 }
+
+}  // namespace kvsuite

@@ -40,10 +40,10 @@ const ActionRow* FindClickHandler(std::u16string_view checkbox);
 // The checkbox property a click handler serves; empty for other actions.
 std::string CheckboxServed(const ActionRow& action);
 
-using VerdictAction = HRESULT(KV_STDCALL*)(HostObject* host, VARIANT_BOOL* verdict);
+using VerdictAction = HRESULT(KV_STDCALL*)(kvsuite::HostObject* host, VARIANT_BOOL* verdict);
 
 // Calls an action's entry point in its shape; `verdict` reaches only an
 // action that takes one, whatever it is (null included).
-HRESULT CallAction(const ActionRow& action, void* entry, HostObject* host, VARIANT_BOOL* verdict);
+HRESULT CallAction(const ActionRow& action, void* entry, kvsuite::HostObject* host, VARIANT_BOOL* verdict);
 
 }  // namespace sim

@@ -26,9 +26,9 @@ struct Face {
   HostInterface methods;
   Host* owner;
 };
-static_assert(std::is_standard_layout_v<Face<HostObject>>);
-static_assert(std::is_standard_layout_v<Face<HostApi>>);
-static_assert(std::is_standard_layout_v<Face<HostApiBasic>>);
+static_assert(std::is_standard_layout_v<Face<kvsuite::HostObject>>);
+static_assert(std::is_standard_layout_v<Face<kvsuite::HostApi>>);
+static_assert(std::is_standard_layout_v<Face<kvsuite::HostApiBasic>>);
 
 template <typename HostInterface>
 struct Thunks;
@@ -40,9 +40,9 @@ class Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  HostObject* object() { return &object_.methods; }
-  HostApi* api() { return &api_.methods; }
-  HostApiBasic* basic() { return &basic_.methods; }
+  kvsuite::HostObject* object() { return &object_.methods; }
+  kvsuite::HostApi* api() { return &api_.methods; }
+  kvsuite::HostApiBasic* basic() { return &basic_.methods; }
 
  private:
   template <typename HostInterface>
@@ -60,9 +60,9 @@ class Host {
   virtual HRESULT ShowMessage(BSTR text, BSTR caption, LONG style, LONG* answer) = 0;
   virtual HRESULT GetValue(BSTR name, BSTR* value) = 0;
 
-  Face<HostObject> object_;
-  Face<HostApi> api_;
-  Face<HostApiBasic> basic_;
+  Face<kvsuite::HostObject> object_;
+  Face<kvsuite::HostApi> api_;
+  Face<kvsuite::HostApiBasic> basic_;
 };
 
 }  // namespace sim
