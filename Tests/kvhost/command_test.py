@@ -227,6 +227,32 @@ def add_case(name, args, status, env=None, where=None):
 for case in CASES:
     add_case(*case)
 
+
+def text_blocks(path):
+    """The ```text blocks of a Markdown file, each without the indentation of its fence."""
+    blocks, block, indent = [], None, ""
+    for line in open(os.path.join(ROOT, path), encoding="utf-8"):
+        fence = re.match(r"^( *)```(\w*)\s*$", line)
+        if fence and block is None and fence.group(2) == "text":
+            block, indent = [], fence.group(1)
+        elif fence and block is not None:
+            blocks.append("".join(block))
+            block = None
+        elif block is not None:
+            block.append(line[len(indent):] if line.startswith(indent) else line)
+    return blocks
+
+
+def check_readmes(self):
+    """The review walkthroughs show diff.review's output as kvhost.exe prints it, whole."""
+    with open(os.path.join(GOLDEN, "diff.review.windows.out"), encoding="utf-8", newline="") as f:
+        review = f.read()
+    for readme in ("README.md", "Tools/kvhost/README.md"):
+        self.assertIn(review, text_blocks(readme), readme + " does not show the golden diff.review.windows.out")
+
+
+setattr(Commands, "test_diff.readmes", check_readmes)
+
 if __name__ == "__main__":
     if "--update" in sys.argv:
         sys.argv.remove("--update")

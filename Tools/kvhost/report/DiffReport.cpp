@@ -1,12 +1,12 @@
 #include "DiffReport.h"
 
-#include <algorithm>
-#include <map>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
-#include "Catalog.h"
 #include "DecisionTable.h"
+#include "DiffRows.h"
 #include "EventJson.h"
-#include "TableFormats.h"
 #include "Text.h"
 
 namespace kvhost {
@@ -14,60 +14,6 @@ namespace kvhost {
 namespace {
 
 bool Varies(const Input& input) { return input.kind == InputKind::kProperty || input.kind == InputKind::kValue; }
-
-constexpr const char* kNotRun = "(not run)";
-
-std::vector<std::string> SideLines(const std::optional<Outcome>& outcome) {
-  return outcome ? OutcomeLines(*outcome) : std::vector<std::string>{kNotRun};
-}
-
-// The two sides' lines beside each other, the lines they share on one row
-// and each line that only one side has on a row of its own (the longest
-// common sequence of lines, as a text diff aligns them).
-std::vector<std::pair<std::string, std::string>> Aligned(const std::vector<std::string>& left,
-                                                         const std::vector<std::string>& right) {
-  const std::size_t n = left.size();
-  const std::size_t m = right.size();
-  std::vector<std::vector<std::size_t>> common(n + 1, std::vector<std::size_t>(m + 1, 0));
-  for (std::size_t i = n; i-- > 0;) {
-    for (std::size_t j = m; j-- > 0;) {
-      common[i][j] = left[i] == right[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
-    }
-  }
-  std::vector<std::pair<std::string, std::string>> rows;
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < n || j < m) {
-    if (i < n && j < m && left[i] == right[j]) {
-      rows.emplace_back(left[i++], right[j++]);
-    } else if (j == m || (i < n && common[i + 1][j] >= common[i][j + 1])) {
-      rows.emplace_back(left[i++], "");
-    } else {
-      rows.emplace_back("", right[j++]);
-    }
-  }
-  return rows;
-}
-
-// A line of two outcomes: one both sides have (' '), A's alone ('-') or B's alone ('+').
-struct Line {
-  char mark;
-  std::string text;
-};
-
-std::vector<Line> Lines(const std::optional<Outcome>& a, const std::optional<Outcome>& b) {
-  std::vector<Line> lines;
-  for (const auto& [left, right] : Aligned(SideLines(a), SideLines(b))) {
-    if (left == right) {
-      lines.push_back({' ', left});
-    } else if (!left.empty()) {
-      lines.push_back({'-', left});
-    } else {
-      lines.push_back({'+', right});
-    }
-  }
-  return lines;
-}
 
 // The columns a code point takes on a terminal: two in the wide and
 // full-width blocks (CJK, Hangul, kana, full-width forms), else one.
@@ -156,131 +102,6 @@ class Writer {
   std::string text_;
 };
 
-// One language of a row: both outcomes as lines, each log line's echoed input written {NAME}.
-struct Variant {
-  std::size_t language;  // the class of the language input
-  std::vector<Line> lines;
-};
-
-// Cases that differ in the same way; in several languages, each in its own texts.
-struct Row {
-  std::vector<std::uint32_t> cells;
-  std::size_t cases = 0;
-  std::vector<Variant> variants;  // a language of the row each, in the order of their classes
-};
-
-std::u16string Counted(const std::u16string& part) { return Utf16(std::to_string(part.size())) + u':' + part; }
-
-// The texts of an outcome that a language may change: the log lines, the
-// values written, each message box's caption and text.
-bool HasTexts(Event::Kind kind) {
-  return kind == Event::Kind::kLog || kind == Event::Kind::kWrite || kind == Event::Kind::kMessage;
-}
-
-// A case's two outcomes with each text told apart from the others only by
-// which texts are equal, and the marks of their lines: the languages of a case
-// whose shapes are equal differ in the same way, each in its own texts.
-std::u16string Shape(const std::optional<Outcome>& a, const std::optional<Outcome>& b, const std::vector<Line>& lines) {
-  std::map<std::u16string, std::size_t> texts;
-  const auto placeholder = [&texts](const std::u16string& text) {
-    return u"#" + Utf16(std::to_string(texts.emplace(text, texts.size()).first->second));
-  };
-  std::u16string shape;
-  for (const std::optional<Outcome>* side : {&a, &b}) {
-    if (!*side) {
-      shape += Counted(u"\x1c");
-      continue;
-    }
-    Outcome skeleton = **side;
-    for (Event& event : skeleton.events) {
-      if (!HasTexts(event.kind)) continue;
-      if (event.value) event.value = placeholder(*event.value);
-      if (event.kind == Event::Kind::kMessage) event.name = placeholder(event.name);
-    }
-    shape += Counted(OutcomeKey(skeleton));
-  }
-  for (const Line& line : lines) shape += static_cast<char16_t>(line.mark);
-  return shape;
-}
-
-std::u16string SideKey(const std::optional<Outcome>& outcome) {
-  return Counted(outcome ? OutcomeKey(*outcome) : std::u16string(u"\x1c"));
-}
-
-// The differing cases joined as explore joins cases. A case's key is what
-// both sides do in it and in each other language of the same inputs that
-// differs in the same way: cases of one key join, across the languages too.
-std::vector<Row> JoinedRows(const ActionDifference& action) {
-  const std::vector<Input>& inputs = action.inputs;
-  std::size_t language = inputs.size();
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    if (inputs[i].kind == InputKind::kLanguage) language = i;
-  }
-  struct Member {
-    std::size_t difference;
-    std::size_t language;
-    std::optional<Outcome> a;
-    std::optional<Outcome> b;
-    std::vector<Line> lines;
-    std::u16string shape;
-  };
-  // The differing cases of the same inputs but for the language.
-  std::map<Case, std::vector<Member>> others;
-  for (std::size_t k = 0; k < action.differences.size(); ++k) {
-    const CaseDifference& difference = action.differences[k];
-    Member member{k, language < inputs.size() ? difference.inputs[language] : std::size_t{0}, {}, {}, {}, {}};
-    if (difference.a) member.a = Generalised(*difference.a, inputs, difference.inputs);
-    if (difference.b) member.b = Generalised(*difference.b, inputs, difference.inputs);
-    member.lines = Lines(member.a, member.b);
-    member.shape = Shape(member.a, member.b, member.lines);
-    Case rest = difference.inputs;
-    if (language < inputs.size()) rest[language] = 0;
-    others[rest].push_back(std::move(member));
-  }
-  std::map<std::u16string, std::size_t> keys;
-  std::vector<std::vector<Variant>> variants;  // per key
-  std::vector<std::size_t> keyOf(action.differences.size());
-  for (auto& [rest, members] : others) {
-    std::map<std::u16string, std::vector<const Member*>> alike;
-    for (const Member& member : members) alike[member.shape].push_back(&member);
-    for (auto& [shape, same] : alike) {
-      std::sort(same.begin(), same.end(), [](const Member* x, const Member* y) { return x->language < y->language; });
-      std::u16string key;
-      for (const Member* member : same) {
-        key += Counted(Utf16(std::to_string(member->language))) + SideKey(member->a) + SideKey(member->b);
-      }
-      const auto [at, added] = keys.emplace(std::move(key), variants.size());
-      if (added) {
-        variants.emplace_back();
-        for (const Member* member : same) variants.back().push_back({member->language, member->lines});
-      }
-      for (const Member* member : same) keyOf[member->difference] = at->second;
-    }
-  }
-  Exploration joint;
-  joint.action = action.action;
-  joint.inputs = inputs;
-  for (std::size_t key = 0; key < variants.size(); ++key) {
-    joint.outcomes.push_back({S_OK, {Event::Note(std::to_string(key))}});
-  }
-  for (std::size_t k = 0; k < action.differences.size(); ++k) {
-    joint.cases.push_back(action.differences[k].inputs);
-    joint.outcomeOf.push_back(keyOf[k]);
-  }
-  const DecisionTable table = MakeTable(joint);
-  std::vector<Row> rows;
-  for (const DecisionRow& joined : table.rows) {
-    Row row{joined.cells, joined.cases, {}};
-    for (const Variant& variant : variants[std::stoul(table.outcomes[joined.outcome].events.front().detail)]) {
-      if (language == inputs.size() || (joined.cells[language] >> variant.language & 1u) != 0) {
-        row.variants.push_back(variant);
-      }
-    }
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
 std::size_t Bits(std::uint32_t cell) {
   std::size_t count = 0;
   for (; cell != 0; cell &= cell - 1) ++count;
@@ -298,7 +119,8 @@ std::string LanguagesText(const Input& input, std::uint32_t cell) {
 
 // A row: its number, how many cases, the inputs that are not `any`; then its
 // lines, in its first language where its languages' texts differ ("~").
-void PutRow(Writer& out, std::size_t number, const Row& row, const std::vector<Input>& inputs, bool* languageTexts) {
+void PutRow(Writer& out, std::size_t number, const DiffRow& row, const std::vector<Input>& inputs,
+            bool* languageTexts) {
   std::vector<std::string> items{std::to_string(row.cases) + (row.cases == 1 ? " case" : " cases")};
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (inputs[i].kind == InputKind::kLanguage) {
@@ -311,10 +133,10 @@ void PutRow(Writer& out, std::size_t number, const Row& row, const std::vector<I
     items.push_back(Plain(inputs[i].name) + (Varies(inputs[i]) ? ": " : " ") + cell);
   }
   out.PutList("   " + std::to_string(number) + ". ", items, "      ");
-  const Variant& first = row.variants.front();
+  const DiffVariant& first = row.variants.front();
   for (std::size_t k = 0; k < first.lines.size(); ++k) {
     bool differs = false;
-    for (const Variant& other : row.variants) differs = differs || other.lines[k].text != first.lines[k].text;
+    for (const DiffVariant& other : row.variants) differs = differs || other.lines[k].text != first.lines[k].text;
     *languageTexts = *languageTexts || differs;
     out.Put(std::string("      ") + first.lines[k].mark + (differs ? "~ " : "  ") + first.lines[k].text);
   }
@@ -345,7 +167,7 @@ std::string ComparisonText(const Comparison& comparison, const DiffLayout& layou
     cases += action.cases;
     differences += action.differences.size();
     if (!action.differs()) continue;
-    const std::vector<Row> joined = JoinedRows(action);
+    const std::vector<DiffRow> joined = DifferenceRows(action);
     std::string heading = "== " + action.action + ": ";
     if (!action.problem.empty()) heading += action.problem + (action.differences.empty() ? "" : "; ");
     if (!action.differences.empty()) {
@@ -358,7 +180,7 @@ std::string ComparisonText(const Comparison& comparison, const DiffLayout& layou
     if (layout.cases) {
       for (const CaseDifference& difference : action.differences) {
         out.Put("-- " + CaseText(action.inputs, difference.inputs), /*whole=*/true);
-        for (const Line& line : Lines(difference.a, difference.b)) {
+        for (const DiffLine& line : DiffLines(difference.a, difference.b)) {
           out.Put(std::string("   ") + line.mark + " " + line.text, /*whole=*/true);
         }
       }
