@@ -12,6 +12,8 @@
 
 #include "CommandLine.h"
 #include "Console.h"
+#include "Errors.h"
+#include "Exploring.h"
 #include "Files.h"
 #include "Scenario.h"
 
@@ -86,6 +88,31 @@ TEST(CommandLine, ReadsEachCommandWithItsOptions) {
   // A path that starts with a slash is a file on Windows too, not an option.
   EXPECT_EQ(ParseCommandLine({"play", "/work/a.json"}).options.arguments, (Args{"/work/a.json"}));
 
+  // explore and diff: --json is --format json; diff's layout.
+  const Options explore = ParseCommandLine({"--json", "explore", "X", "--module", "m.dll"}).options;
+  EXPECT_EQ(explore.module, "m.dll");
+  EXPECT_EQ(FormatOf(explore, /*tables=*/true), TableFormat::kJson);
+  const Options diff = ParseCommandLine({"diff", "a.dll", "b.dll", "--json", "--cases", "--width", "0"}).options;
+  EXPECT_EQ(diff.arguments, (Args{"a.dll", "b.dll"}));
+  EXPECT_EQ(FormatOf(diff, /*tables=*/false), TableFormat::kJson);
+  EXPECT_TRUE(diff.cases);
+  EXPECT_EQ(diff.width, std::optional<std::size_t>(0));
+  const Options plain = ParseCommandLine({"diff", "a.dll", "b.dll"}).options;
+  EXPECT_EQ(FormatOf(plain, /*tables=*/false), TableFormat::kText);
+  EXPECT_FALSE(plain.cases);
+  EXPECT_EQ(plain.width, std::nullopt) << "the terminal's width, or 100";
+  EXPECT_EQ(ParseCommandLine({"diff", "a", "b", "--width=72"}).options.width, std::optional<std::size_t>(72));
+  Options both = explore;
+  both.format = "markdown";
+  try {
+    FormatOf(both, /*tables=*/true);
+    ADD_FAILURE() << "--json with --format markdown";
+  } catch (const InputError& error) {
+    EXPECT_STREQ(error.what(), "--json is --format json; it does not go with --format markdown");
+  }
+  both.format = "json";
+  EXPECT_EQ(FormatOf(both, /*tables=*/true), TableFormat::kJson);
+
   const Options list = ParseCommandLine({"list", "features", "--module=m", "--json"}).options;
   EXPECT_EQ(list.command, "list");
   EXPECT_EQ(list.module, "m");
@@ -108,6 +135,10 @@ TEST(CommandLine, PrintsHelpForEachCommandAndTheVersion) {
        {"--junit"}},
       {{"play", "-h"}, {"Usage: kvhost play", "--junit FILE", "--quiet", "--update", "--json"}, {"--installed"}},
       {{"list", "--help"}, {"Usage: kvhost list", "SECTION"}, {"--real-computer", "--junit"}},
+      {{"explore", "--help"}, {"Usage: kvhost explore", "--json", "--module FILE", "--format FORMAT"}, {"--cases"}},
+      {{"diff", "--help"},
+       {"Usage: kvhost diff", "--json", "--format FORMAT", "--cases", "--width COLUMNS"},
+       {"--module", "--html"}},
       {{"run", "InitSummary", "--bogus", "--help"}, {"Usage: kvhost run"}, {}},
   };
   for (const auto& row : cases) {
@@ -170,6 +201,12 @@ TEST(CommandLine, RefusesWhatItCannotFollow) {
        "--language describes the simulated computer; --real-computer uses the machine instead"},
       {{"play", "a.json", "--update", "--real-computer"},
        "--update writes what the module does on the simulated computer; it does not take --real-computer"},
+      {{"diff", "a", "b", "--module", "m"}, "--module is not an option of diff (kvhost diff --help shows its options)"},
+      {{"diff", "a", "b", "--width", "wide"},
+       "--width takes a number of columns from 0 (lines whole) to 100000, not \"wide\""},
+      {{"diff", "a", "b", "--width", "100001"},
+       "--width takes a number of columns from 0 (lines whole) to 100000, not \"100001\""},
+      {{"explore", "--max-cases", "0"}, "--max-cases takes a number from 1 to 100000000, not \"0\""},
       {{"play", "a.json", "--json", "--junit", "-"},
        "--json and --junit - both want standard output: write the report to a file"},
   };

@@ -26,9 +26,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 GOLDEN = os.path.join(HERE, "golden")
 T = "Tests/kvhost"
+# diff's cases run in kvhost's own folder, beside the modules the tests build,
+# and name them as a reader of that folder does.
+BESIDE = "beside the modules"
+MODULE = ".dll" if os.environ.get("KVHOST_PLATFORM") == "windows" else ".so"
+SHIPPED, CHANGED, ADMIN_CLEARS = ("KVSuiteExt" + name + MODULE for name in ("", "-changed", "-admin-clears"))
 EXAMPLES = sorted("examples/" + name for name in os.listdir(os.path.join(ROOT, "examples")) if name.endswith(".json"))
 
-# name, arguments, exit status, environment
+# name, arguments, exit status, environment, where it runs (the source root if not BESIDE)
 CASES = [
     ("version", ["--version"], 0),
     ("help", ["--help"], 0),
@@ -134,6 +139,22 @@ CASES = [
     ("error.explore_format", ["explore", "--format", "html"], 2),
     ("error.explore_bound", ["explore", "--max-cases", "0"], 2),
     ("error.diff_one_side", ["diff", "examples/first-installation.json"], 2),
+    ("error.diff_module", ["diff", "--module", SHIPPED, SHIPPED, SHIPPED], 2),
+    ("error.diff_width", ["diff", SHIPPED, SHIPPED, "--width", "-1"], 2),
+    ("error.explore_json_and_format", ["explore", "--json", "--format", "csv"], 2),
+    # diff: the answer first. A one-line change (the administration tools'
+    # refusal over an earlier copy also clears the box) in the ten languages:
+    # a row for each way the cases differ, its languages joined, each text a
+    # language changes marked, lines cut to 100 columns.
+    ("diff.review", ["diff", SHIPPED, ADMIN_CLEARS, "Clicked_TavroAdminTool", "--all-languages"], 1, None, BESIDE),
+    # A rule inverted in two actions, lines whole; a bounded space says so.
+    ("diff.changed", ["diff", SHIPPED, CHANGED, "Clicked_TavroWS", "Clicked_TavroKiosk", "InitSummary", "--width", "0"],
+     1, None, BESIDE),
+    # --cases: each case after the rows, whole where the rows are cut.
+    ("diff.cases", ["diff", SHIPPED, CHANGED, "Clicked_TavroKiosk", "--max-cases", "1", "--cases", "--width", "60"], 1,
+     None, BESIDE),
+    ("diff.json", ["diff", "--json", SHIPPED, CHANGED, "Clicked_TavroKiosk", "--max-cases", "1"], 1, None, BESIDE),
+    ("diff.agree", ["diff", SHIPPED, SHIPPED, "ShowDriversModal", "Clicked_Felica"], 0, None, BESIDE),
 ]
 
 TIMES = [(re.compile(r'("seconds": )[0-9.e+-]+'), r"\g<1>0"), (re.compile(r'( time=")[0-9.e+-]+(")'), r"\g<1>0\g<2>")]
@@ -170,9 +191,9 @@ class Commands(unittest.TestCase):
                 return path
         return None
 
-    def check(self, name, args, status, env=None):
+    def check(self, name, args, status, env=None, where=None):
         command = os.environ["KVHOST"].split("|")
-        done = subprocess.run(command + args, cwd=ROOT, capture_output=True, stdin=subprocess.DEVNULL,
+        done = subprocess.run(command + args, cwd=os.path.dirname(command[-1]) if where == BESIDE else ROOT, capture_output=True, stdin=subprocess.DEVNULL,
                               env=dict(os.environ, WINEDEBUG="-all", **(env or {})), timeout=300)
         version = os.environ.get("KVHOST_VERSION", "")
         problems = []
@@ -199,12 +220,38 @@ class Commands(unittest.TestCase):
             self.fail("kvhost %s\n%s" % (" ".join(args), "\n".join(problems)))
 
 
-def add_case(name, args, status, env=None):
-    setattr(Commands, "test_" + name, lambda self: self.check(name, args, status, env))
+def add_case(name, args, status, env=None, where=None):
+    setattr(Commands, "test_" + name, lambda self: self.check(name, args, status, env, where))
 
 
 for case in CASES:
     add_case(*case)
+
+
+def text_blocks(path):
+    """The ```text blocks of a Markdown file, each without the indentation of its fence."""
+    blocks, block, indent = [], None, ""
+    for line in open(os.path.join(ROOT, path), encoding="utf-8"):
+        fence = re.match(r"^( *)```(\w*)\s*$", line)
+        if fence and block is None and fence.group(2) == "text":
+            block, indent = [], fence.group(1)
+        elif fence and block is not None:
+            blocks.append("".join(block))
+            block = None
+        elif block is not None:
+            block.append(line[len(indent):] if line.startswith(indent) else line)
+    return blocks
+
+
+def check_readmes(self):
+    """The review walkthroughs show diff.review's output as kvhost.exe prints it, whole."""
+    with open(os.path.join(GOLDEN, "diff.review.windows.out"), encoding="utf-8", newline="") as f:
+        review = f.read()
+    for readme in ("README.md", "Tools/kvhost/README.md"):
+        self.assertIn(review, text_blocks(readme), readme + " does not show the golden diff.review.windows.out")
+
+
+setattr(Commands, "test_diff.readmes", check_readmes)
 
 if __name__ == "__main__":
     if "--update" in sys.argv:

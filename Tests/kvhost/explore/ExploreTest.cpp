@@ -8,6 +8,7 @@
 
 #include "DecisionTable.h"
 #include "Diff.h"
+#include "DiffReport.h"
 #include "DiffSide.h"
 #include "Explore.h"
 #include "ExploreJson.h"
@@ -299,6 +300,74 @@ TEST(ExploreJson, AFileThatIsNotExploresOutputIsRefusedWithItsPlace) {
       EXPECT_STREQ(error.what(), row.error);
     }
   }
+}
+
+// diff's text: cases that differ the same way in several languages are one
+// row, a line marked "~" where a language has its own text; a language whose
+// cases differ in another way is a row of its own; a line too long for the
+// width is cut, and shown whole among the cases.
+TEST(DiffReport, JoinsTheLanguagesOfCasesThatDifferTheSameWay) {
+  Input box = Property("BOX");
+  Input language{InputKind::kLanguage, "language", {}};
+  for (std::size_t i = 0; i < 3; ++i) language.classes.push_back({std::nullopt, ProductState::kAbsent, i});
+  const auto message = [](const char16_t* text) { return Event::Message(u"Caption", text, 48); };
+  const auto write = [](const char16_t* name, const char16_t* value) {
+    return Event::Property(Event::Kind::kWrite, name, std::u16string(value));
+  };
+  const auto refused = [&](const char16_t* text, bool clears) {
+    Outcome outcome{S_OK, {message(text)}};
+    if (clears) outcome.events.push_back(write(u"BOX", u""));
+    return outcome;
+  };
+  ActionDifference action;
+  action.action = "Clicked_Box";
+  action.inputs = {box, language};
+  action.cases = 30;
+  // A ticked box: refused in each language's words; B also clears it.
+  const char16_t* refusals[] = {u"Refused, and this text is long enough to be cut", u"Abgelehnt", u"Rechazado"};
+  for (std::uint8_t l = 0; l < 3; ++l) {
+    action.differences.push_back({{kTrue, l}, refused(refusals[l], false), refused(refusals[l], true)});
+  }
+  // An empty box: en-US and es write another value; de logs instead, another way to differ.
+  const auto writes = [&](const char16_t* value) { return Outcome{S_OK, {write(u"X", value)}}; };
+  action.differences.push_back({{kEmpty, 0}, writes(u"1"), writes(u"2")});
+  action.differences.push_back({{kEmpty, 1}, writes(u"1"), Outcome{S_OK, {Event::Log(u"2")}}});
+  action.differences.push_back({{kEmpty, 2}, writes(u"1"), writes(u"2")});
+  Comparison comparison;
+  comparison.a = "a.dll";
+  comparison.b = "b.dll";
+  comparison.actions = {action};
+
+  EXPECT_EQ(ComparisonText(comparison, DiffLayout{60, false}),
+            "- A: a.dll\n"
+            "+ B: b.dll\n"
+            "~ in the row's first language; others in their own words\n"
+            "\n"
+            "== Clicked_Box: 6 of 30 cases differ, in 3 rows\n"
+            "   1. 3 cases, BOX: \"true\", all 3 languages\n"
+            "       ~ message \"Caption\", style 48 (OK button, warning ic\xe2\x80\xa6\n"
+            "      +  write BOX = \"\"\n"
+            "         result S_OK\n"
+            "   2. 2 cases, BOX: \"\", languages any but de (2 of 3)\n"
+            "      -  write X = \"1\"\n"
+            "      +  write X = \"2\"\n"
+            "         result S_OK\n"
+            "   3. 1 case, BOX: \"\", language de\n"
+            "      -  write X = \"1\"\n"
+            "      +  log \"2\"\n"
+            "         result S_OK\n"
+            "\n"
+            "(--cases lists each case; --width 0 shows every line whole)\n"
+            "1 of 1 actions differ, 6 cases in all\n");
+  const std::string cases = ComparisonText(comparison, DiffLayout{60, true});
+  EXPECT_NE(cases.find("-- BOX = \"true\", language de\n"
+                       "     message \"Caption\", style 48 (OK button, warning icon): \"Abgelehnt\"\n"
+                       "   + write BOX = \"\"\n"
+                       "     result S_OK\n"),
+            std::string::npos)
+      << cases;
+  EXPECT_NE(cases.find(": \"Refused, and this text is long enough to be cut\"\n"), std::string::npos) << cases;
+  EXPECT_EQ(cases.find("--cases lists"), std::string::npos) << cases;
 }
 
 // The changed module inverts one rule of the edition clicks: diff must name

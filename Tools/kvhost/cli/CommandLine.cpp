@@ -31,7 +31,7 @@ struct OptionRow {
 
 constexpr OptionRow kOptions[] = {
     {"--module", "FILE", false, true, "list run play explore", "the module to load (default: the one next to kvhost)"},
-    {"--json", nullptr, false, true, "list run play", "print JSON instead of text"},
+    {"--json", nullptr, false, true, "list run play explore diff", "print JSON instead of text"},
     {"--real-computer", nullptr, false, true, "run play", "let the module see the machine kvhost runs on"},
     {"--color", "WHEN", false, true, "run play",
      "colour the trace: auto (on a terminal, unless NO_COLOR is set), always or never"},
@@ -54,6 +54,9 @@ constexpr OptionRow kOptions[] = {
      "each case in the ten languages of the string table (default: en-US only)"},
     {"--max-cases", "N", false, false, "explore diff",
      "the most cases an action runs in full; a larger space is bounded (default: 100000)"},
+    {"--cases", nullptr, false, false, "diff", "also list each differing case with its inputs, its lines whole"},
+    {"--width", "COLUMNS", false, false, "diff",
+     "cut longer lines to this width; 0 shows them whole (default: the terminal's, else 100)"},
 };
 
 constexpr const char* kFooter =
@@ -127,6 +130,16 @@ std::string Single(const Given& given, const char* name, const std::string& comm
   return given.value.at(name);
 }
 
+// A decimal number from `least` to `most`, else InputError: what it takes, then the text given.
+std::size_t Number(const std::string& text, unsigned long long least, unsigned long long most, const char* takes) {
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+  if (text[0] < '0' || text[0] > '9' || *end != '\0' || value < least || value > most) {
+    throw InputError(std::string(takes) + ", not \"" + text + "\"");
+  }
+  return static_cast<std::size_t>(value);
+}
+
 void ApplyProducts(const Given& given, Options* options) {
   std::array<std::string, kProductCount> namedBy;
   for (const auto& [option, state] : {std::pair{"--installed", ProductState::kInstalled},
@@ -181,12 +194,11 @@ void Apply(const Given& given, const std::string& command, Options* options) {
   options->format = Single(given, "--format", command);
   options->allLanguages = given.flags.at("--all-languages");
   if (const std::string bound = Single(given, "--max-cases", command); !bound.empty()) {
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(bound.c_str(), &end, 10);
-    if (bound[0] < '0' || bound[0] > '9' || *end != '\0' || value == 0 || value > 100000000) {
-      throw InputError("--max-cases takes a number from 1 to 100000000, not \"" + bound + "\"");
-    }
-    options->maxCases = static_cast<std::size_t>(value);
+    options->maxCases = Number(bound, 1, 100000000, "--max-cases takes a number from 1 to 100000000");
+  }
+  options->cases = given.flags.at("--cases");
+  if (const std::string width = Single(given, "--width", command); !width.empty()) {
+    options->width = Number(width, 0, 100000, "--width takes a number of columns from 0 (lines whole) to 100000");
   }
   if (command == "run" && !given.action.empty()) options->arguments.push_back(given.action);
   for (const std::string& argument : given.positionals) options->arguments.push_back(argument);

@@ -2,6 +2,7 @@
 // play, their options, per-command help and the version.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct Options {
   std::string format;         // text, markdown, csv, json; empty for text
   bool allLanguages = false;  // the ten languages of the string table
   std::size_t maxCases = 0;   // 0: explore's own bound
+  // diff
+  bool cases = false;                // each differing case listed too
+  std::optional<std::size_t> width;  // the columns a line may take, 0 for no limit; none: the terminal's
 };
 
 // What the command line asks for: a command to carry out, or a text to print

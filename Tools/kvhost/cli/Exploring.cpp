@@ -25,6 +25,12 @@ ExploreOptions ExploreOptionsOf(const Options& options) {
 }
 
 TableFormat FormatOf(const Options& options, bool tables) {
+  if (options.json) {
+    if (!options.format.empty() && options.format != "json") {
+      throw InputError("--json is --format json; it does not go with --format " + options.format);
+    }
+    return TableFormat::kJson;
+  }
   if (options.format.empty()) return TableFormat::kText;
   const std::optional<TableFormat> format = ParseTableFormat(options.format);
   if (!format || (!tables && *format != TableFormat::kText && *format != TableFormat::kJson)) {

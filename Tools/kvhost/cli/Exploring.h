@@ -17,7 +17,8 @@ std::vector<const sim::ActionRow*> ActionsNamed(const std::vector<std::string>& 
 // All 23, in the simulator's order.
 std::vector<const sim::ActionRow*> AllActions();
 ExploreOptions ExploreOptionsOf(const Options& options);
-// --format: text when not given; with `tables` false only text and json (diff's).
+// --format: text when not given; with `tables` false only text and json (diff's). --json is
+// --format json.
 TableFormat FormatOf(const Options& options, bool tables);
 
 }  // namespace kvhost

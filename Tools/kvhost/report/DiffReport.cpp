@@ -1,163 +1,208 @@
 #include "DiffReport.h"
 
-#include <algorithm>
-#include <map>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
-#include "Catalog.h"
 #include "DecisionTable.h"
+#include "DiffRows.h"
 #include "EventJson.h"
-#include "TableFormats.h"
 #include "Text.h"
 
 namespace kvhost {
 
 namespace {
 
+bool Varies(const Input& input) { return input.kind == InputKind::kProperty || input.kind == InputKind::kValue; }
+
+// The columns a code point takes on a terminal: two in the wide and
+// full-width blocks (CJK, Hangul, kana, full-width forms), else one.
+std::size_t Columns(char32_t c) {
+  constexpr std::pair<char32_t, char32_t> kWide[] = {
+      {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xA000, 0xA4CF},
+      {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x20000, 0x3FFFD}};
+  for (const auto& [first, last] : kWide) {
+    if (c >= first && c <= last) return 2;
+  }
+  return 1;
+}
+
+// The UTF-8 sequence at `at` (kvhost's texts are well-formed): its length and code point.
+std::pair<std::size_t, char32_t> CodePoint(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(at + i < text.size() ? text[at + i] : 0); };
+  const unsigned char lead = byte(0);
+  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) c = c << 6 | (byte(i) & 0x3F);
+  return {length, c};
+}
+
+std::size_t Shown(const std::string& text) {
+  std::size_t columns = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto [length, c] = CodePoint(text, at);
+    columns += Columns(c);
+    at += length;
+  }
+  return columns;
+}
+
+// Lines written within the layout's width.
+class Writer {
+ public:
+  explicit Writer(const DiffLayout& layout) : layout_(layout) {}
+  const DiffLayout& layout() const { return layout_; }
+  bool cut() const { return cut_; }
+
+  // The line as it is where it fits, or where lines are shown whole; else
+  // cut, a "…" where the rest would be.
+  void Put(const std::string& line, bool whole = false) {
+    text_ += whole ? line : Fit(line);
+    text_ += "\n";
+  }
+  // A list, its items joined by ", ", on as many lines as the width needs:
+  // each line after the first starts with `indent`.
+  void PutList(const std::string& first, const std::vector<std::string>& items, const std::string& indent) {
+    std::string line = first;
+    bool empty = true;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const std::string item = items[i] + (i + 1 < items.size() ? "," : "");
+      if (!empty && layout_.width != 0 && Shown(line) + 1 + Shown(item) > layout_.width) {
+        Put(line);
+        line = indent;
+        empty = true;
+      }
+      line += (empty ? "" : " ") + item;
+      empty = false;
+    }
+    Put(line);
+  }
+  std::string Take() { return std::move(text_); }
+
+ private:
+  std::string Fit(const std::string& line) {
+    if (layout_.width == 0) return line;
+    std::size_t columns = 0;
+    std::size_t keep = std::string::npos;  // where a cut line ends, leaving a column for the mark
+    for (std::size_t at = 0; at < line.size();) {
+      const auto [length, c] = CodePoint(line, at);
+      columns += Columns(c);
+      if (columns > layout_.width - 1 && keep == std::string::npos) keep = at;
+      if (columns > layout_.width) {
+        cut_ = true;
+        return line.substr(0, keep) + "\xe2\x80\xa6";
+      }
+      at += length;
+    }
+    return line;
+  }
+
+  DiffLayout layout_;
+  bool cut_ = false;
+  std::string text_;
+};
+
+std::size_t Bits(std::uint32_t cell) {
+  std::size_t count = 0;
+  for (; cell != 0; cell &= cell - 1) ++count;
+  return count;
+}
+
+// A row's languages: all ten, or which; nothing where only one was explored.
+std::string LanguagesText(const Input& input, std::uint32_t cell) {
+  const std::size_t all = input.classes.size();
+  const std::size_t in = Bits(cell & Full(input));
+  if (in == all) return all == 1 ? "" : "all " + std::to_string(all) + " languages";
+  if (in == 1) return "language " + CellText(input, cell);
+  return "languages " + CellText(input, cell) + " (" + std::to_string(in) + " of " + std::to_string(all) + ")";
+}
+
+// A row: its number, how many cases, the inputs that are not `any`; then its
+// lines, in its first language where its languages' texts differ ("~").
+void PutRow(Writer& out, std::size_t number, const DiffRow& row, const std::vector<Input>& inputs,
+            bool* languageTexts) {
+  std::vector<std::string> items{std::to_string(row.cases) + (row.cases == 1 ? " case" : " cases")};
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (inputs[i].kind == InputKind::kLanguage) {
+      if (std::string languages = LanguagesText(inputs[i], row.cells[i]); !languages.empty())
+        items.push_back(languages);
+      continue;
+    }
+    const std::string cell = CellText(inputs[i], row.cells[i]);
+    if (cell == "any") continue;
+    items.push_back(Plain(inputs[i].name) + (Varies(inputs[i]) ? ": " : " ") + cell);
+  }
+  out.PutList("   " + std::to_string(number) + ". ", items, "      ");
+  const DiffVariant& first = row.variants.front();
+  for (std::size_t k = 0; k < first.lines.size(); ++k) {
+    bool differs = false;
+    for (const DiffVariant& other : row.variants) differs = differs || other.lines[k].text != first.lines[k].text;
+    *languageTexts = *languageTexts || differs;
+    out.Put(std::string("      ") + first.lines[k].mark + (differs ? "~ " : "  ") + first.lines[k].text);
+  }
+}
+
 std::string CaseText(const std::vector<Input>& inputs, const Case& which) {
   std::string text;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const Input& input = inputs[i];
-    const std::string value = ClassLabel(input, which[i]);
-    const bool property = input.kind == InputKind::kProperty || input.kind == InputKind::kValue;
-    text += (text.empty() ? "" : ", ") + Plain(input.name) + (property ? " = " : " ") + value;
+    text += (text.empty() ? "" : ", ") + Plain(inputs[i].name) + (Varies(inputs[i]) ? " = " : " ") +
+            ClassLabel(inputs[i], which[i]);
   }
   return text;
 }
 
-constexpr const char* kNotRun = "(not run)";
-
-std::vector<std::string> SideLines(const std::optional<Outcome>& outcome) {
-  return outcome ? OutcomeLines(*outcome) : std::vector<std::string>{kNotRun};
-}
-
-std::string SideResult(const std::optional<Outcome>& outcome) {
-  return outcome ? ResultName(outcome->result) : kNotRun;
-}
-
-// The two sides' lines beside each other, the lines they share on one row
-// and each line that only one side has on a row of its own (the longest
-// common sequence of lines, as a text diff aligns them).
-std::vector<std::pair<std::string, std::string>> Aligned(const std::vector<std::string>& left,
-                                                         const std::vector<std::string>& right) {
-  const std::size_t n = left.size();
-  const std::size_t m = right.size();
-  std::vector<std::vector<std::size_t>> common(n + 1, std::vector<std::size_t>(m + 1, 0));
-  for (std::size_t i = n; i-- > 0;) {
-    for (std::size_t j = m; j-- > 0;) {
-      common[i][j] = left[i] == right[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
-    }
-  }
-  std::vector<std::pair<std::string, std::string>> rows;
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < n || j < m) {
-    if (i < n && j < m && left[i] == right[j]) {
-      rows.emplace_back(left[i++], right[j++]);
-    } else if (j == m || (i < n && common[i + 1][j] >= common[i][j + 1])) {
-      rows.emplace_back(left[i++], "");
-    } else {
-      rows.emplace_back("", right[j++]);
-    }
-  }
-  return rows;
-}
-
-// Two outcomes' lines beside each other under the sides' names, each line
-// that differs marked with a star.
-std::string SideBySide(const std::string& indent, const std::vector<std::string>& left,
-                       const std::vector<std::string>& right, const Comparison& comparison) {
-  std::size_t width = Width("A: " + comparison.a);
-  for (const std::string& line : left) width = std::max(width, Width(line));
-  std::string text;
-  auto row = [&](const char* mark, const std::string& l, const std::string& r) {
-    text += indent + mark + l + std::string(width - Width(l), ' ') + (r.empty() ? " |" : " | " + r) + "\n";
-  };
-  row("   ", "A: " + comparison.a, "B: " + comparison.b);
-  for (const auto& [l, r] : Aligned(left, right)) row(l == r ? "   " : " * ", l, r);
-  return text;
-}
-
-// Where B's part of a joined outcome begins.
-constexpr const char* kSideB =
-    "\x1f"
-    "B";
-
-// The differing cases joined as explore joins cases, each row the cases that
-// differ in the same way: a summary before the cases one by one.
-std::string DifferenceRows(const ActionDifference& action, const Comparison& comparison) {
-  Exploration joint;
-  joint.action = action.action;
-  joint.inputs = action.inputs;
-  std::map<std::u16string, std::size_t> seen;
-  for (const CaseDifference& difference : action.differences) {
-    // A's result, A's events, the mark, B's events and B's result, as one outcome's events.
-    Outcome outcome;
-    outcome.events.push_back(Event::Note(SideResult(difference.a)));
-    if (difference.a)
-      outcome.events.insert(outcome.events.end(), difference.a->events.begin(), difference.a->events.end());
-    outcome.events.push_back(Event::Note(kSideB));
-    if (difference.b)
-      outcome.events.insert(outcome.events.end(), difference.b->events.begin(), difference.b->events.end());
-    outcome.events.push_back(Event::Note(SideResult(difference.b)));
-    const auto [at, added] = seen.emplace(OutcomeKey(outcome), joint.outcomes.size());
-    if (added) joint.outcomes.push_back(std::move(outcome));
-    joint.cases.push_back(difference.inputs);
-    joint.outcomeOf.push_back(at->second);
-  }
-  const DecisionTable table = MakeTable(joint);
-  std::string text;
-  for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    const DecisionRow& row = table.rows[r];
-    std::string cells;
-    for (std::size_t i = 0; i < joint.inputs.size(); ++i) {
-      const std::string cell = CellText(joint.inputs[i], row.cells[i]);
-      if (cell == "any") continue;
-      const bool property = joint.inputs[i].kind == InputKind::kProperty || joint.inputs[i].kind == InputKind::kValue;
-      cells += (cells.empty() ? "" : ", ") + Plain(joint.inputs[i].name) + (property ? ": " : " ") + cell;
-    }
-    text += "   " + std::to_string(r + 1) + ". " + std::to_string(row.cases) + (row.cases == 1 ? " case" : " cases") +
-            (cells.empty() ? "" : ", " + cells) + "\n";
-    // Split the joined outcome back into A's and B's lines.
-    const std::vector<Event>& events = table.outcomes[row.outcome].events;
-    const auto mark = std::find(events.begin(), events.end(), Event::Note(kSideB));
-    std::vector<std::string> a = EventLines({events.begin() + 1, mark});
-    std::vector<std::string> b = EventLines({mark + 1, events.end() - 1});
-    a.push_back("result " + events.front().detail);
-    b.push_back("result " + events.back().detail);
-    text += SideBySide("   ", a, b, comparison);
-  }
-  return text + (table.rows.empty() ? "" : "   each case:\n");
+std::string Plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 }  // namespace
 
-std::string ComparisonText(const Comparison& comparison) {
-  std::string text;
+std::string ComparisonText(const Comparison& comparison, const DiffLayout& layout) {
+  Writer out(layout);
   std::size_t cases = 0;
   std::size_t differences = 0;
+  bool languageTexts = false;
+  bool rows = false;
   for (const ActionDifference& action : comparison.actions) {
     cases += action.cases;
     differences += action.differences.size();
     if (!action.differs()) continue;
-    text += "== " + action.action + ": ";
-    if (!action.problem.empty()) text += action.problem + (action.differences.empty() ? "" : "; ");
+    const std::vector<DiffRow> joined = DifferenceRows(action);
+    std::string heading = "== " + action.action + ": ";
+    if (!action.problem.empty()) heading += action.problem + (action.differences.empty() ? "" : "; ");
     if (!action.differences.empty()) {
-      text += std::to_string(action.differences.size()) + " of " + std::to_string(action.cases) + " cases differ";
+      heading += std::to_string(action.differences.size()) + " of " + std::to_string(action.cases) +
+                 " cases differ, in " + Plural(joined.size(), "row", "rows");
     }
-    text += "\n" + DifferenceRows(action, comparison);
-    for (const CaseDifference& difference : action.differences) {
-      text += "-- " + CaseText(action.inputs, difference.inputs) + "\n" +
-              SideBySide("", SideLines(difference.a), SideLines(difference.b), comparison);
+    out.Put(heading);
+    for (std::size_t r = 0; r < joined.size(); ++r) PutRow(out, r + 1, joined[r], action.inputs, &languageTexts);
+    rows = rows || !joined.empty();
+    if (layout.cases) {
+      for (const CaseDifference& difference : action.differences) {
+        out.Put("-- " + CaseText(action.inputs, difference.inputs), /*whole=*/true);
+        for (const DiffLine& line : DiffLines(difference.a, difference.b)) {
+          out.Put(std::string("   ") + line.mark + " " + line.text, /*whole=*/true);
+        }
+      }
     }
-    text += "\n";
+    out.Put("");
   }
   const std::size_t differing = comparison.differing();
   if (differing == 0) {
-    return text + "A and B agree on all " + std::to_string(comparison.actions.size()) + " actions, " +
-           std::to_string(cases) + " cases\n";
+    return "A and B agree on all " + std::to_string(comparison.actions.size()) + " actions, " + std::to_string(cases) +
+           " cases\n";
   }
-  return text + std::to_string(differing) + " of " + std::to_string(comparison.actions.size()) + " actions differ, " +
-         std::to_string(differences) + " cases in all\n";
+  std::vector<std::string> more;
+  if (rows && !layout.cases) more.push_back("--cases lists each case");
+  if (out.cut()) more.push_back("--width 0 shows every line whole");
+  if (!more.empty()) out.Put("(" + Join(more, "; ") + ")");
+  Writer legend(layout);
+  legend.Put("- A: " + comparison.a);
+  legend.Put("+ B: " + comparison.b);
+  if (languageTexts) legend.Put("~ in the row's first language; others in their own words");
+  legend.Put("");
+  return legend.Take() + out.Take() + std::to_string(differing) + " of " + std::to_string(comparison.actions.size()) +
+         " actions differ, " + std::to_string(differences) + " cases in all\n";
 }
 
 Json ComparisonJson(const Comparison& comparison) {
