@@ -56,10 +56,8 @@ constexpr OptionRow kOptions[] = {
      "the most cases an action runs in full; a larger space is bounded (default: 100000)"},
 };
 
-constexpr const char* kFooter =
-    "Products: workstation, kiosk, server, admin-tools. `kvhost list` shows every name a scenario can use.\n"
-    "Exit status: 0 done, 1 an unmet expectation (or an action the module lacks), 2 bad input, a module\n"
-    "that cannot be loaded or output that cannot be written.";
+constexpr const char* kProductsHelp =
+    "Products: workstation, kiosk, server, admin-tools. `kvhost list` shows every name a scenario can use.\n";
 
 bool BelongsTo(const OptionRow& row, const std::string& command) {
   return (" " + std::string(row.commands) + " ").find(" " + command + " ") != std::string::npos;
@@ -223,7 +221,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   app.allow_windows_style_options(false);
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag("--version", std::string("kvhost ") + KV_VERSION, "print kvhost's version and exit");
-  app.footer(kFooter);
+  app.footer(kProductsHelp + ExitStatusHelp(nullptr));
   const std::shared_ptr<CLI::FormatterBase> formatter = app.get_formatter();
   formatter->column_width(30);
   formatter->label("SUBCOMMAND", "COMMAND");
@@ -237,6 +235,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     sub->allow_extras();
     sub->fallthrough();
     sub->set_help_flag("-h,--help", "print this help and exit");
+    sub->footer(kProductsHelp + ExitStatusHelp(&command));
     if (command.more != nullptr) {
       sub->add_option(command.positional, given.action, command.positionalHelp)->type_name("");
       sub->add_option(command.more, given.positionals, command.moreHelp)->type_name("");

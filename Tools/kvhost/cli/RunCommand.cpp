@@ -5,6 +5,7 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "EventJson.h"
+#include "Explore.h"
 #include "JsonText.h"
 #include "Names.h"
 #include "Play.h"
@@ -58,7 +59,13 @@ ExitStatus RunCommand(const Options& options, Console& console) {
   for (const auto& [name, value] : properties) {
     text += "   start    " + Plain(Utf8(name)) + " = " + ValueText(value) + "\n";
   }
-  console.Out(text + FormatRun(run, "   ") + FormatChanges(changes, "   "));
+  text += FormatRun(run, "   ");
+  // An action that answers from what an earlier one read, which run does not call.
+  if (const char* after = AfterOf(action); after != nullptr) {
+    text += "   hint     the verdict tests the value lines of the last " + std::string(after) +
+            ", which run does not call: play both as steps of one scenario\n";
+  }
+  console.Out(text + FormatChanges(changes, "   "));
   return ExitStatus::kDone;
 }
 
