@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,8 +61,12 @@ ExitStatus RunCommand(const Options& options, Console& console) {
     text += "   start    " + Plain(Utf8(name)) + " = " + ValueText(value) + "\n";
   }
   text += FormatRun(run, "   ");
-  // An action that answers from what an earlier one read, which run does not call.
-  if (const char* after = AfterOf(action); after != nullptr) {
+  // A false verdict of an action that answers from what an earlier one read,
+  // which run does not call.
+  const bool falseVerdict = std::any_of(run.events.begin(), run.events.end(), [](const Event& event) {
+    return event.kind == Event::Kind::kVerdict && event.number == 0;
+  });
+  if (const char* after = AfterOf(action); after != nullptr && falseVerdict) {
     text += "   hint     the verdict tests the value lines of the last " + std::string(after) +
             ", which run does not call: play both as steps of one scenario\n";
   }
