@@ -140,6 +140,15 @@ TEST(CommandLine, PrintsHelpForEachCommandAndTheVersion) {
        {"Usage: kvhost diff", "--json", "--format FORMAT", "--cases", "--width COLUMNS"},
        {"--module", "--html"}},
       {{"run", "InitSummary", "--bogus", "--help"}, {"Usage: kvhost run"}, {}},
+      // Each command's help states its own exit statuses, and only its own.
+      {{"run", "--help"}, {"  0   the action ran", "  2   bad input", "  70  "}, {"  1   "}},
+      {{"play", "--help"}, {"  0   every scenario passed", "  1   an expectation was not met"}, {"differ"}},
+      {{"list", "--help"}, {"  1   the module lacks an action"}, {"expectation"}},
+      {{"explore", "--help"}, {"  0   the tables are written", "  2   bad input"}, {"  1   "}},
+      {{"diff", "--help"}, {"  0   A and B agree on every case", "  1   A and B differ"}, {"expectation"}},
+      {{"--help"},
+       {"  1   list: the module lacks an action; play: an expectation was not met; diff: A and B differ"},
+       {}},
   };
   for (const auto& row : cases) {
     const CommandLine line = ParseCommandLine(row.args);
@@ -194,7 +203,7 @@ TEST(CommandLine, RefusesWhatItCannotFollow) {
        "unknown language \"xx\" (a name such as de, de-AT or zh-TW, or a language id such as 0x0C07; kvhost list "
        "languages shows the names)"},
       {{"run", "X", "--windows", "vista2"},
-       "unknown Windows version \"vista2\" (one of 2000, xp, xp-x64, vista, 7, 8, 8.1, 10, 11 or major.minor[.build])"},
+       "unknown Windows version \"vista2\" (one of 2000, xp, xp-x64, 2003, vista, 7, 8, 8.1, 10, 11 or major.minor[.build])"},
       {{"run", "X", "--refuse", "IUnknown"}, "unknown interface \"IUnknown\" (HostApi or HostApiBasic)"},
       {{"play", "a.json", "--color", "sometimes"}, "--color is auto, always or never, not \"sometimes\""},
       {{"--real-computer", "run", "X", "--language", "de"},

@@ -124,9 +124,24 @@ TEST(Catalog, ReadsWindowsVersions) {
     DWORD major;
     DWORD minor;
     DWORD build;
+    const char* label;
   } cases[] = {
-      {"xp", 5, 1, 2600},  {"XP", 5, 1, 2600},   {"xp-x64", 5, 2, 3790}, {"2000", 5, 0, 2195},
-      {"8.1", 6, 3, 9600}, {"10", 10, 0, 19045}, {"5.1", 5, 1, 0},       {"6.1.7601", 6, 1, 7601},
+      {"xp", 5, 1, 2600, "Windows XP"},
+      {"XP", 5, 1, 2600, "Windows XP"},
+      {"xp-x64", 5, 2, 3790, "Windows XP x64"},
+      {"2000", 5, 0, 2195, "Windows 2000"},
+      {"2003", 5, 2, 3790, "Windows Server 2003"},
+      {"8.1", 6, 3, 9600, "Windows 8.1"},
+      {"10", 10, 0, 19045, "Windows 10"},
+      // NT numbers are named as their version: alone, they take its build.
+      {"5.1", 5, 1, 2600, "Windows XP"},
+      {"5.2", 5, 2, 3790, "Windows XP x64"},
+      {"6.1.7601", 6, 1, 7601, "Windows 7"},
+      {"6.1.7600", 6, 1, 7600, "Windows 7"},
+      {"10.0", 10, 0, 19045, "Windows 10"},
+      {"10.0.22631", 10, 0, 22631, "Windows 11"},
+      {"4.0", 4, 0, 0, "Windows NT"},
+      {"6.4.9841", 6, 4, 9841, "Windows NT"},
   };
   for (const auto& expected : cases) {
     const std::optional<VersionRow> version = FindWindowsVersion(expected.text);
@@ -134,6 +149,7 @@ TEST(Catalog, ReadsWindowsVersions) {
     EXPECT_EQ(version->major, expected.major) << expected.text;
     EXPECT_EQ(version->minor, expected.minor) << expected.text;
     EXPECT_EQ(version->build, expected.build) << expected.text;
+    EXPECT_STREQ(version->label, expected.label) << expected.text;
   }
   for (const char* text : {"", "5", "5.", ".1", "5..1", "5.1.2.3", "x.1", "0x5.1", "5.1 ", "95"}) {
     EXPECT_FALSE(FindWindowsVersion(text)) << '"' << text << '"';

@@ -60,6 +60,9 @@ CASES = [
     ("run.without_host_api", ["run", "InitSummary", "--refuse", "HostApi"], 0),
     ("run.without_host_api_basic", ["run", "KVSuiteExt_Validate", "--refuse", "HostApiBasic"], 0),
     ("run.dialog", ["run", "ShowMaintDriversModal"], 0),
+    # The verdict tests what an earlier KVSuiteExt_Validate read, which run does not call: a hint says so.
+    ("run.evaluate_alone", ["run", "KVSuiteExt_Evaluate"], 0),
+    ("run.evaluate_without_host", ["run", "KVSuiteExt_Evaluate", "--null-host"], 0),
     ("run.access_denied", ["run", "InitAdminFeatures", "--access-denied", "admin-tools", "--installed", "server"], 0),
     ("run.language_described", ["run", "InitMaintSummary", "--language", "0x0C07"], 0),
     # Without --language the simulated computer speaks English, whatever the machine's locale.

@@ -59,10 +59,8 @@ constexpr OptionRow kOptions[] = {
      "cut longer lines to this width; 0 shows them whole (default: the terminal's, else 100)"},
 };
 
-constexpr const char* kFooter =
-    "Products: workstation, kiosk, server, admin-tools. `kvhost list` shows every name a scenario can use.\n"
-    "Exit status: 0 done, 1 an unmet expectation (or an action the module lacks), 2 bad input, a module\n"
-    "that cannot be loaded or output that cannot be written.";
+constexpr const char* kProductsHelp =
+    "Products: workstation, kiosk, server, admin-tools. `kvhost list` shows every name a scenario can use.\n";
 
 bool BelongsTo(const OptionRow& row, const std::string& command) {
   return (" " + std::string(row.commands) + " ").find(" " + command + " ") != std::string::npos;
@@ -235,7 +233,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   app.allow_windows_style_options(false);
   app.set_help_flag("-h,--help", "print this help and exit");
   app.set_version_flag("--version", std::string("kvhost ") + KV_VERSION, "print kvhost's version and exit");
-  app.footer(kFooter);
+  app.footer(kProductsHelp + ExitStatusHelp(nullptr));
   const std::shared_ptr<CLI::FormatterBase> formatter = app.get_formatter();
   formatter->column_width(30);
   formatter->label("SUBCOMMAND", "COMMAND");
@@ -249,6 +247,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     sub->allow_extras();
     sub->fallthrough();
     sub->set_help_flag("-h,--help", "print this help and exit");
+    sub->footer(kProductsHelp + ExitStatusHelp(&command));
     if (command.more != nullptr) {
       sub->add_option(command.positional, given.action, command.positionalHelp)->type_name("");
       sub->add_option(command.more, given.positionals, command.moreHelp)->type_name("");

@@ -1,5 +1,5 @@
-// kvhost's command line, read through CLI11: the commands list, run and
-// play, their options, per-command help and the version.
+// kvhost's command line, read through CLI11: the commands of the command
+// table (Commands.h), their options, per-command help and the version.
 #pragma once
 
 #include <optional>
@@ -14,8 +14,9 @@ namespace kvhost {
 enum class ColourChoice { kAuto, kAlways, kNever };
 
 struct Options {
-  std::string command;  // list, run or play
-  // list: the sections to show; run: the action, then NAME=VALUE; play: the scenario files.
+  std::string command;  // a name of the command table: list, run, play, explore or diff
+  // list: the sections to show; run: the action, then NAME=VALUE; play: the
+  // scenario files; explore: the actions; diff: A and B, then the actions.
   std::vector<std::string> arguments;
   std::string module;
   bool realComputer = false;

@@ -5,17 +5,19 @@ namespace kvhost {
 const std::vector<CommandRow>& Commands() {
   static const std::vector<CommandRow> kCommands = {
       {"list", "what the module exports and what a scenario can name", "SECTION",
-       "actions, products, features, languages or windows (default: all of them)", nullptr, nullptr, ListCommand},
+       "actions, products, features, languages or windows (default: all of them)", nullptr, nullptr,
+       "the module has every action", "the module lacks an action", ListCommand},
       {"run", "one action on properties given as NAME=VALUE: its trace, result and what it changed", "ACTION",
        "the action (kvhost list shows them)", "NAME=VALUE",
-       "a property that the store holds before the action (a property not given is not set)", RunCommand},
+       "a property that the store holds before the action (a property not given is not set)",
+       "the action ran, whatever it returned", nullptr, RunCommand},
       {"play", "play scenario files and check what each step expects", "SCENARIO", "scenario files (JSON)", nullptr,
-       nullptr, PlayCommand},
+       nullptr, "every scenario passed", "an expectation was not met", PlayCommand},
       {"explore", "every case of the actions over the inputs they read, as decision tables", "ACTION",
-       "the actions (default: all 23)", nullptr, nullptr, ExploreCommand},
+       "the actions (default: all 23)", nullptr, nullptr, "the tables are written", nullptr, ExploreCommand},
       {"diff", "compare two modules case by case and print every case where they differ", "SIDE",
        "A and B, each a module or the output of explore --format json; then the actions (default: all)", nullptr,
-       nullptr, DiffCommand},
+       nullptr, "A and B agree on every case", "A and B differ", DiffCommand},
   };
   return kCommands;
 }
@@ -34,6 +36,22 @@ std::string CommandNames() {
     names += (i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ") + std::string(rows[i].name);
   }
   return names;
+}
+
+std::string ExitStatusHelp(const CommandRow* command) {
+  std::string done = "done";
+  std::string verdict;
+  if (command != nullptr) {
+    done = command->done;
+    if (command->verdict != nullptr) verdict = command->verdict;
+  } else {
+    for (const CommandRow& row : Commands()) {
+      if (row.verdict != nullptr) verdict += (verdict.empty() ? "" : "; ") + std::string(row.name) + ": " + row.verdict;
+    }
+  }
+  return "Exit status:\n  0   " + done + "\n" + (verdict.empty() ? "" : "  1   " + verdict + "\n") +
+         "  2   bad input, a module that cannot be loaded or output that cannot be written\n"
+         "  70  kvhost or the module it runs crashed";
 }
 
 }  // namespace kvhost

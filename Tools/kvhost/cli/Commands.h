@@ -20,6 +20,10 @@ struct CommandRow {
   const char* positionalHelp;
   const char* more;  // a second positional, or null
   const char* moreHelp;
+  // What its exit statuses 0 and 1 mean (null: it never ends with 1). Every
+  // command ends with 2 for bad input and 70 for a crash (ExitStatus.h).
+  const char* done;
+  const char* verdict;
   // Carries the command out; throws InputError for what stops it.
   ExitStatus (*run)(const Options& options, Console& console);
 };
@@ -29,6 +33,9 @@ const std::vector<CommandRow>& Commands();
 const CommandRow* CommandNamed(const std::string& name);
 // "list, run, play, explore or diff".
 std::string CommandNames();
+// The help's lines on the exit statuses: of that command, or with null of
+// every command (status 1 for each command that has one).
+std::string ExitStatusHelp(const CommandRow* command);
 
 // The handlers, each in the file of its name.
 ExitStatus ListCommand(const Options& options, Console& console);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -5,6 +6,7 @@
 #include "Commands.h"
 #include "Errors.h"
 #include "EventJson.h"
+#include "Explore.h"
 #include "JsonText.h"
 #include "Names.h"
 #include "Play.h"
@@ -58,7 +60,17 @@ ExitStatus RunCommand(const Options& options, Console& console) {
   for (const auto& [name, value] : properties) {
     text += "   start    " + Plain(Utf8(name)) + " = " + ValueText(value) + "\n";
   }
-  console.Out(text + FormatRun(run, "   ") + FormatChanges(changes, "   "));
+  text += FormatRun(run, "   ");
+  // A false verdict of an action that answers from what an earlier one read,
+  // which run does not call.
+  const bool falseVerdict = std::any_of(run.events.begin(), run.events.end(), [](const Event& event) {
+    return event.kind == Event::Kind::kVerdict && event.number == 0;
+  });
+  if (const char* after = AfterOf(action); after != nullptr && falseVerdict) {
+    text += "   hint     the verdict tests the value lines of the last " + std::string(after) +
+            ", which run does not call: play both as steps of one scenario\n";
+  }
+  console.Out(text + FormatChanges(changes, "   "));
   return ExitStatus::kDone;
 }
 

@@ -57,13 +57,6 @@ std::vector<InputClass> IndexClasses(std::size_t count) {
   return classes;
 }
 
-const char* AfterOf(const sim::ActionRow& action) {
-  for (const auto& row : kAfter) {
-    if (std::string(row.action) == action.name) return row.after;
-  }
-  return nullptr;
-}
-
 // What one case found beside its outcome: the names it read and the products it probed.
 struct Reads {
   std::vector<std::pair<InputKind, std::u16string>> names;
@@ -134,6 +127,13 @@ Outcome RunCase(Session& session, const sim::ActionRow& action, const sim::Actio
 
 }  // namespace
 
+const char* AfterOf(const sim::ActionRow& action) {
+  for (const auto& row : kAfter) {
+    if (std::string(row.action) == action.name) return row.after;
+  }
+  return nullptr;
+}
+
 const char* KindName(InputKind kind) {
   switch (kind) {
     case InputKind::kProperty:
@@ -189,10 +189,11 @@ std::string CountText(double count) {
 }  // namespace
 
 const std::vector<VersionRow>& ExploreWindows() {
+  // Rows of the catalog, so that each name a table prints is one --windows takes.
   static const std::vector<VersionRow> versions = {
-      {"10", 10, 0, 19045, "Windows 10"},
-      {"xp", 5, 1, 2600, "Windows XP"},
-      {"2003", 5, 2, 3790, "Windows Server 2003"},
+      *FindWindowsVersion("10"),
+      *FindWindowsVersion("xp"),
+      *FindWindowsVersion("2003"),
   };
   return versions;
 }

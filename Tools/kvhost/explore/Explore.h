@@ -45,6 +45,10 @@ struct Input {
   }
 };
 
+// The action whose reads this one answers from (KVSuiteExt_Evaluate's verdict
+// tests what KVSuiteExt_Validate read), or null.
+const char* AfterOf(const sim::ActionRow& action);
+
 // "property", "value", "product", "windows", "language"; and back.
 const char* KindName(InputKind kind);
 std::optional<InputKind> KindNamed(const std::string& name);

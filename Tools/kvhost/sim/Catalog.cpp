@@ -148,12 +148,14 @@ constexpr LanguageRow kLanguages[] = {
 };
 constexpr std::size_t kTableLanguageCount = 10;
 
+// NT numbers given alone take the first row of their major.minor (5.2 is XP
+// x64, 10.0 is Windows 10), so that row stands before the others of its numbers.
 constexpr VersionRow kVersions[] = {
     {"2000", 5, 0, 2195, "Windows 2000"},     {"xp", 5, 1, 2600, "Windows XP"},
-    {"xp-x64", 5, 2, 3790, "Windows XP x64"}, {"vista", 6, 0, 6002, "Windows Vista"},
-    {"7", 6, 1, 7601, "Windows 7"},           {"8", 6, 2, 9200, "Windows 8"},
-    {"8.1", 6, 3, 9600, "Windows 8.1"},       {"10", 10, 0, 19045, "Windows 10"},
-    {"11", 10, 0, 22631, "Windows 11"},
+    {"xp-x64", 5, 2, 3790, "Windows XP x64"}, {"2003", 5, 2, 3790, "Windows Server 2003"},
+    {"vista", 6, 0, 6002, "Windows Vista"},   {"7", 6, 1, 7601, "Windows 7"},
+    {"8", 6, 2, 9200, "Windows 8"},           {"8.1", 6, 3, 9600, "Windows 8.1"},
+    {"10", 10, 0, 19045, "Windows 10"},       {"11", 10, 0, 22631, "Windows 11"},
 };
 
 constexpr struct {
@@ -259,7 +261,16 @@ std::optional<VersionRow> FindWindowsVersion(const std::string& text) {
     part.clear();
   }
   if (count < 2) return std::nullopt;
-  return VersionRow{"", parts[0], parts[1], parts[2], "Windows NT"};
+  // The version of those numbers: the row of that build, else the first row
+  // of that major.minor (its build when none is given); else plain NT.
+  const VersionRow* named = nullptr;
+  for (const VersionRow& row : kVersions) {
+    if (row.major != parts[0] || row.minor != parts[1]) continue;
+    if (named == nullptr || (count == 3 && row.build == parts[2] && named->build != parts[2])) named = &row;
+  }
+  if (named == nullptr) return VersionRow{"", parts[0], parts[1], parts[2], "Windows NT"};
+  if (count == 2 || named->build == parts[2]) return *named;
+  return VersionRow{"", parts[0], parts[1], parts[2], named->label};
 }
 
 std::string ProductChoices() {

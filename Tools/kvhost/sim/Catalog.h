@@ -63,7 +63,8 @@ const LanguageRow* LanguageOfId(WORD id);
 // resource loader finds a string: the language itself, else its primary
 // language, else English (United States).
 const LanguageRow& TextsLanguage(WORD id);
-// A version name ("xp", "10") or NT version numbers "major.minor[.build]".
+// A version name ("xp", "10") or NT version numbers "major.minor[.build]",
+// named as the version of those numbers is ("5.1" is Windows XP, build 2600).
 std::optional<VersionRow> FindWindowsVersion(const std::string& text);
 
 std::string ProductChoices();
