@@ -44,11 +44,6 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 GUIDES = ["Tools/kvhost/README.md", "README.md"]
 COMMANDS = ["list", "run", "play", "explore", "diff"]
 
-# The options that the table gives to explore and diff, which those commands do
-# not take yet: each pair must still be refused. Remove a pair once the command
-# takes the option.
-ACCEPTED_ONLY_LATER = {("--module", "diff"), ("--json", "explore"), ("--json", "diff")}
-
 
 def platform():
     return os.environ.get("KVHOST_PLATFORM", "native")
@@ -149,7 +144,7 @@ class OptionsTable(unittest.TestCase):
             for option, commands in rows:
                 given = [option] + ([VALUES[option]] if option in VALUES else [])
                 for command in COMMANDS:
-                    works = command in commands and (option, command) not in ACCEPTED_ONLY_LATER
+                    works = command in commands
                     jobs.append((option, command, works, "after", fill(BASE[command] + given)))
                     if not works:
                         jobs.append((option, command, works, "before", fill(given + BASE[command])))
@@ -163,10 +158,6 @@ class OptionsTable(unittest.TestCase):
                 if works:
                     self.assertIn(status, (0, 1), shown)
                     self.assertNotIn("is not an option of", err, shown)
-                elif (option, command) in ACCEPTED_ONLY_LATER:
-                    self.assertEqual(err, refusal,
-                                     shown + "\n%s now works with %s: remove it from ACCEPTED_ONLY_LATER" % (
-                                         option, command))
                 else:
                     self.assertEqual((status, err), (2, refusal), shown)
 
