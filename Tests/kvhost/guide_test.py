@@ -115,6 +115,7 @@ VALUES = {
     "--html": "report.html",
     "--format": "text",
     "--max-cases": "100",
+    "--width": "80",
 }
 
 
