@@ -84,6 +84,7 @@ CASES = [
     # cannot be played is the same line in the trace.
     ("error.malformed_scenario", ["play", T + "/malformed.json"], 2),
     ("error.unreadable_scenario", ["play", T + "/absent.json"], 2),
+    ("error.scenario_is_a_folder", ["play", T + "/hostile"], 2),
     ("error.unknown_action", ["run", "Clicked_Nobody"], 2),
     ("error.unknown_action_in_scenario", ["play", T + "/unknown-action.json"], 2),
     ("error.unknown_language", ["run", "InitMaintSummary", "--language", "xx"], 2),
@@ -124,6 +125,7 @@ CASES = [
     # A report that cannot be written is an error, after the trace (or the tables).
     ("html.cannot_write", ["play", "--html", "nowhere/report.html", "examples/kiosk-beside-workstation.json"], 2),
     ("html.explore_cannot_write", ["explore", "--html", "nowhere/explore.html", "ShowDriversModal"], 2),
+    ("junit.cannot_write", ["play", "--junit", "nowhere/report.xml", "examples/kiosk-beside-workstation.json"], 2),
     # explore: each action's cases joined into rows, in each format.
     ("explore.text", ["explore", "Clicked_TavroWS"], 0),
     ("explore.markdown", ["explore", "--format", "markdown", "ValidateTavroAdminTool"], 0),
