@@ -9,14 +9,19 @@ KVHOST is the command, its parts joined by "|"; KVHOST_PLATFORM is windows
 for kvhost.exe (a golden file NAME.windows.out stands for NAME.out there);
 KVHOST_VERSION is the project's version, written {version} in the golden
 files. A case expects nothing on a stream that has no golden file. Measured
-times read 0 (in JUnit, each digit). A failure shows the expected and the actual text side by side.
+times read 0 (in JUnit, each digit). A failure shows the expected and the
+actual text side by side.
 
 A case that needs more than arguments says so with With(...): a folder of
 its own, written {out} in its arguments and in the golden files; the files
 it writes there, each compared with its golden file NAME.FILE; the XML
 among them checked well-formed (KVHOST_XMLCHECK); another program
 (KVHOST_CRASHCHECK); standard output sent to a file (/dev/full); a
-terminal of its own, which carries both streams as one.
+terminal of its own, which carries both streams as one. diff's cases take
+the module and its changed copy from KVHOST_MODULE and KVHOST_CHANGED_MODULE;
+in the Windows tree the DLL is held against KVHOST_NATIVE (the native
+kvhost) and KVHOST_WASM (node|kvhost.js), each case skipped without them.
+CMakeLists.txt sets them all.
 
 --update writes what kvhost prints into the golden files: review every line
 of `git diff` before committing one.
