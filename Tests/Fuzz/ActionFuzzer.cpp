@@ -58,19 +58,19 @@ std::map<std::string, Rule> Rules() {
 
   ActionRule rule = logged(Named("ValidateTavroWS"));
   rule.writes = {{sim::ActionStateOf(u"TavroWS"), kCleared}};
-  rule.messages = {105, 106};
+  rule.messages = {{kClientCaption, kEditionsExclusive}, {kClientCaption, kKioskAlreadyInstalled}};
   rule.sentences = {u"Tavro Kiosk is checked", kKioskFound};
   add(rule);
 
   rule = logged(Named("ValidateTavroKiosk"));
   rule.writes = {{sim::ActionStateOf(u"TavroKiosk"), kCleared}};
-  rule.messages = {105, 107};
+  rule.messages = {{kClientCaption, kEditionsExclusive}, {kClientCaption, kWorkstationAlreadyInstalled}};
   rule.sentences = {u"Tavro WS is checked", kWorkstationFound};
   add(rule);
 
   rule = logged(Named("ValidateTavroAdminTool"));
   rule.writes = {{sim::ActionStateOf(u"TavroAdminTool"), kCleared}};
-  rule.messages = {108};
+  rule.messages = {{kAdminCaption, kAdminPrerequisiteMissing}};
   rule.sentences = {kWorkstationFound, kServerFound};
   add(rule);
 
@@ -92,19 +92,19 @@ std::map<std::string, Rule> Rules() {
 
   rule = logged(Named("Clicked_TavroWS"));
   rule.writes = {{sim::ActionStateOf(u"TavroWS"), kRequests}, {sim::CheckboxOf(u"TavroWS"), kCleared}};
-  rule.messages = {105, 106};
+  rule.messages = {{kClientCaption, kEditionsExclusive}, {kClientCaption, kKioskAlreadyInstalled}};
   rule.sentences = {kKioskFound};
   add(rule);
 
   rule = logged(Named("Clicked_TavroKiosk"));
   rule.writes = {{sim::ActionStateOf(u"TavroKiosk"), kRequests}, {sim::CheckboxOf(u"TavroKiosk"), kCleared}};
-  rule.messages = {105, 107};
+  rule.messages = {{kClientCaption, kEditionsExclusive}, {kClientCaption, kWorkstationAlreadyInstalled}};
   rule.sentences = {kWorkstationFound};
   add(rule);
 
   rule = logged(Named("Clicked_TavroAdminTool"));
   rule.writes = {{sim::ActionStateOf(u"TavroAdminTool"), kRequests}, {sim::CheckboxOf(u"TavroAdminTool"), kCleared}};
-  rule.messages = {108, 109};
+  rule.messages = {{kAdminCaption, kAdminPrerequisiteMissing}, {kAdminCaption, kAdminToolsAlreadyInstalled}};
   rule.sentences = {kWorkstationFound, kServerFound, kAdminToolsFound};
   add(rule);
 

@@ -291,7 +291,7 @@ void FuzzHost::CheckWrite(const Text& name, const Text& value) const {
   }
   if (name == u"KVInstallSummary" && call_.rule->writesMaintenanceSummary) {
     const Text closing = u")\n\n";
-    if (!ComposedOfLabels(value, {u" (" + Load(101) + closing, u" (" + Load(102) + closing})) {
+    if (!ComposedOfLabels(value, {u" (" + Load(kInstallVerb) + closing, u" (" + Load(kRemoveVerb) + closing})) {
       Fail("maintenance summary " + Printable(value));
     }
     return;
@@ -335,9 +335,8 @@ void FuzzHost::CheckMessage(const Text& text, const Text& caption, LONG style, L
     return;
   }
   if (style != 48) Fail("shows a warning with style " + std::to_string(style));
-  for (unsigned message : call_.rule->messages) {
-    const unsigned expectedCaption = message <= 107 ? 103 : 104;
-    if (text == Load(message) && caption == Load(expectedCaption)) return;
+  for (const Warning& warning : call_.rule->messages) {
+    if (text == Load(warning.text) && caption == Load(warning.caption)) return;
   }
   Fail("shows " + Printable(text) + " with the caption " + Printable(caption));
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Domain/Messages.h"
 #include "setuphostsim/Host.h"
 
 using Text = std::u16string;
@@ -22,6 +23,12 @@ enum class InterfaceAnswer { kGiven, kRefused, kNullWithSuccess, kGivenWithFailu
 // Where GetProperty and GetValue take their answers from.
 enum class AnswerSource { kStore, kNothing, kInput };
 
+// A warning an action may show: its caption and its text, by their ids in the module's string table.
+struct Warning {
+  MessageId caption;
+  MessageId text;
+};
+
 // What one action may do to the host, by its rules.
 struct ActionRule {
   const char* name;
@@ -29,11 +36,11 @@ struct ActionRule {
   std::vector<std::pair<Text, std::vector<Text>>> writes;  // property, values it may get
   bool writesInstallSummary;
   bool writesMaintenanceSummary;
-  std::vector<unsigned> messages;  // the warnings it may show (105..109)
-  bool plainMessage;               // ShowMessageBox's "Hello"
-  const char16_t* dialog;          // the dialog it opens, or null
-  bool logsReads;                  // logs "<NAME> = '<value>'" after reads
-  std::vector<Text> sentences;     // fixed log lines it may write
+  std::vector<Warning> messages;  // the warnings it may show
+  bool plainMessage;              // ShowMessageBox's "Hello"
+  const char16_t* dialog;         // the dialog it opens, or null
+  bool logsReads;                 // logs "<NAME> = '<value>'" after reads
+  std::vector<Text> sentences;    // fixed log lines it may write
 };
 
 // The host operations that can call back into the module.

@@ -324,7 +324,7 @@ TEST(Console, ShowsProgressSeldomAndWithinANarrowTerminal) {
 
 TEST(Console, RemembersTheFirstWriteThatFailed) {
   const std::string path = (std::filesystem::temp_directory_path() / "kvhost-console-test.txt").u8string();
-  ASSERT_TRUE(WriteWholeFile(path, ""));
+  WriteWholeFile(path, "");
   std::FILE* readOnly = std::fopen(path.c_str(), "rb");
   std::FILE* error = std::tmpfile();
   ASSERT_NE(readOnly, nullptr);

@@ -43,7 +43,7 @@ class ScenarioFile {
  public:
   explicit ScenarioFile(const std::string& text)
       : path_((std::filesystem::temp_directory_path() / "kvhost-html-report-test.json").u8string()) {
-    EXPECT_TRUE(WriteWholeFile(path_, text));
+    WriteWholeFile(path_, text);
   }
   ~ScenarioFile() { std::filesystem::remove(std::filesystem::u8path(path_)); }
   const std::string& path() const { return path_; }

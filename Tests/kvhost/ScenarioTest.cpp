@@ -22,7 +22,7 @@ class ScenarioFile {
     static int count = 0;
     path_ = (std::filesystem::temp_directory_path() / ("kvhost-scenario-test-" + std::to_string(++count) + ".json"))
                 .u8string();
-    EXPECT_TRUE(WriteWholeFile(path_, text));
+    WriteWholeFile(path_, text);
   }
   ~ScenarioFile() { std::filesystem::remove(std::filesystem::u8path(path_)); }
   const std::string& path() const { return path_; }

@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <set>
 
 #include "Catalog.h"
 #include "Computer.h"
+#include "Errors.h"
+#include "Files.h"
 #include "Host.h"
+#include "JsonText.h"
 #include "Junit.h"
 #include "Markup.h"
 #include "ModuleFile.h"
@@ -237,6 +243,113 @@ TEST(ModuleFile, TellsWhatAFileIsFromItsFirstBytes) {
   for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
     EXPECT_EQ(KindOf(cases[i].head), cases[i].kind) << "case " << i;
   }
+}
+
+// A folder of its own for each case, removed with what it holds.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("kvhost-files-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directory(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::string In(const std::string& name) const { return (folder_ / name).u8string(); }
+
+  // The message of the InputError that `call` throws, or "(nothing thrown)".
+  template <typename Call>
+  static std::string ErrorOf(Call call) {
+    try {
+      call();
+    } catch (const InputError& error) {
+      return error.what();
+    }
+    return "(nothing thrown)";
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_F(FilesTest, WritesAndReadsBackEveryByte) {
+  const std::string bytes("line\r\n\0\xFF\x1A end", 14);
+  WriteWholeFile(In("bytes"), bytes);
+  EXPECT_EQ(ReadWholeFile(In("bytes")), bytes) << "no line end translated, nothing stops at NUL or Ctrl-Z";
+  WriteWholeFile(In("bytes"), "short");
+  EXPECT_EQ(ReadWholeFile(In("bytes")), "short") << "a second write replaces the file";
+  EXPECT_EQ(ReadFileStart(In("bytes"), 3), "sho");
+  EXPECT_EQ(ReadFileStart(In("bytes"), 4096), "short");
+  WriteWholeFile(In("empty"), "");
+  EXPECT_EQ(ReadWholeFile(In("empty")), "");
+}
+
+// Each failure names the file and gives the C library's words for its reason.
+TEST_F(FilesTest, SaysWhyAFileCannotBeReadOrWritten) {
+  // A directory opens natively and fails at the first read; Windows refuses to open it.
+#if defined(_WIN32)
+  const int directoryError = EACCES;
+#else
+  const int directoryError = EISDIR;
+#endif
+  const std::string absent = In("absent.json");
+  const std::string inAbsentFolder = In("absent/out.html");
+  const std::string folder = folder_.u8string();
+  const struct {
+    const char* what;
+    std::string path;
+    bool write;
+    int error;
+  } cases[] = {
+      {"a file that is not there", absent, false, ENOENT},
+      {"a folder", folder, false, directoryError},
+      {"into a folder that is not there", inAbsentFolder, true, ENOENT},
+      {"over a folder", folder, true, directoryError},
+  };
+  for (const auto& row : cases) {
+    const std::string error = ErrorOf([&] {
+      if (row.write) {
+        WriteWholeFile(row.path, "text");
+      } else {
+        ReadWholeFile(row.path);
+      }
+    });
+    EXPECT_EQ(error, row.path + (row.write ? ": cannot be written: " : ": cannot be read: ") + std::strerror(row.error))
+        << row.what;
+  }
+  EXPECT_EQ(ErrorOf([&] { ReadFileStart(absent, 4); }), absent + ": cannot be read: " + std::strerror(ENOENT));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(absent))) << "a failed read creates nothing";
+}
+
+TEST_F(FilesTest, RefusesAFileLargerThanTheCap) {
+  const std::string path = In("large.json");
+  WriteWholeFile(path, std::string(kMaxFileBytes, ' '));
+  EXPECT_EQ(ReadWholeFile(path).size(), kMaxFileBytes) << "the cap itself is read";
+  WriteWholeFile(path, std::string(kMaxFileBytes + 1, ' '));
+  EXPECT_EQ(ErrorOf([&] { ReadWholeFile(path); }), path + ": larger than 32 MiB, more than a scenario can be");
+  EXPECT_EQ(ReadFileStart(path, 2), "  ") << "the start of a large file is read";
+}
+
+TEST(JsonText, RefusesWithTheFileAndThePlace) {
+  const struct {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"{\"a\": 1,\n \"b\": }",
+       "x.json:2:7: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
+      {"[1e400]", "x.json:1:2: number overflow parsing '1e400'"},
+      {std::string(kMaxJsonDepth + 1, '[') + std::string(kMaxJsonDepth + 1, ']'),
+       "x.json:1:65: nested more than 64 levels deep"},
+  };
+  for (const auto& row : cases) {
+    try {
+      ParseJson("x.json", row.text);
+      ADD_FAILURE() << row.text << ": nothing thrown";
+    } catch (const InputError& error) {
+      EXPECT_EQ(std::string(error.what()), row.error) << row.text;
+    }
+  }
+  const std::string deepest = std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']');
+  EXPECT_EQ(ParseJson("x.json", deepest).dump(), deepest) << "the deepest nesting read";
 }
 
 TEST(Trace, ListsWhatChangedBetweenTwoStores) {

@@ -15,6 +15,7 @@
 #include <io.h>
 #endif
 
+#include "Errors.h"
 #include "Files.h"
 #include "Text.h"
 #include "setuphostsim/Text.h"
@@ -193,8 +194,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string text;
-  if (!ReadWholeFile(argv[1], &text)) {
-    std::fprintf(stderr, "xmlcheck: %s: cannot be read\n", argv[1]);
+  try {
+    text = ReadWholeFile(argv[1]);
+  } catch (const InputError& error) {
+    std::fprintf(stderr, "xmlcheck: %s\n", error.what());
     return 2;
   }
   try {

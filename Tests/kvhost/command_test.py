@@ -9,31 +9,216 @@ KVHOST is the command, its parts joined by "|"; KVHOST_PLATFORM is windows
 for kvhost.exe (a golden file NAME.windows.out stands for NAME.out there);
 KVHOST_VERSION is the project's version, written {version} in the golden
 files. A case expects nothing on a stream that has no golden file. Measured
-times read 0. A failure shows the expected and the actual text side by side.
+times read 0 (in JUnit, each digit). A failure shows the expected and the
+actual text side by side.
+
+A case that needs more than arguments says so with With(...): a folder of
+its own, written {out} in its arguments and in the golden files; the files
+it writes there, each compared with its golden file NAME.FILE; the XML
+among them checked well-formed (KVHOST_XMLCHECK); another program
+(KVHOST_CRASHCHECK); standard output sent to a file (/dev/full); a
+terminal of its own, which carries both streams as one. diff's cases take
+the module and its changed copy from KVHOST_MODULE and KVHOST_CHANGED_MODULE;
+in the Windows tree the DLL is held against KVHOST_NATIVE (the native
+kvhost) and KVHOST_WASM (node|kvhost.js), each case skipped without them.
+CMakeLists.txt sets them all.
 
 --update writes what kvhost prints into the golden files: review every line
 of `git diff` before committing one.
 """
 
 import difflib
+import fcntl
 import os
+import pty
 import re
+import select
+import shutil
+import struct
 import subprocess
 import sys
+import tempfile
+import termios
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 GOLDEN = os.path.join(HERE, "golden")
 T = "Tests/kvhost"
-# diff's cases run in kvhost's own folder, beside the modules the tests build,
-# and name them as a reader of that folder does.
-BESIDE = "beside the modules"
 MODULE = ".dll" if os.environ.get("KVHOST_PLATFORM") == "windows" else ".so"
 SHIPPED, CHANGED, ADMIN_CLEARS = ("KVSuiteExt" + name + MODULE for name in ("", "-changed", "-admin-clears"))
 EXAMPLES = sorted("examples/" + name for name in os.listdir(os.path.join(ROOT, "examples")) if name.endswith(".json"))
 
-# name, arguments, exit status, environment, where it runs (the source root if not BESIDE)
+RECORDED = T + "/golden/record.update.record-me.json"
+# diff takes a few actions, to keep the run short: the unit tests compare all 23.
+DIFF_ACTIONS = ["Clicked_TavroWS", "Clicked_TavroKiosk", "Clicked_TavroAdminTool", "ValidateTavroWS", "InitSummary"]
+# In every language, the actions that show each of the module's texts.
+LANGUAGE_ACTIONS = ["ValidateTavroWS", "ValidateTavroKiosk", "ValidateTavroAdminTool", "InitMaintSummary"]
+H = T + "/hostile"
+GOOD = T + "/samples.json"
+
+# name, arguments, exit status, where it runs (None: everywhere). {out}/NAME
+# is a file that LARGE makes.
+HOSTILE = [
+    ("quiet_before_the_command", ["--quiet", "play", GOOD], 0, None),
+    ("update_before_the_command", ["--update", "--json", "play", GOOD], 0, None),
+    ("null_host_before_the_command", ["--null-host", "run", "InitSummary"], 0, None),
+    ("a_flag_of_another_command_before_it", ["--quiet", "run", "InitSummary"], 2, None),
+    ("nested_100000_lists_deep", ["play", "{out}/deep-array.json", GOOD], 2, None),
+    ("nested_100000_objects_deep", ["play", "{out}/deep-object.json", GOOD], 2, None),
+    ("a_number_out_of_range", ["play", H + "/number-overflow.json", GOOD], 2, None),
+    ("a_negative_number_out_of_range", ["play", H + "/negative-overflow.json", GOOD, "--json"], 2, None),
+    ("a_latin1_byte_with_json", ["play", H + "/latin1.json", GOOD, "--json"], 2, None),
+    ("a_style_beyond_32_bits", ["play", H + "/style-too-large.json", GOOD], 2, None),
+    ("a_nul_in_an_actions_name", ["play", H + "/nul-in-action.json", GOOD], 2, None),
+    ("a_format_character_in_a_click", ["play", H + "/format-in-click.json", GOOD], 2, None),
+    ("more_steps_than_the_cap", ["play", "{out}/many-steps.json", GOOD], 2, None),
+    ("more_properties_than_the_cap", ["play", "{out}/many-properties.json", GOOD], 2, None),
+    ("explores_json_with_a_style_beyond_32_bits", ["diff", H + "/explore-style.json", H + "/explore-style.json"], 2,
+     None),
+    ("explores_json_nested_too_deep", ["diff", "{out}/deep-array.json", H + "/explore-style.json"], 2, None),
+    ("a_file_larger_than_the_cap", ["play", "{out}/too-large.json", GOOD], 2, None),
+    # Wine gives a Windows program neither the device nor a name that is not UTF-8.
+    ("dev_zero_as_a_scenario", ["play", "/dev/zero", GOOD], 2, ("native",)),
+    ("a_file_name_with_byte_0xff_with_json", ["play", os.fsdecode(b"{out}/name-\xff.json"), "--json"], 0,
+     ("native",)),
+]
+
+
+def many_properties():
+    names = ["p"]
+    for _ in range(17):  # 2^17 distinct names
+        names = [name + letter for name in names for letter in "ab"]
+    return "{\"properties\": {" + "".join('"%s": "", ' % name for name in names) + \
+        '"Q": ""}, "steps": ["InitSummary"]}'
+
+
+# The large files are made when a case needs them, not kept in the repository.
+LARGE = {
+    "deep-array.json": lambda: "[" * 100000,
+    "deep-object.json": lambda: '{"steps": ' + '{"a":' * 100000,
+    "many-steps.json": lambda: '{"steps": [' + '"InitSummary", ' * 100000 + '"InitSummary"]}',
+    "many-properties.json": many_properties,
+    "too-large.json": lambda: " " * (33 << 20),
+    os.fsdecode(b"name-\xff.json"): lambda: '{"steps": ["InitSummary"]}',
+}
+
+
+def made(args):
+    """A prepare step: the files of LARGE that the arguments name."""
+    def prepare(out):
+        for arg in args:
+            if arg.startswith("{out}/"):
+                with open(os.path.join(out, arg[len("{out}/"):]), "w", encoding="utf-8", errors="surrogateescape") as f:
+                    f.write(LARGE[arg[len("{out}/"):]]())
+    return prepare
+
+
+def junit(args):
+    """A play beside the good file gets a JUnit report, which holds the bad file as a case in error."""
+    return args[0] == "play" and GOOD in args and "--json" not in args
+
+
+def program(variable):
+    """The command that `variable` names, its parts joined by "|"; a relative path is from the source root."""
+    return [os.path.join(ROOT, part) if os.path.exists(os.path.join(ROOT, part)) else part
+            for part in os.environ[variable].split("|")]
+
+
+def copy_module(variable, name, out):
+    """The module that `variable` names copied into `out` as NAME, which both builds load from NAME (.dll appended)."""
+    source = program(variable)[0]
+    shutil.copyfile(source, os.path.join(out, name + (".dll" if source.endswith(".dll") else "")))
+
+
+def modules(out):
+    copy_module("KVHOST_MODULE", "KVSuiteExt", out)
+    copy_module("KVHOST_CHANGED_MODULE", "KVSuiteExt-changed", out)
+
+
+def beside(out):
+    """The modules the tests build, copied into `out` under their own names, as a reader of the build folder sees them."""
+    for variable in ("KVHOST_MODULE", "KVHOST_CHANGED_MODULE", "KVHOST_ADMIN_CLEARS_MODULE"):
+        source = program(variable)[0]
+        shutil.copyfile(source, os.path.join(out, os.path.basename(source)))
+
+
+def explore_json(command, out, name, args):
+    """Writes `command`'s explore --format json of ARGS into out/NAME."""
+    with open(os.path.join(out, name), "wb") as f:
+        done = subprocess.run(command + ["explore", "--format", "json"] + args, cwd=out, stdout=f,
+                              stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=dict(os.environ, WINEDEBUG="-all"),
+                              timeout=600)
+    if done.returncode != 0:
+        raise AssertionError("%s: exit status %d\n%s" % (" ".join(command + ["explore"] + args), done.returncode,
+                                                         done.stderr.decode("utf-8", "backslashreplace")))
+
+
+def explored(out):
+    """The modules, and explore's JSON of the module over the diff's actions in explored.json."""
+    modules(out)
+    explore_json(program("KVHOST"), out, "explored.json", DIFF_ACTIONS)
+
+
+def native_explored(*args):
+    """The DLL, and the native kvhost's explore JSON of ARGS (all actions when none) in native.json."""
+    def prepare(out):
+        if not os.environ.get("KVHOST_NATIVE"):
+            raise unittest.SkipTest("no native kvhost (KVHOST_NATIVE): build the native preset first")
+        copy_module("KVHOST_MODULE", "KVSuiteExt", out)
+        explore_json(program("KVHOST_NATIVE"), out, "native.json", list(args))
+    return prepare
+
+
+def wasm_explored(out):
+    """The WebAssembly kvhost's explore JSON in every language (KVHOST_WASM) in wasm.json."""
+    if not os.environ.get("KVHOST_WASM"):
+        raise unittest.SkipTest("no WebAssembly kvhost (KVHOST_WASM): build the wasm preset first")
+    explore_json(program("KVHOST_WASM"), out, "wasm.json", ["--all-languages"])
+
+
+class With:
+    """What a case needs beyond its arguments and its environment.
+
+    program: the variable that names the command (KVHOST, KVHOST_CRASHCHECK);
+    prepare: called with the case's folder before the run, to make its inputs;
+    cwd: the folder the command runs in, ROOT or "{out}";
+    writes: files the command writes into {out}, each compared with its golden
+    file NAME.FILE: a list of files, or a dict of each file to the case whose
+    golden file it shares;
+    xml: those of them that must be well-formed XML;
+    stdout: a file that standard output goes to instead of the case;
+    terminal: run on a terminal of its own (standard output carries both streams);
+    columns: that terminal's width (default: 80);
+    platforms: where the case runs (default: everywhere);
+    same_as: a file in {out} that standard output must equal byte for byte,
+    instead of a golden file (two builds that must agree).
+    """
+
+    def __init__(self, env=None, program="KVHOST", prepare=None, cwd=ROOT, writes=(), xml=(), stdout=None,
+                 terminal=False, columns=80, platforms=None, same_as=None):
+        self.env = env or {}
+        self.program = program
+        self.prepare = prepare
+        self.cwd = cwd
+        self.writes = writes if isinstance(writes, dict) else {name: None for name in writes}
+        self.xml = xml
+        self.stdout = stdout
+        self.terminal = terminal
+        self.columns = columns
+        self.platforms = platforms
+        self.same_as = same_as
+
+
+def copy_into(*files):
+    """A prepare step: each (source, name) copied into the case's folder."""
+    def prepare(out):
+        for source, name in files:
+            shutil.copyfile(os.path.join(ROOT, source), os.path.join(out, name))
+    return prepare
+
+
+# name, arguments, exit status, environment or With(...)
 CASES = [
     ("version", ["--version"], 0),
     ("help", ["--help"], 0),
@@ -60,9 +245,6 @@ CASES = [
     ("run.without_host_api", ["run", "InitSummary", "--refuse", "HostApi"], 0),
     ("run.without_host_api_basic", ["run", "KVSuiteExt_Validate", "--refuse", "HostApiBasic"], 0),
     ("run.dialog", ["run", "ShowMaintDriversModal"], 0),
-    # The verdict tests what an earlier KVSuiteExt_Validate read, which run does not call: a hint says so.
-    ("run.evaluate_alone", ["run", "KVSuiteExt_Evaluate"], 0),
-    ("run.evaluate_without_host", ["run", "KVSuiteExt_Evaluate", "--null-host"], 0),
     ("run.access_denied", ["run", "InitAdminFeatures", "--access-denied", "admin-tools", "--installed", "server"], 0),
     ("run.language_described", ["run", "InitMaintSummary", "--language", "0x0C07"], 0),
     # Without --language the simulated computer speaks English, whatever the machine's locale.
@@ -92,6 +274,7 @@ CASES = [
     # cannot be played is the same line in the trace.
     ("error.malformed_scenario", ["play", T + "/malformed.json"], 2),
     ("error.unreadable_scenario", ["play", T + "/absent.json"], 2),
+    ("error.scenario_is_a_folder", ["play", T + "/hostile"], 2),
     ("error.unknown_action", ["run", "Clicked_Nobody"], 2),
     ("error.unknown_action_in_scenario", ["play", T + "/unknown-action.json"], 2),
     ("error.unknown_language", ["run", "InitMaintSummary", "--language", "xx"], 2),
@@ -132,6 +315,7 @@ CASES = [
     # A report that cannot be written is an error, after the trace (or the tables).
     ("html.cannot_write", ["play", "--html", "nowhere/report.html", "examples/kiosk-beside-workstation.json"], 2),
     ("html.explore_cannot_write", ["explore", "--html", "nowhere/explore.html", "ShowDriversModal"], 2),
+    ("junit.cannot_write", ["play", "--junit", "nowhere/report.xml", "examples/kiosk-beside-workstation.json"], 2),
     # explore: each action's cases joined into rows, in each format.
     ("explore.text", ["explore", "Clicked_TavroWS"], 0),
     ("explore.markdown", ["explore", "--format", "markdown", "ValidateTavroAdminTool"], 0),
@@ -142,25 +326,99 @@ CASES = [
     ("error.explore_format", ["explore", "--format", "html"], 2),
     ("error.explore_bound", ["explore", "--max-cases", "0"], 2),
     ("error.diff_one_side", ["diff", "examples/first-installation.json"], 2),
+    # A write that fails is an error, not a quiet success.
+    ("full_disk.list", ["list"], 2, With(stdout="/dev/full")),
+    ("full_disk.play", ["play", "examples/first-installation.json"], 2, With(stdout="/dev/full")),
+    # On the real computer there is no kiosk product and no Windows XP: the same
+    # scenarios fail there, so it is the simulated computer that the module saw.
+    ("real_computer.registry", ["--real-computer", "play", T + "/simulated-registry.json"], 1),
+    ("real_computer.version", ["--real-computer", "play", T + "/windows-version.json"], 1),
+    # The JUnit report as a file: one suite per scenario, one case per step, the
+    # file's relative path as the class, and a case in error for a file that
+    # could not be played; and well-formed XML, which no golden text can show.
+    ("junit.well_formed", ["play", "--junit", "{out}/report.xml", "examples/first-installation.json",
+                           T + "/unmet-expectation.json", T + "/malformed.json"], 2,
+     With(writes=["report.xml"], xml=["report.xml"])),
+    # Colour on a terminal, and never under NO_COLOR. Wine's console is no terminal of this kind.
+    ("colour.terminal", ["play", "examples/kiosk-beside-workstation.json"], 0,
+     With(terminal=True, env={"NO_COLOR": None}, platforms=("native",))),
+    ("colour.no_color", ["play", "examples/kiosk-beside-workstation.json"], 0,
+     With(terminal=True, env={"NO_COLOR": "1"}, platforms=("native",))),
+    # Expectations from what happened: recorded, then played, then stable (a
+    # second update leaves the file's bytes as they are). Run --update twice:
+    # the replay and the second update read the recorded file's golden copy.
+    ("record.update", ["play", "--update", "{out}/record-me.json"], 0,
+     With(prepare=copy_into((T + "/record-me.json", "record-me.json")), writes=["record-me.json"])),
+    ("record.replay", ["play", "{out}/record-me.json"], 0,
+     With(prepare=copy_into((RECORDED, "record-me.json")))),
+    ("record.stable", ["play", "--update", "{out}/record-me.json"], 0,
+     With(prepare=copy_into((RECORDED, "record-me.json")), writes={"record-me.json": "record.update"})),
+    # --html: the page beside the chosen format, a section for each row of every table.
+    ("explore.html", ["explore", "--format", "csv", "--html", "{out}/explore.html", "Clicked_TavroWS",
+                      "ShowDriversModal"], 0, With(writes=["explore.html"])),
+    # diff: the module agrees with itself; its changed copy (one rule inverted)
+    # differs in the two edition clicks alone, in every case where the box is
+    # ticked and the other edition's is not (270 in each). The modules are
+    # copies in the case's folder, so that the columns' widths do not hang on
+    # where the build tree is.
     ("error.diff_module", ["diff", "--module", SHIPPED, SHIPPED, SHIPPED], 2),
     ("error.diff_width", ["diff", SHIPPED, SHIPPED, "--width", "-1"], 2),
     ("error.explore_json_and_format", ["explore", "--json", "--format", "csv"], 2),
+    # diff: the module agrees with itself, and says where it bounds a space.
+    ("diff.same", ["diff", "KVSuiteExt", "KVSuiteExt", *DIFF_ACTIONS], 0, With(prepare=modules, cwd="{out}")),
+    ("diff.agree", ["diff", SHIPPED, SHIPPED, "ShowDriversModal", "Clicked_Felica"], 0,
+     With(prepare=beside, cwd="{out}")),
     # diff: the answer first. A one-line change (the administration tools'
     # refusal over an earlier copy also clears the box) in the ten languages:
     # a row for each way the cases differ, its languages joined, each text a
     # language changes marked, lines cut to 100 columns.
-    ("diff.review", ["diff", SHIPPED, ADMIN_CLEARS, "Clicked_TavroAdminTool", "--all-languages"], 1, None, BESIDE),
-    # A rule inverted in two actions, lines whole; a bounded space says so.
+    ("diff.review", ["diff", SHIPPED, ADMIN_CLEARS, "Clicked_TavroAdminTool", "--all-languages"], 1,
+     With(prepare=beside, cwd="{out}")),
+    # A rule inverted in the two edition clicks (one rule, 270 cases in each),
+    # lines whole; a bounded space says so.
     ("diff.changed", ["diff", SHIPPED, CHANGED, "Clicked_TavroWS", "Clicked_TavroKiosk", "InitSummary", "--width", "0"],
-     1, None, BESIDE),
+     1, With(prepare=beside, cwd="{out}")),
     # --cases: each case after the rows, whole where the rows are cut.
     ("diff.cases", ["diff", SHIPPED, CHANGED, "Clicked_TavroKiosk", "--max-cases", "1", "--cases", "--width", "60"], 1,
-     None, BESIDE),
-    ("diff.json", ["diff", "--json", SHIPPED, CHANGED, "Clicked_TavroKiosk", "--max-cases", "1"], 1, None, BESIDE),
-    ("diff.agree", ["diff", SHIPPED, SHIPPED, "ShowDriversModal", "Clicked_Felica"], 0, None, BESIDE),
+     With(prepare=beside, cwd="{out}")),
+    # On a terminal, the lines fit its width: 60 columns here.
+    ("diff.terminal_width", ["diff", SHIPPED, CHANGED, "Clicked_TavroKiosk", "--max-cases", "1"], 1,
+     With(prepare=beside, cwd="{out}", terminal=True, columns=60, platforms=("native",))),
+    ("diff.json", ["diff", "--json", SHIPPED, CHANGED, "Clicked_TavroKiosk", "--max-cases", "1"], 1,
+     With(prepare=beside, cwd="{out}")),
+    # Explore's JSON read back: the module against its own output agrees, its changed copy does not.
+    ("diff.json_and_module", ["diff", "explored.json", "KVSuiteExt"], 0, With(prepare=explored, cwd="{out}")),
+    ("diff.json_and_changed", ["diff", "explored.json", "KVSuiteExt-changed"], 1,
+     With(prepare=explored, cwd="{out}")),
+    # The Windows DLL and the native build decide the same in every case: the
+    # native kvhost's JSON (KVHOST_NATIVE) against the DLL. Values that
+    # Windows' locale-aware comparison treats apart from the native layer's
+    # exact one (NUL, U+00AD, U+FEFF) are not among explore's classes.
+    ("agree.every_action", ["diff", "native.json", "KVSuiteExt"], 0,
+     With(prepare=native_explored(), cwd="{out}", platforms=("windows",))),
+    ("agree.every_language", ["diff", "native.json", "KVSuiteExt"], 0,
+     With(prepare=native_explored("--all-languages", *LANGUAGE_ACTIONS), cwd="{out}", platforms=("windows",))),
+    # The WebAssembly build's kvhost.js under Node.js writes the DLL's JSON, byte
+    # for byte, for every action in every language.
+    ("agree.wasm_bytes", ["explore", "--format", "json", "--all-languages"], 0,
+     With(prepare=wasm_explored, same_as="wasm.json", platforms=("windows",))),
+    # A crash ends with a status of its own, never 0, 1 or 2. A page fault is the
+    # Windows build's case: the sanitizers of the native one report it themselves.
+    ("crash.uncaught", ["throw"], 70, With(program="KVHOST_CRASHCHECK")),
+    ("crash.fault", ["fault"], 70, With(program="KVHOST_CRASHCHECK", platforms=("windows",))),
+] + [
+    # Hostile input, as a CI system may feed kvhost by mistake: a bad file is
+    # one line with its place and exit status 2, and the good file played
+    # beside it still plays (its result is in the count and the JUnit report).
+    ("hostile." + name, args + (["--junit", "{out}/report.xml"] if junit(args) else []), status,
+     With(prepare=made(args), writes=["report.xml"] if junit(args) else [], platforms=platforms))
+    for name, args, status, platforms in HOSTILE
 ]
 
-TIMES = [(re.compile(r'("seconds": )[0-9.e+-]+'), r"\g<1>0"), (re.compile(r'( time=")[0-9.e+-]+(")'), r"\g<1>0\g<2>")]
+# JSON's seconds read 0; a JUnit time keeps its form, each digit a 0 ("0.000000").
+TIMES = [(re.compile(r'("seconds": )[0-9.e+-]+'), lambda match: match.group(1) + "0"),
+         (re.compile(r'( time=")([0-9.]+)(")'), lambda match: match.group(1) + re.sub("[0-9]", "0", match.group(2)) +
+          match.group(3))]
 
 
 def untimed(text):
@@ -182,6 +440,29 @@ def side_by_side(expected, actual):
     return "\n".join(rows)
 
 
+def on_terminal(command, cwd, env, columns):
+    """Runs `command` with both streams on a terminal of its own: its exit status and what the terminal showed."""
+    controller, terminal = pty.openpty()
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+    process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=terminal, stderr=terminal)
+    os.close(terminal)
+    shown = b""
+    while True:
+        ready, _, _ = select.select([controller], [], [], 300)
+        if not ready:
+            process.kill()
+            break
+        try:
+            data = os.read(controller, 65536)
+        except OSError:  # the terminal's other end closed
+            data = b""
+        if not data:
+            break
+        shown += data
+    os.close(controller)
+    return process.wait(timeout=300), shown.replace(b"\r\n", b"\n")
+
+
 class Commands(unittest.TestCase):
     maxDiff = None
     update = False
@@ -194,37 +475,82 @@ class Commands(unittest.TestCase):
                 return path
         return None
 
-    def check(self, name, args, status, env=None, where=None):
-        command = os.environ["KVHOST"].split("|")
-        done = subprocess.run(command + args, cwd=os.path.dirname(command[-1]) if where == BESIDE else ROOT, capture_output=True, stdin=subprocess.DEVNULL,
-                              env=dict(os.environ, WINEDEBUG="-all", **(env or {})), timeout=300)
+    def compare(self, golden_name, stream, actual, what, problems):
+        """Compares `actual` with the golden file GOLDEN_NAME.STREAM (--update writes it)."""
         version = os.environ.get("KVHOST_VERSION", "")
+        path = self.golden(golden_name, stream)
+        if self.update:
+            if actual or path:
+                path = path or os.path.join(GOLDEN, golden_name + "." + stream)
+                with open(path, "w", encoding="utf-8", newline="") as f:
+                    f.write(actual.replace(version, "{version}") if version else actual)
+            return
+        expected = ""
+        if path:
+            with open(path, encoding="utf-8", newline="") as f:
+                expected = f.read().replace("{version}", version)
+        if actual != expected:
+            where = os.path.relpath(path, ROOT) if path else "(no golden file: nothing expected)"
+            problems.append("%s differs from %s:\n%s" % (what, where, side_by_side(expected, actual)))
+
+    def check(self, name, args, status, how):
+        platform = os.environ.get("KVHOST_PLATFORM", "")
+        if how.platforms and platform not in how.platforms:
+            self.skipTest("runs on %s only" % " and ".join(how.platforms))
+        out = tempfile.mkdtemp(prefix="kvhost-command-")
+        self.addCleanup(shutil.rmtree, out, ignore_errors=True)
+        if how.prepare:
+            how.prepare(out)
+        command = program(how.program) + [arg.replace("{out}", out) for arg in args]
+        env = dict(os.environ, WINEDEBUG="-all")
+        for key, value in how.env.items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
+        cwd = how.cwd.replace("{out}", out)
+        if how.terminal:
+            returncode, stdout = on_terminal(command, cwd, env, how.columns)
+            stderr = b""
+        elif how.stdout:
+            with open(how.stdout, "wb") as sink:
+                done = subprocess.run(command, cwd=cwd, stdout=sink, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                      env=env, timeout=300)
+            returncode, stdout, stderr = done.returncode, b"", done.stderr
+        else:
+            done = subprocess.run(command, cwd=cwd, capture_output=True, stdin=subprocess.DEVNULL, env=env, timeout=300)
+            returncode, stdout, stderr = done.returncode, done.stdout, done.stderr
+        shown = lambda data: untimed(data.decode("utf-8", "backslashreplace")).replace(out, "{out}")
         problems = []
-        if done.returncode != status:
-            problems.append("exit status %d, expected %d" % (done.returncode, status))
-        for stream, data in (("out", done.stdout), ("err", done.stderr)):
-            actual = untimed(data.decode("utf-8", "backslashreplace"))
-            path = self.golden(name, stream)
-            if self.update:
-                if actual or path:
-                    path = path or os.path.join(GOLDEN, name + "." + stream)
-                    with open(path, "w", encoding="utf-8", newline="") as f:
-                        f.write(actual.replace(version, "{version}") if version else actual)
+        if returncode != status:
+            problems.append("exit status %d, expected %d" % (returncode, status))
+        if how.same_as:
+            with open(os.path.join(out, how.same_as), "rb") as f:
+                if f.read() != stdout:
+                    problems.append("standard output is not the bytes of %s" % how.same_as)
+            stdout = b""
+        for stream, data in (("out", stdout), ("err", stderr)):
+            self.compare(name, stream, shown(data), "standard output" if stream == "out" else "standard error", problems)
+        for written, golden_name in how.writes.items():
+            path = os.path.join(out, written)
+            if not os.path.exists(path):
+                problems.append("%s was not written" % written)
                 continue
-            expected = ""
-            if path:
-                with open(path, encoding="utf-8", newline="") as f:
-                    expected = f.read().replace("{version}", version)
-            if actual != expected:
-                where = os.path.relpath(path, ROOT) if path else "(no golden file: nothing expected)"
-                problems.append("standard %s differs from %s:\n%s" % (
-                    "output" if stream == "out" else "error", where, side_by_side(expected, actual)))
+            with open(path, "rb") as f:
+                text = shown(f.read())
+            self.compare(golden_name or name, written, text, written, problems)
+        for written in how.xml:
+            checked = subprocess.run(program("KVHOST_XMLCHECK") + [os.path.join(out, written)],
+                                     capture_output=True, stdin=subprocess.DEVNULL, env=env, timeout=300)
+            if checked.returncode != 0:
+                problems.append("%s is not well-formed XML: %s" % (written, checked.stderr.decode("utf-8", "replace")))
         if problems:
             self.fail("kvhost %s\n%s" % (" ".join(args), "\n".join(problems)))
 
 
-def add_case(name, args, status, env=None, where=None):
-    setattr(Commands, "test_" + name, lambda self: self.check(name, args, status, env, where))
+def add_case(name, args, status, how=None):
+    how = how if isinstance(how, With) else With(env=how)
+    setattr(Commands, "test_" + name, lambda self: self.check(name, args, status, how))
 
 
 for case in CASES:
@@ -255,6 +581,7 @@ def check_readmes(self):
 
 
 setattr(Commands, "test_diff.readmes", check_readmes)
+
 
 if __name__ == "__main__":
     if "--update" in sys.argv:

@@ -72,12 +72,9 @@ bool ShowsMessage(const ScenarioResult& result) {
 // Reads the scenario `text` as the file `file`; null with the reason in `error`.
 std::unique_ptr<Scenario> Read(const char* text, const char* file, std::string* error) {
   const std::string path = FileName(file);
-  if (!WriteWholeFile(path, text)) {
-    *error = path + ": cannot be written";
-    return nullptr;
-  }
   auto scenario = std::make_unique<Scenario>();
   try {
+    WriteWholeFile(path, text);
     *scenario = LoadScenario(path);
   } catch (const InputError& problem) {
     *error = problem.what();

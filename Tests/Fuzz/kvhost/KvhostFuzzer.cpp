@@ -64,7 +64,7 @@ void WriteEverything(const ScenarioResult& result) {
   }
   const std::string json = Printed(ResultsJson(results));
   CheckShown("the JSON", json);
-  ParseJson(json);  // throws, and so breaks a rule, if kvhost wrote JSON it cannot read
+  ParseJson("the JSON", json);  // throws, and so breaks a rule, if kvhost wrote JSON it cannot read
   CheckShown("the JUnit report", JunitReport(results));
   CheckShown("the HTML report", HtmlReport(results));
 }

@@ -1,8 +1,11 @@
 #include "Files.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "Errors.h"
 #include "Text.h"
 
 namespace kvhost {
@@ -25,31 +28,55 @@ File Open(const std::string& path, const char* mode) {
 #endif
 }
 
-}  // namespace
-
-bool ReadWholeFile(const std::string& path, std::string* contents, std::size_t limit, bool* tooLarge) {
-  if (tooLarge != nullptr) *tooLarge = false;
-  File file = Open(path, "rb");
-  if (!file) return false;
-  contents->clear();
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-    contents->append(buffer, n);
-    if (contents->size() > limit) {
-      if (tooLarge != nullptr) *tooLarge = true;
-      contents->clear();
-      return false;
-    }
-  }
-  return std::ferror(file.get()) == 0;
+// "PATH: cannot be DONE: REASON", the reason in the C library's words for the
+// errno of the call that failed (a library that sets none gives its own).
+[[noreturn]] void Fail(const std::string& path, const char* done, int error) {
+  throw InputError(path + ": cannot be " + done + ": " +
+                   (error != 0 ? std::strerror(error) : "the system gives no reason"));
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& contents) {
+// The file's bytes, read no further than past `limit` of them: a device such
+// as /dev/zero never ends.
+std::string ReadUpTo(const std::string& path, std::size_t limit) {
+  errno = 0;
+  File file = Open(path, "rb");
+  if (!file) Fail(path, "read", errno);
+  std::string contents;
+  char buffer[4096];
+  std::size_t n = 0;
+  while (contents.size() <= limit && (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    contents.append(buffer, n);
+  }
+  // A directory opens on some systems and fails at the first read.
+  if (std::ferror(file.get()) != 0) Fail(path, "read", errno);
+  return contents;
+}
+
+}  // namespace
+
+[[noreturn]] void TooLarge(const std::string& path) {
+  throw InputError(path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB, more than a scenario can be");
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::string contents = ReadUpTo(path, kMaxFileBytes);
+  if (contents.size() > kMaxFileBytes) TooLarge(path);
+  return contents;
+}
+
+std::string ReadFileStart(const std::string& path, std::size_t bytes) {
+  std::string contents = ReadUpTo(path, bytes);
+  if (contents.size() > bytes) contents.resize(bytes);
+  return contents;
+}
+
+void WriteWholeFile(const std::string& path, const std::string& contents) {
+  errno = 0;
   File file = Open(path, "wb");
-  if (!file) return false;
-  if (std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size()) return false;
-  return std::fclose(file.release()) == 0;
+  if (!file) Fail(path, "written", errno);
+  if (std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size()) Fail(path, "written", errno);
+  // What a full disk refuses may show only when the buffer is flushed.
+  if (std::fclose(file.release()) != 0) Fail(path, "written", errno);
 }
 
 }  // namespace kvhost

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "Errors.h"
 #include "Text.h"
 
 namespace kvhost {
@@ -108,6 +109,12 @@ std::string ProblemText(std::string text) {
   return colon == std::string::npos ? text : text.substr(colon + 2);
 }
 
+// Where the parser stopped in a text (the byte, from 0) and what is wrong there, in one line.
+struct Stop {
+  std::size_t byte;
+  std::string message;
+};
+
 // Builds the document as the parser reads it, refusing a level too deep.
 // Members are appended in the order given: the parser's own builder looks
 // each key up first, which grows with the square of an object's size (a key
@@ -135,11 +142,11 @@ class Builder {
     // A number out of range is read whole before it is refused: its place is where it starts.
     constexpr int kNumberOverflow = 406;
     const std::size_t back = error.id == kNumberOverflow ? token.size() : 1;
-    problem_ = JsonTextProblem{position < back ? 0 : position - back, ProblemText(error.what())};
+    problem_ = Stop{position < back ? 0 : position - back, ProblemText(error.what())};
     return false;
   }
 
-  const std::optional<JsonTextProblem>& problem() const { return problem_; }
+  const std::optional<Stop>& problem() const { return problem_; }
   bool tooDeep() const { return tooDeep_; }
 
  private:
@@ -179,21 +186,23 @@ class Builder {
   Json& root_;
   std::vector<Json*> open_;  // each points into its parent, which grows only after it is closed
   std::string key_;
-  std::optional<JsonTextProblem> problem_;
+  std::optional<Stop> problem_;
   bool tooDeep_ = false;
 };
 
 }  // namespace
 
-Json ParseJson(const std::string& text) {
+Json ParseJson(const std::string& path, const std::string& text) {
   Json document;
   Builder builder(&document);
   if (Json::sax_parse(text, &builder)) return document;
+  Stop stop{0, "not a JSON document"};
   if (builder.tooDeep()) {
-    throw JsonTextProblem{PastDepth(text), "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep"};
+    stop = Stop{PastDepth(text), "nested more than " + std::to_string(kMaxJsonDepth) + " levels deep"};
+  } else if (builder.problem()) {
+    stop = *builder.problem();
   }
-  if (builder.problem()) throw JsonTextProblem(*builder.problem());
-  throw JsonTextProblem{0, "not a JSON document"};
+  throw InputError(path + ":" + PositionText(PositionOf(text, stop.byte)) + ": " + stop.message);
 }
 
 std::string Printed(const Json& document) {

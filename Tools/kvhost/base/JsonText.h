@@ -25,16 +25,11 @@ Json ValueJson(const std::optional<std::u16string>& value);
 // places, the layout, a copy, the output) recurses once per level.
 constexpr std::size_t kMaxJsonDepth = 64;
 
-// Why a text is not a document kvhost reads: the byte it stopped at (from 0)
-// and what is wrong there, in one line.
-struct JsonTextProblem {
-  std::size_t byte;
-  std::string message;
-};
-// Parses a JSON text of at most kMaxJsonDepth levels, in time and memory
-// linear in its size. Throws JsonTextProblem for a text that is not JSON, a
+// Parses the JSON text of the file `path` (the name messages give it), of at
+// most kMaxJsonDepth levels, in time and memory linear in its size. Throws
+// InputError "PATH:LINE:COLUMN: what is wrong" for a text that is not JSON, a
 // number out of range, or a deeper nesting, at the place where it is found.
-Json ParseJson(const std::string& text);
+Json ParseJson(const std::string& path, const std::string& text);
 
 // JSON as kvhost prints it: indented by two, with ill-formed UTF-8 (which
 // only a file name or a message quoting a file's bytes can bring) as U+FFFD

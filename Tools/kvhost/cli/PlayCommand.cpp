@@ -63,16 +63,26 @@ ScenarioResult PlayFile(const std::string& file, const std::string& where, const
   return result;
 }
 
+// Writes `text` to `file`; false, with the reason on standard error, when it cannot be written.
+bool Write(const std::string& file, const std::string& text, Console& console) {
+  try {
+    WriteWholeFile(file, text);
+    return true;
+  } catch (const InputError& error) {
+    console.Problem(error.what());
+    return false;
+  }
+}
+
 // Rewrites a played scenario with what the module did; false when it cannot be written.
 bool Update(const ScenarioResult& result, Console& console) {
   const std::string text = Layout(Recorded(*result.scenario, result));
-  std::string old;
-  if (ReadWholeFile(result.file, &old) && old == text) return true;
-  if (!WriteWholeFile(result.file, text)) {
-    console.Problem(result.file + ": cannot be written");
-    return false;
+  try {
+    if (ReadWholeFile(result.file) == text) return true;  // left as it is, its time stamp too
+  } catch (const InputError&) {
+    // Gone or unreadable since it was played: written anew, or the write says why not.
   }
-  return true;
+  return Write(result.file, text, console);
 }
 
 }  // namespace
@@ -115,14 +125,10 @@ ExitStatus PlayCommand(const Options& options, Console& console) {
 
   if (options.junit == "-") {
     console.Out(JunitReport(results));
-  } else if (!options.junit.empty() && !WriteWholeFile(options.junit, JunitReport(results))) {
-    console.Problem("cannot write the JUnit report " + options.junit);
+  } else if (!options.junit.empty() && !Write(options.junit, JunitReport(results), console)) {
     errored = true;
   }
-  if (!options.html.empty() && !WriteWholeFile(options.html, HtmlReport(results))) {
-    console.Problem("cannot write the HTML report " + options.html);
-    errored = true;
-  }
+  if (!options.html.empty() && !Write(options.html, HtmlReport(results), console)) errored = true;
   if (options.json) console.Out(Printed(ResultsJson(results)) + "\n");
   const Counts counts = Count(results);
   const std::string line = CountLine(counts);

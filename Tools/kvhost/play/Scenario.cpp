@@ -342,17 +342,13 @@ class Reader {
 
 }  // namespace
 
-Scenario LoadScenario(const std::string& path) {
-  std::string text;
-  ReadTextFile(path, &text);
-  return ParseScenario(path, text);
-}
+Scenario LoadScenario(const std::string& path) { return ParseScenario(path, ReadWholeFile(path)); }
 
 Scenario ParseScenario(const std::string& path, const std::string& text) {
   if (text.size() > kMaxFileBytes) TooLarge(path);
   Scenario scenario;
   scenario.file = path;
-  scenario.document = ParseJsonText(path, text);
+  scenario.document = ParseJson(path, text);
   scenario.places = JsonPlaces(text);
   if (const auto& duplicate = scenario.places.duplicate()) {
     throw InputError(path + ":" + PositionText(duplicate->second) + ": " +

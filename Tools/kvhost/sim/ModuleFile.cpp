@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "Errors.h"
 #include "Files.h"
 
 namespace kvhost {
@@ -90,8 +91,12 @@ ModuleKind KindOf(const std::string& head) {
 }
 
 std::string WhyNotLoaded(const std::string& path, const std::string& loaderReason) {
-  std::string contents;
-  const ModuleKind kind = ReadWholeFile(path, &contents) ? KindOf(contents.substr(0, 4096)) : ModuleKind::kMissing;
+  ModuleKind kind = ModuleKind::kMissing;
+  try {
+    kind = KindOf(ReadFileStart(path, 4096));
+  } catch (const InputError&) {
+    // A file that cannot be read is, for the loader, a file that is not there.
+  }
   if (kind == kExpected) {
 #if defined(_WIN32)
     for (const auto& row : kLoaderErrors) {
