@@ -33,7 +33,7 @@ set(count "1 passed, 1 failed")
 # stands for a semicolon. With --json the closing count follows on standard error.
 set(rows
   "quiet before the command|--quiet,play,${good}|0|"
-  "update before the command|--update,--json,play,${good}|0|1 passed, 0 failed"
+  "update before the command|--update,--json,play,${good}|0|${good}: 10 steps recorded, no expectation changed\nkvhost: 1 passed, 0 failed"
   "null host before the command|--null-host,run,InitSummary|0|"
   "a flag of another command before it|--quiet,run,InitSummary|2|--quiet is not an option of run (kvhost run --help shows its options)"
   "nested 100000 lists deep|play,${WORK}/deep-array.json,${good}|2|${WORK}/deep-array.json:1:65: nested more than 64 levels deep"
@@ -41,11 +41,11 @@ set(rows
   "a number out of range|play,${h}/number-overflow.json,${good}|2|${h}/number-overflow.json:3:52: number overflow parsing '1e400'"
   "a negative number out of range|play,${h}/negative-overflow.json,${good},--json|2|${h}/negative-overflow.json:1:12: number overflow parsing '-1e309'"
   "a Latin-1 byte with --json|play,${h}/latin1.json,${good},--json|2|${h}/latin1.json:1:15: syntax error while parsing value - invalid string: ill-formed UTF-8 byte<sc> last read: '\"caf�\"'"
-  "a style beyond 32 bits|play,${h}/style-too-large.json,${good}|2|${h}/style-too-large.json:3:72: step 1: steps[0].expect.messages[0].style: must be a whole number from -2147483648 to 2147483647"
+  "a style beyond 32 bits|play,${h}/style-too-large.json,${good}|2|${h}/style-too-large.json:3:81: step 1: steps[0].expect.messages[0].style: must be a whole number from -2147483648 to 2147483647"
   "a NUL in an action's name|play,${h}/nul-in-action.json,${good}|2|${h}/nul-in-action.json:1:12: step 1: steps[0]: unknown action \"InitSummary\\u0000Elsewhere\" (kvhost list shows the module's actions)"
-  "a format character in a click|play,${h}/format-in-click.json,${good}|2|${h}/format-in-click.json:1:13: step 1: steps[0].click: no click handler serves \"TAVROWS\\u202e\""
+  "a format character in a click|play,${h}/format-in-click.json,${good}|2|${h}/format-in-click.json:1:22: step 1: steps[0].click: no click handler serves \"TAVROWS\\u202e\""
   "more steps than the cap|play,${WORK}/many-steps.json,${good}|2|${WORK}/many-steps.json:1:1500012: step 100001: steps[100000]: the scenario has more than the 100000 steps kvhost plays"
-  "more properties than the cap|play,${WORK}/many-properties.json,${good}|2|${WORK}/many-properties.json:1:2: properties: holds 131073 properties, more than the 100000 kvhost plays"
+  "more properties than the cap|play,${WORK}/many-properties.json,${good}|2|${WORK}/many-properties.json:1:16: properties: holds 131073 properties, more than the 100000 kvhost plays"
   "explore's JSON with a style beyond 32 bits|diff,${h}/explore-style.json,${h}/explore-style.json|2|${h}/explore-style.json: actions[0].outcomes[0].events[0].style: is not what explore writes (not the JSON of kvhost explore)"
   "explore's JSON nested too deep|diff,${WORK}/deep-array.json,${h}/explore-style.json|2|${WORK}/deep-array.json:1:65: nested more than 64 levels deep"
   "a file larger than the cap|play,${WORK}/too-large.json,${good}|2|${WORK}/too-large.json: larger than 32 MiB, more than a scenario can be"

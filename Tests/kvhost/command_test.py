@@ -9,7 +9,9 @@ KVHOST is the command, its parts joined by "|"; KVHOST_PLATFORM is windows
 for kvhost.exe (a golden file NAME.windows.out stands for NAME.out there);
 KVHOST_VERSION is the project's version, written {version} in the golden
 files. A case expects nothing on a stream that has no golden file. Measured
-times read 0. A failure shows the expected and the actual text side by side.
+times read 0. An update case plays `--update` over copies of scenarios in a
+folder of its own, written {work}, and compares each rewritten file with
+golden/NAME.FILE too. A failure shows the expected and the actual text side by side.
 
 --update writes what kvhost prints into the golden files: review every line
 of `git diff` before committing one.
@@ -18,8 +20,10 @@ of `git diff` before committing one.
 import difflib
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -134,6 +138,20 @@ CASES = [
     ("error.explore_format", ["explore", "--format", "html"], 2),
     ("error.explore_bound", ["explore", "--max-cases", "0"], 2),
     ("error.diff_one_side", ["diff", "examples/first-installation.json"], 2),
+    # Expectations check only the parts they give.
+    ("partial.messages", ["play", T + "/partial-messages.json"], 0),
+    ("partial.message_unmet", ["play", T + "/partial-message-unmet.json"], 1),
+    ("partial.message_unmet.json", ["play", "--json", T + "/partial-message-unmet.json"], 1),
+    # A bad value is placed at the value, not at its key.
+    ("error.bad_value_place", ["play", T + "/bad-value.json"], 2),
+]
+
+# --update on a copy of each scenario, in a folder of its own written {work}:
+# what it says, and the rewritten file's bytes in golden/NAME.json.
+# name, scenarios, options, exit status
+UPDATES = [
+    # Wrong expectations rewritten and named; partial ones that held filled in, not changed.
+    ("update.wrong_expectations", ["update-wrong.json", "partial-messages.json"], ["--quiet"], 0),
 ]
 
 TIMES = [(re.compile(r'("seconds": )[0-9.e+-]+'), r"\g<1>0"), (re.compile(r'( time=")[0-9.e+-]+(")'), r"\g<1>0\g<2>")]
@@ -170,7 +188,7 @@ class Commands(unittest.TestCase):
                 return path
         return None
 
-    def check(self, name, args, status, env=None):
+    def check(self, name, args, status, env=None, work=None, written=()):
         command = os.environ["KVHOST"].split("|")
         done = subprocess.run(command + args, cwd=ROOT, capture_output=True, stdin=subprocess.DEVNULL,
                               env=dict(os.environ, WINEDEBUG="-all", **(env or {})), timeout=300)
@@ -178,8 +196,14 @@ class Commands(unittest.TestCase):
         problems = []
         if done.returncode != status:
             problems.append("exit status %d, expected %d" % (done.returncode, status))
-        for stream, data in (("out", done.stdout), ("err", done.stderr)):
+        outputs = [("out", done.stdout), ("err", done.stderr)]
+        for file in written:
+            with open(os.path.join(work, file), "rb") as f:
+                outputs.append((file, f.read()))
+        for stream, data in outputs:
             actual = untimed(data.decode("utf-8", "backslashreplace"))
+            if work:
+                actual = actual.replace(work, "{work}")
             path = self.golden(name, stream)
             if self.update:
                 if actual or path:
@@ -193,8 +217,8 @@ class Commands(unittest.TestCase):
                     expected = f.read().replace("{version}", version)
             if actual != expected:
                 where = os.path.relpath(path, ROOT) if path else "(no golden file: nothing expected)"
-                problems.append("standard %s differs from %s:\n%s" % (
-                    "output" if stream == "out" else "error", where, side_by_side(expected, actual)))
+                what = {"out": "standard output", "err": "standard error"}.get(stream, stream)
+                problems.append("%s differs from %s:\n%s" % (what, where, side_by_side(expected, actual)))
         if problems:
             self.fail("kvhost %s\n%s" % (" ".join(args), "\n".join(problems)))
 
@@ -203,8 +227,21 @@ def add_case(name, args, status, env=None):
     setattr(Commands, "test_" + name, lambda self: self.check(name, args, status, env))
 
 
+def add_update(name, scenarios, options, status):
+    def test(self):
+        with tempfile.TemporaryDirectory(prefix="kvhost-update-") as work:
+            for scenario in scenarios:
+                shutil.copyfile(os.path.join(HERE, scenario), os.path.join(work, scenario))
+            args = ["play", "--update"] + options + [os.path.join(work, scenario) for scenario in scenarios]
+            self.check(name, args, status, work=work, written=scenarios)
+
+    setattr(Commands, "test_" + name, test)
+
+
 for case in CASES:
     add_case(*case)
+for update in UPDATES:
+    add_update(*update)
 
 if __name__ == "__main__":
     if "--update" in sys.argv:

@@ -63,15 +63,16 @@ ScenarioResult PlayFile(const std::string& file, const std::string& where, const
   return result;
 }
 
-// Rewrites a played scenario with what the module did; false when it cannot be written.
+// Rewrites a played scenario with what the module did and says what that
+// changed; false when it cannot be written.
 bool Update(const ScenarioResult& result, Console& console) {
   const std::string text = Layout(Recorded(*result.scenario, result));
   std::string old;
-  if (ReadWholeFile(result.file, &old) && old == text) return true;
-  if (!WriteWholeFile(result.file, text)) {
+  if (!(ReadWholeFile(result.file, &old) && old == text) && !WriteWholeFile(result.file, text)) {
     console.Problem(result.file + ": cannot be written");
     return false;
   }
+  console.Problem(RecordingLine(result.file, WhatRecords(*result.scenario, result)));
   return true;
 }
 
