@@ -9,6 +9,9 @@ namespace kvhost {
 
 namespace {
 
+// A step gets expectations when it runs an action or already had some.
+bool Records(const Step& step) { return step.action != nullptr || step.expects; }
+
 Json StoreValue(const Properties& store, const std::u16string& name) {
   const auto found = store.find(name);
   return found == store.end() ? Json(nullptr) : Json(Utf8(found->second));
@@ -74,7 +77,7 @@ Json Recorded(const Scenario& scenario, const ScenarioResult& result) {
   Json document = scenario.document;
   for (std::size_t i = 0; i < result.steps.size(); ++i) {
     const Step& step = scenario.steps[i];
-    if (step.action == nullptr && !step.expects) continue;
+    if (!Records(step)) continue;
     Json& node = document[Json::json_pointer(step.pointer)];
     if (node.is_string()) node = Json{{"action", node}};
     node["expect"] = step.action != nullptr ? ActionExpectations(step, result.steps[i])
@@ -87,7 +90,7 @@ Recording WhatRecords(const Scenario& scenario, const ScenarioResult& result) {
   Recording recording;
   for (std::size_t i = 0; i < result.steps.size(); ++i) {
     const Step& step = scenario.steps[i];
-    if (step.action == nullptr && !step.expects) continue;
+    if (!Records(step)) continue;
     ++recording.steps;
     for (Unmet& unmet : Unmets(step, result.steps[i].after, result.steps[i])) {
       recording.changed.push_back({i + 1, std::move(unmet)});
