@@ -96,7 +96,8 @@ TEST(HtmlReport, DrawsWhatTheRunRecordedAndEscapesEveryText) {
                  Event::Property(Event::Kind::kWrite, u"TAVROWS", u"true")};
   step.after = {
       {u"FEATURE[TavroWS].installState", u"0"}, {u"KVInstallSummary", u"A\n\n<img src=x>\n\n"}, {u"TAVROWS", u"true"}};
-  step.unmet = Unmet{"property TAVROWS", "steps[0].clicks[0].expect.properties.TAVROWS", "<u>expected</u>", "true"};
+  step.unmet = Unmet{"property TAVROWS", "steps[0].clicks[0].expect.properties.TAVROWS",
+                     PropertyValue(u"<u>expected</u>"), PropertyValue(u"true")};
   result.steps.push_back(step);
   result.after = step.after;
 

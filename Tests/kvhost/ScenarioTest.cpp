@@ -55,25 +55,38 @@ TEST(ScenarioErrors, NameTheirPlaceOnce) {
        "  {\"page\": \"Client\", \"setup\": \"InitClientFeatures\",\n"
        "   \"clicks\": [{\"click\": {\"TAVROWS\": \"true\"}}, {\"action\": \"Nope\"}]}\n"
        "]}",
-       R"(:3:48: step 3: steps[0].clicks[1].action: unknown action "Nope" (kvhost list shows the module's actions))"},
+       R"(:3:58: step 3: steps[0].clicks[1].action: unknown action "Nope" (kvhost list shows the module's actions))"},
       {"{\"steps\": [\n"
        "  {\"page\": \"Client\", \"setup\": \"InitClientFeatures\", \"expect\": {\"properties\": {}}},\n"
        "  {\"page\": \"Admin\", \"validate\": [\"ValidateAdminFeatures\", {\"action\": \"ValidateTavroAdminTool\", \"host\": {\"refuse\": [\"IHost\"]}}]}\n"
        "]}",
        R"(:3:116: step 4: steps[1].validate[1].host.refuse[0]: unknown interface "IHost" (HostApi or HostApiBasic))"},
       // A value of the wrong type is said once, at the value's own place.
-      {R"({"steps": [{"action": 3}]})", R"(:1:13: step 1: steps[0].action: must be a string)"},
-      {R"({"computer": {"windows": 3}, "steps": ["InitSummary"]})", R"(:1:15: computer.windows: must be a string)"},
+      {R"({"steps": [{"action": 3}]})", R"(:1:23: step 1: steps[0].action: must be a string)"},
+      {R"({"computer": {"windows": 3}, "steps": ["InitSummary"]})", R"(:1:26: computer.windows: must be a string)"},
       {R"({"computer": {"language": "tlh"}, "steps": ["InitSummary"]})",
-       R"(:1:15: computer.language: unknown language "tlh" (a name such as de, de-AT or zh-TW, or a language id such as 0x0C07; kvhost list languages shows the names))"},
+       R"(:1:27: computer.language: unknown language "tlh" (a name such as de, de-AT or zh-TW, or a language id such as 0x0C07; kvhost list languages shows the names))"},
       {R"({"steps": [{"action": "InitSummary", "expects": {}}]})",
        R"(:1:38: step 1: steps[0]: unknown key "expects" (known: name, computer, set, click, action, host, expect))"},
       {R"({"steps": [{"set": {"FEATURE[X].actionState": 1}}]})",
-       R"(:1:21: step 1: steps[0].set["FEATURE[X].actionState"]: must be a string)"},
+       R"(:1:47: step 1: steps[0].set["FEATURE[X].actionState"]: must be a string)"},
+      // ... past a key with escapes, spaces and line breaks before the colon, and counted in characters.
+      {"{\"steps\": [{\"set\": {\"a\\\"\xC3\xA9\" \n :\n  [1]}}]}",
+       ":3:3: step 1: steps[0].set[\"a\\\"\xC3\xA9\"]: must be a string"},
+      {"{\"name\": \"\xC3\xA9\xC3\xA9\", \"computer\": {\"windows\": \"vista2\"}, \"steps\": [\"InitSummary\"]}",
+       ":1:40: computer.windows: unknown Windows version \"vista2\" (one of 2000, xp, xp-x64, vista, 7, 8, 8.1, 10, 11 or "
+       "major.minor[.build])"},
+      {R"({"steps": [{"action": "InitSummary", "expect": {"messages": [{"style": 4294967296}]}}]})",
+       R"(:1:72: step 1: steps[0].expect.messages[0].style: must be a whole number from -2147483648 to 2147483647)"},
+      {R"({"steps": [{"action": "InitSummary", "expect": {"result": "S_MAYBE"}}]})",
+       R"(:1:59: step 1: steps[0].expect.result: unknown result "S_MAYBE" (S_OK, E_OUTOFMEMORY, E_POINTER, E_INVALIDARG or a number))"},
+      // Where the key is the fault, at the key.
       {R"({"steps": [{"action": "InitSummary", "expect": {"verdict": true}}]})",
        R"(:1:49: step 1: steps[0].expect.verdict: InitSummary gives no verdict)"},
+      {R"({"steps": [{"set": {"A": "1"}, "expect": {"log": []}}]})",
+       R"(:1:43: step 1: steps[0].expect.log: the step runs no action)"},
       {R"({"description": ["not", "a", "string"], "steps": ["InitSummary"]})",
-       R"(:1:2: description: must be a string)"},
+       R"(:1:17: description: must be a string)"},
       {R"({"name": "no steps"})", R"(:1:1: steps: the scenario needs a list of steps)"},
       {R"({"steps": [{"page": "P"}]})",
        R"(:1:12: step 1: steps[0]: the page has no step: give a set-up, clicks, validation or expectations)"},

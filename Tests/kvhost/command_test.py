@@ -406,6 +406,20 @@ CASES = [
     # Windows build's case: the sanitizers of the native one report it themselves.
     ("crash.uncaught", ["throw"], 70, With(program="KVHOST_CRASHCHECK")),
     ("crash.fault", ["fault"], 70, With(program="KVHOST_CRASHCHECK", platforms=("windows",))),
+    # Expectations check only the parts they give.
+    ("partial.messages", ["play", T + "/partial-messages.json"], 0),
+    ("partial.message_unmet", ["play", T + "/partial-message-unmet.json"], 1),
+    ("partial.message_unmet.json", ["play", "--json", T + "/partial-message-unmet.json"], 1),
+    # A bad value is placed at the value, not at its key.
+    ("error.bad_value_place", ["play", T + "/bad-value.json"], 2),
+    # --update on copies of scenarios: what it says, and each rewritten file's
+    # bytes. Wrong expectations are rewritten and named; partial ones that held
+    # are filled in, not counted as changed.
+    ("update.wrong_expectations", ["play", "--update", "--quiet", "{out}/update-wrong.json",
+                                   "{out}/partial-messages.json"], 0,
+     With(prepare=copy_into((T + "/update-wrong.json", "update-wrong.json"),
+                            (T + "/partial-messages.json", "partial-messages.json")),
+          writes=["update-wrong.json", "partial-messages.json"])),
 ] + [
     # Hostile input, as a CI system may feed kvhost by mistake: a bad file is
     # one line with its place and exit status 2, and the good file played
@@ -551,6 +565,7 @@ class Commands(unittest.TestCase):
 def add_case(name, args, status, how=None):
     how = how if isinstance(how, With) else With(env=how)
     setattr(Commands, "test_" + name, lambda self: self.check(name, args, status, how))
+
 
 
 for case in CASES:

@@ -74,15 +74,19 @@ bool Write(const std::string& file, const std::string& text, Console& console) {
   }
 }
 
-// Rewrites a played scenario with what the module did; false when it cannot be written.
+// Rewrites a played scenario with what the module did and says what that
+// changed; false when it cannot be written.
 bool Update(const ScenarioResult& result, Console& console) {
   const std::string text = Layout(Recorded(*result.scenario, result));
+  bool same = false;
   try {
-    if (ReadWholeFile(result.file) == text) return true;  // left as it is, its time stamp too
+    same = ReadWholeFile(result.file) == text;  // then left as it is, its time stamp too
   } catch (const InputError&) {
     // Gone or unreadable since it was played: written anew, or the write says why not.
   }
-  return Write(result.file, text, console);
+  if (!same && !Write(result.file, text, console)) return false;
+  console.Problem(RecordingLine(result.file, WhatRecords(*result.scenario, result)));
+  return true;
 }
 
 }  // namespace

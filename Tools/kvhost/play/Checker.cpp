@@ -7,12 +7,6 @@ namespace kvhost {
 
 namespace {
 
-Json Texts(const std::vector<std::u16string>& texts) {
-  Json json = Json::array();
-  for (const std::u16string& text : texts) json.push_back(Utf8(text));
-  return json;
-}
-
 std::vector<std::u16string> Collect(const std::vector<Event>& events, Event::Kind kind) {
   std::vector<std::u16string> texts;
   for (const Event& event : events) {
@@ -22,52 +16,50 @@ std::vector<std::u16string> Collect(const std::vector<Event>& events, Event::Kin
   return texts;
 }
 
-Json MessageJson(const std::optional<std::u16string>& caption, const std::u16string& text, std::optional<LONG> style) {
-  Json json = Json::object();
-  if (caption) json["caption"] = Utf8(*caption);
-  json["text"] = Utf8(text);
-  if (style) json["style"] = *style;
-  return json;
-}
-
-bool Matches(const ExpectedMessage& expected, const Event& actual) {
-  return expected.text == actual.value.value_or(u"") && (!expected.caption || *expected.caption == actual.name) &&
-         (!expected.style || *expected.style == actual.number);
-}
-
-std::optional<Unmet> CheckMessages(const std::vector<ExpectedMessage>& expected, const std::vector<Event>& events) {
-  std::vector<const Event*> actual;
+std::vector<MessageParts> Messages(const std::vector<Event>& events) {
+  std::vector<MessageParts> messages;
   for (const Event& event : events) {
-    if (event.kind == Event::Kind::kMessage) actual.push_back(&event);
+    if (event.kind == Event::Kind::kMessage) messages.push_back({event.name, event.value.value_or(u""), event.number});
   }
-  bool same = expected.size() == actual.size();
-  for (std::size_t i = 0; same && i < expected.size(); ++i) same = Matches(expected[i], *actual[i]);
-  if (same) return std::nullopt;
-  Unmet unmet{"message boxes", "", Json::array(), Json::array()};
-  for (const ExpectedMessage& message : expected)
-    unmet.expected.push_back(MessageJson(message.caption, message.text, message.style));
-  for (const Event* message : actual)
-    unmet.actual.push_back(MessageJson(message->name, message->value.value_or(u""), message->number));
-  return unmet;
+  return messages;
 }
 
-}  // namespace
+// Only the parts the expectation gives are compared.
+bool Matches(const MessageParts& expected, const MessageParts& actual) {
+  return (!expected.caption || expected.caption == actual.caption) &&
+         (!expected.text || expected.text == actual.text) && (!expected.style || expected.style == actual.style);
+}
 
-std::optional<Unmet> Check(const Step& step, Session& session, StepResult* result) {
+bool Match(const std::vector<MessageParts>& expected, const std::vector<MessageParts>& actual) {
+  if (expected.size() != actual.size()) return false;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    if (!Matches(expected[i], actual[i])) return false;
+  }
+  return true;
+}
+
+// Tells `visit` of each expectation of the step in order, with what failed
+// when it does not hold; stops where `visit` returns false.
+template <typename Visit>
+void Walk(const Step& step, const Properties& store, const StepResult& result, Visit visit) {
   const Expectations& expect = step.expect;
   const std::string at = Member(step.path, "expect");
+  // What failed is made only when it did.
+  const auto held = [&](const std::string& what, bool same, const auto& unmet) {
+    return visit(what, same ? std::nullopt : std::optional<Unmet>(unmet()));
+  };
   if (expect.result) {
-    const std::string actual = ResultName(*result->result);
-    if (actual != *expect.result) return Unmet{"result", Member(at, "result"), *expect.result, actual};
-    result->met.push_back("result");
+    const std::string actual = ResultName(*result.result);
+    const auto unmet = [&] { return Unmet{"result", Member(at, "result"), *expect.result, actual}; };
+    if (!held("result", actual == *expect.result, unmet)) return;
   }
   if (expect.verdict) {
-    Json actual = nullptr;
-    for (const Event& event : result->events) {
+    std::optional<bool> actual;
+    for (const Event& event : result.events) {
       if (event.kind == Event::Kind::kVerdict) actual = event.number != 0;
     }
-    if (actual != Json(*expect.verdict)) return Unmet{"verdict", Member(at, "verdict"), *expect.verdict, actual};
-    result->met.push_back("verdict");
+    const auto unmet = [&] { return Unmet{"verdict", Member(at, "verdict"), expect.verdict, actual}; };
+    if (!held("verdict", actual == expect.verdict, unmet)) return;
   }
   const struct {
     const std::optional<std::vector<std::u16string>>& expected;
@@ -80,27 +72,48 @@ std::optional<Unmet> Check(const Step& step, Session& session, StepResult* resul
   };
   for (const auto& list : lists) {
     if (!list.expected) continue;
-    const std::vector<std::u16string> actual = Collect(result->events, list.kind);
-    if (actual != *list.expected) return Unmet{list.what, Member(at, list.key), Texts(*list.expected), Texts(actual)};
-    result->met.push_back(list.what);
+    const std::vector<std::u16string> actual = Collect(result.events, list.kind);
+    const auto unmet = [&] { return Unmet{list.what, Member(at, list.key), *list.expected, actual}; };
+    if (!held(list.what, actual == *list.expected, unmet)) return;
   }
   if (expect.messages) {
-    if (auto unmet = CheckMessages(*expect.messages, result->events)) {
-      unmet->place = Member(at, "messages");
-      return unmet;
-    }
-    result->met.push_back("message boxes");
+    const std::vector<MessageParts> actual = Messages(result.events);
+    const auto unmet = [&] { return Unmet{"message boxes", Member(at, "messages"), *expect.messages, actual}; };
+    if (!held("message boxes", Match(*expect.messages, actual), unmet)) return;
   }
-  for (const auto& [name, expected] : expect.properties) {
-    const auto found = session.properties().find(name);
-    const PropertyValue actual = found == session.properties().end() ? PropertyValue() : PropertyValue(found->second);
-    if (actual != expected) {
-      return Unmet{"property " + Utf8(name), Member(Member(at, "properties"), Utf8(name)), ValueJson(expected),
-                   ValueJson(actual)};
-    }
-    result->met.push_back("property " + Utf8(name));
+  for (const auto& property : expect.properties) {
+    const auto found = store.find(property.first);
+    const PropertyValue actual = found == store.end() ? PropertyValue() : PropertyValue(found->second);
+    const std::string name = Utf8(property.first);
+    const auto unmet = [&] {
+      return Unmet{"property " + name, Member(Member(at, "properties"), name), property.second, actual};
+    };
+    if (!held("property " + name, actual == property.second, unmet)) return;
   }
-  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Unmet> Check(const Step& step, const Properties& store, StepResult* result) {
+  std::optional<Unmet> first;
+  Walk(step, store, *result, [&](const std::string& what, std::optional<Unmet> unmet) {
+    if (unmet) {
+      first = std::move(unmet);
+      return false;
+    }
+    result->met.push_back(what);
+    return true;
+  });
+  return first;
+}
+
+std::vector<Unmet> Unmets(const Step& step, const Properties& store, const StepResult& result) {
+  std::vector<Unmet> unmets;
+  Walk(step, store, result, [&](const std::string&, std::optional<Unmet> unmet) {
+    if (unmet) unmets.push_back(std::move(*unmet));
+    return true;
+  });
+  return unmets;
 }
 
 }  // namespace kvhost

@@ -70,7 +70,7 @@ ScenarioResult Play(Session& session, const Scenario& scenario, bool check, cons
       played.changes = Changes(run.written, session.properties());
     }
     played.after = ShownAfter(step, played, session.properties());
-    if (check) played.unmet = Check(step, session, &played);
+    if (check) played.unmet = Check(step, session.properties(), &played);
     played.seconds = SecondsSince(stepStart);
     result.steps.push_back(std::move(played));
     if (observer) observer(result, i);

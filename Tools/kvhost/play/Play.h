@@ -6,10 +6,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "Changes.h"
-#include "JsonText.h"
 #include "Scenario.h"
 #include "Session.h"
 
@@ -18,11 +18,17 @@ namespace kvhost {
 // What the trace and the reports say the module saw instead of a simulated computer.
 constexpr const char* kRealComputerText = "the real one kvhost runs on";
 
+// What an expectation compares, expected or actual: a result's name, a
+// verdict (none: the action gave none), texts (log lines, dialogs), message
+// boxes, or a property's value (none: not set).
+using Compared = std::variant<std::string, std::optional<bool>, std::vector<std::u16string>, std::vector<MessageParts>,
+                              PropertyValue>;
+
 struct Unmet {
   std::string what;   // "property FEATURE[TavroWS].actionState", "log lines"...
   std::string place;  // the expectation in the file: "steps[1].expect.properties[...]"
-  Json expected;
-  Json actual;
+  Compared expected;
+  Compared actual;
 };
 
 struct StepResult {

@@ -11,10 +11,16 @@ namespace kvhost {
 
 namespace {
 
+// What a problem's line and column point at: the value found wrong, or the
+// key of a member when the key itself is the fault (unknown, given twice, or
+// not allowed there).
+enum class Point { kValue, kKey };
+
 // A problem at a place of the file; LoadScenario adds the file, line and column.
 struct Problem {
   std::string path;  // the place the message names
   std::string at;    // the place whose line and column are given
+  Point point;
   std::size_t step;  // the step being read, counted from 1; 0 outside the steps
   std::string message;
 };
@@ -50,18 +56,22 @@ class Reader {
   }
 
  private:
-  [[noreturn]] void Fail(const std::string& path, const std::string& message, const std::string& at) const {
-    throw Problem{path, at, step_, message};
+  [[noreturn]] void Fail(const std::string& path, const std::string& message, const std::string& at,
+                         Point point = Point::kValue) const {
+    throw Problem{path, at, point, step_, message};
   }
   [[noreturn]] void Fail(const std::string& path, const std::string& message) const { Fail(path, message, path); }
+  [[noreturn]] void FailAtKey(const std::string& path, const std::string& message) const {
+    Fail(path, message, path, Point::kKey);
+  }
 
   // A name from the tables, with the table's own message at this place.
   template <typename Lookup>
-  decltype(auto) Named(const std::string& path, Lookup lookup) const {
+  decltype(auto) Named(const std::string& path, Lookup lookup, Point point = Point::kValue) const {
     try {
       return lookup();
     } catch (const InputError& error) {
-      Fail(path, error.what());
+      Fail(path, error.what(), path, point);
     }
   }
 
@@ -74,7 +84,9 @@ class Reader {
         known = known || item.key() == key;
         list += (list.empty() ? "" : ", ") + std::string(key);
       }
-      if (!known) Fail(where, "unknown key \"" + item.key() + "\" (known: " + list + ")", Member(where, item.key()));
+      if (!known) {
+        Fail(where, "unknown key \"" + item.key() + "\" (known: " + list + ")", Member(where, item.key()), Point::kKey);
+      }
     }
   }
 
@@ -126,10 +138,11 @@ class Reader {
         const std::string& stateName = String(item.value(), place);
         const std::optional<ProductState> state = ParseProductState(stateName);
         if (!state) Fail(place, "unknown state \"" + stateName + "\" (installed, absent or access-denied)");
-        const std::size_t product = Named(place, [&] { return ProductNamed(item.key()); });
+        const std::size_t product = Named(
+            place, [&] { return ProductNamed(item.key()); }, Point::kKey);
         if (!namedAs[product].empty()) {
-          Fail(place, "names the product " + std::string(Products().begin()[product].id) +
-                          " a second time (first as \"" + namedAs[product] + "\")");
+          FailAtKey(place, "names the product " + std::string(Products().begin()[product].id) +
+                               " a second time (first as \"" + namedAs[product] + "\")");
         }
         namedAs[product] = item.key();
         change.products[product] = *state;
@@ -171,11 +184,12 @@ class Reader {
     return host;
   }
 
-  ExpectedMessage ParseMessage(const Json& value, const std::string& where) const {
+  // A text alone, or the parts to compare: any of caption, text and style.
+  MessageParts ParseMessage(const Json& value, const std::string& where) const {
     if (value.is_string()) return {std::nullopt, Wide(value, where), std::nullopt};
     ExpectObject(value, where, {"caption", "text", "style"});
-    if (!value.contains("text")) Fail(where, "needs the message's \"text\"");
-    ExpectedMessage message{std::nullopt, Wide(value["text"], Member(where, "text")), std::nullopt};
+    MessageParts message;
+    if (value.contains("text")) message.text = Wide(value["text"], Member(where, "text"));
     if (value.contains("caption")) message.caption = Wide(value["caption"], Member(where, "caption"));
     if (value.contains("style")) {
       // Compared as the host receives it, a LONG: a larger number would be cut to 32 bits and match another style.
@@ -194,7 +208,7 @@ class Reader {
     ExpectObject(value, where, {"result", "verdict", "log", "messages", "dialogs", "properties"});
     Expectations expect;
     for (const char* key : {"result", "verdict", "log", "messages", "dialogs"}) {
-      if (value.contains(key) && action == nullptr) Fail(Member(where, key), "the step runs no action");
+      if (value.contains(key) && action == nullptr) FailAtKey(Member(where, key), "the step runs no action");
     }
     if (value.contains("result")) {
       const std::string at = Member(where, "result");
@@ -206,7 +220,9 @@ class Reader {
     }
     if (value.contains("verdict")) {
       const std::string at = Member(where, "verdict");
-      if (action->shape != sim::ActionShape::kHostAndVerdict) Fail(at, std::string(action->name) + " gives no verdict");
+      if (action->shape != sim::ActionShape::kHostAndVerdict) {
+        FailAtKey(at, std::string(action->name) + " gives no verdict");
+      }
       if (!value["verdict"].is_boolean()) Fail(at, "must be true or false");
       expect.verdict = value["verdict"].get<bool>();
     }
@@ -280,7 +296,7 @@ class Reader {
       label = "check";
     }
     if (value.contains("host")) {
-      if (step.action == nullptr) Fail(Member(where, "host"), "the step runs no action");
+      if (step.action == nullptr) FailAtKey(Member(where, "host"), "the step runs no action");
       step.host = ParseHost(value["host"], Member(where, "host"));
     }
     if (value.contains("expect")) {
@@ -313,7 +329,7 @@ class Reader {
     }
     step_ = scenario_.steps.size() + 1;
     if (value.contains("name") && !value.contains("expect")) {
-      Fail(Member(where, "name"), "names the page's check after its validation, but the page has no \"expect\"");
+      FailAtKey(Member(where, "name"), "names the page's check after its validation, but the page has no \"expect\"");
     }
     if (value.contains("expect")) {
       Step check;
@@ -340,6 +356,37 @@ class Reader {
   std::optional<std::string> page_;  // its page's name, when it is a page
 };
 
+// The byte at which a line and column of the text stand, counted as
+// PositionOf counts them: columns in characters.
+std::size_t ByteOf(const std::string& text, const TextPosition& position) {
+  std::size_t at = 0;
+  for (std::size_t line = 1; line < position.line && at < text.size(); ++at) {
+    if (text[at] == '\n') ++line;
+  }
+  for (std::size_t column = 1; column < position.column && at < text.size(); ++column) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return at;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Where the value of a place begins: JsonPlaces gives a member at its key, so
+// past the key and its colon. An element and the root begin at their value.
+// The text was accepted by the parser: a string followed by a colon is a key.
+TextPosition ValuePosition(const std::string& text, const TextPosition& place) {
+  std::size_t at = ByteOf(text, place);
+  if (at >= text.size() || text[at] != '"') return place;
+  for (++at; at < text.size() && text[at] != '"'; ++at) {
+    if (text[at] == '\\') ++at;
+  }
+  for (++at; at < text.size() && IsSpace(text[at]);) ++at;
+  if (at >= text.size() || text[at] != ':') return place;
+  for (++at; at < text.size() && IsSpace(text[at]);) ++at;
+  return PositionOf(text, at);
+}
+
 }  // namespace
 
 Scenario LoadScenario(const std::string& path) { return ParseScenario(path, ReadWholeFile(path)); }
@@ -358,7 +405,9 @@ Scenario ParseScenario(const std::string& path, const std::string& text) {
   try {
     Reader(&scenario).Read();
   } catch (const Problem& problem) {
-    std::string where = PlaceText(scenario, problem.at) + ": ";
+    const TextPosition found = scenario.places.Find(problem.at);
+    const TextPosition position = problem.point == Point::kKey ? found : ValuePosition(text, found);
+    std::string where = path + ":" + PositionText(position) + ": ";
     if (problem.step != 0) where += "step " + std::to_string(problem.step) + ": ";
     if (!problem.path.empty()) where += problem.path + ": ";
     throw InputError(where + problem.message);

@@ -23,9 +23,11 @@ namespace kvhost {
 using PropertyValue = std::optional<std::u16string>;  // none: not set
 using PropertyList = std::vector<std::pair<std::u16string, PropertyValue>>;
 
-struct ExpectedMessage {
+// A message box: as an expectation gives it, where a part left out is not
+// compared, or as the module showed it, with every part.
+struct MessageParts {
   std::optional<std::u16string> caption;
-  std::u16string text;
+  std::optional<std::u16string> text;
   std::optional<LONG> style;
 };
 
@@ -35,7 +37,7 @@ struct Expectations {
   std::optional<std::string> result;  // a result name: S_OK, E_INVALIDARG, 0x80004005...
   std::optional<bool> verdict;
   std::optional<std::vector<std::u16string>> log;
-  std::optional<std::vector<ExpectedMessage>> messages;
+  std::optional<std::vector<MessageParts>> messages;
   std::optional<std::vector<std::u16string>> dialogs;
   PropertyList properties;  // the store after the step
 };

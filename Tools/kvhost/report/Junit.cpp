@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "Markup.h"
+#include "RunJson.h"
 #include "RunTrace.h"
 #include "Text.h"
 
@@ -52,11 +53,10 @@ std::string PlayedSuite(const ScenarioResult& result) {
       continue;
     }
     if (const auto& unmet = result.steps[i].unmet) {
-      suite += "      <failure" + Attribute("type", "unmet expectation") +
-               Attribute("message",
-                         unmet->what + ": expected " + Shown(unmet->expected) + ", actual " + Shown(unmet->actual)) +
-               ">" + XmlEscape("expected " + Shown(unmet->expected) + "\nactual   " + Shown(unmet->actual)) +
-               "</failure>\n";
+      const std::string expected = Shown(ComparedJson(unmet->expected));
+      const std::string actual = Shown(ComparedJson(unmet->actual));
+      suite += "      <failure" + Attribute("type", "unmet expectation") + Attribute("message", UnmetLine(result)) +
+               ">" + XmlEscape("expected " + expected + "\nactual   " + actual) + "</failure>\n";
     }
     suite += "      <system-out>" + XmlEscape(FormatStep(result, i, Paint{})) + "</system-out>\n    </testcase>\n";
   }

@@ -9,6 +9,7 @@
 #include "HtmlReport.h"
 #include "Junit.h"
 #include "Markup.h"
+#include "RunJson.h"
 #include "RunTrace.h"
 #include "Text.h"
 #include "Trace.h"
@@ -156,10 +157,10 @@ std::string UnmetBox(const ScenarioResult& result, const Unmet& unmet) {
          Escape(unmet.place) +
          "</p><div class=\"versus\"><div class=\"expected\"><span class=\"label\">Expected"
          "</span><pre>" +
-         Escape(EscapeC1(unmet.expected.dump(2))) +
+         Escape(EscapeC1(ComparedJson(unmet.expected).dump(2))) +
          "</pre></div><div class=\"actual\"><span "
          "class=\"label\">Actual</span><pre>" +
-         Escape(EscapeC1(unmet.actual.dump(2))) + "</pre></div></div></div>";
+         Escape(EscapeC1(ComparedJson(unmet.actual).dump(2))) + "</pre></div></div></div>";
 }
 
 // What the badge of a played step says.

@@ -1,6 +1,7 @@
 #include "RunTrace.h"
 
 #include "Catalog.h"
+#include "RunJson.h"
 #include "Text.h"
 
 namespace kvhost {
@@ -52,9 +53,11 @@ std::string FormatStep(const ScenarioResult& result, std::size_t step, const Pai
     text += kIndent + "met      " + met + "\n";
   }
   if (played.unmet) {
-    text += kIndent + paint(Tone::kFailed, "UNMET") + "    " + Plain(played.unmet->what) + "\n";
-    text += kIndent + "         expected " + Shown(played.unmet->expected) + "\n";
-    text += kIndent + "         actual   " + Shown(played.unmet->actual) + "\n";
+    const Unmet& unmet = *played.unmet;
+    text += kIndent + paint(Tone::kFailed, "UNMET") + "    " + Plain(unmet.what) + ", at " +
+            Plain(PlaceText(*result.scenario, unmet.place)) + "\n";
+    text += kIndent + "         expected " + Shown(ComparedJson(unmet.expected)) + "\n";
+    text += kIndent + "         actual   " + Shown(ComparedJson(unmet.actual)) + "\n";
   }
   return text;
 }
@@ -74,7 +77,8 @@ std::string UnmetLine(const ScenarioResult& result) {
   const Unmet& unmet = *result.steps.back().unmet;
   // What an expectation names (a property, a key) may hold any character: one line, shown plainly.
   return Plain(PlaceText(*result.scenario, unmet.place) + ": step " + StepTitle(result, result.steps.size() - 1) +
-               ": " + unmet.what + ": expected " + Shown(unmet.expected) + ", actual " + Shown(unmet.actual));
+               ": " + unmet.what + ": expected " + Shown(ComparedJson(unmet.expected)) + ", actual " +
+               Shown(ComparedJson(unmet.actual)));
 }
 
 std::string CountLine(const Counts& counts) {
