@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "Files.h"
@@ -15,12 +16,16 @@ namespace kvhost {
 
 namespace {
 
-// A scenario file of its own for each case, removed afterwards.
+// A scenario file of its own for each case, removed afterwards. Each test
+// runs in a process of its own, beside others that count from 1 too, so the
+// name takes a random part as well.
 class ScenarioFile {
  public:
   explicit ScenarioFile(const std::string& text) {
+    static const std::string run = std::to_string(std::random_device{}());
     static int count = 0;
-    path_ = (std::filesystem::temp_directory_path() / ("kvhost-scenario-test-" + std::to_string(++count) + ".json"))
+    path_ = (std::filesystem::temp_directory_path() /
+             ("kvhost-scenario-test-" + run + "-" + std::to_string(++count) + ".json"))
                 .u8string();
     WriteWholeFile(path_, text);
   }
@@ -74,7 +79,7 @@ TEST(ScenarioErrors, NameTheirPlaceOnce) {
       {"{\"steps\": [{\"set\": {\"a\\\"\xC3\xA9\" \n :\n  [1]}}]}",
        ":3:3: step 1: steps[0].set[\"a\\\"\xC3\xA9\"]: must be a string"},
       {"{\"name\": \"\xC3\xA9\xC3\xA9\", \"computer\": {\"windows\": \"vista2\"}, \"steps\": [\"InitSummary\"]}",
-       ":1:40: computer.windows: unknown Windows version \"vista2\" (one of 2000, xp, xp-x64, vista, 7, 8, 8.1, 10, 11 or "
+       ":1:40: computer.windows: unknown Windows version \"vista2\" (one of 2000, xp, xp-x64, 2003, vista, 7, 8, 8.1, 10, 11 or "
        "major.minor[.build])"},
       {R"({"steps": [{"action": "InitSummary", "expect": {"messages": [{"style": 4294967296}]}}]})",
        R"(:1:72: step 1: steps[0].expect.messages[0].style: must be a whole number from -2147483648 to 2147483647)"},
