@@ -16,9 +16,10 @@ namespace {
 using namespace html;
 
 // The decision tables. An input that holds one cell over all the rows of a
-// table is said once, above it; the table shows the others. A table of a few
-// such inputs, on a screen wide enough, has a column for each under one
-// heading; else each row is a card, its inputs labelled with their names.
+// table is said once, above it; the table shows the others: a column each,
+// under one heading, when they are this many or fewer and the screen is wide
+// enough, else a card per row, its inputs labelled with their names. A table
+// whose rows vary in more inputs than this is drawn in parts (Lay).
 constexpr std::size_t kMostColumns = 6;
 
 // The language of a row's texts: that of its languages, when they all read the same texts.
