@@ -8,9 +8,11 @@ a dialog element, in the computer's language, with its icon; each dialog that
 opened; each summary as displayed; the boxes ticked after every step; each
 unmet expectation marked. One more report holds several files, a malformed
 one among them; another is the decision tables of the two edition clicks in
-all ten languages (`kvhost explore --html`), checked row by row against
-explore's JSON. No report may log a console error, run a script, or
-overflow a phone-width screen. Screenshots go to the output directory.
+all ten languages (`kvhost explore --html`), and another all 23 actions,
+each checked row by row against explore's JSON. No report may log a console
+error, run a script, or overflow a phone-width screen; at 375 and at 1280
+pixels nothing on a page overlaps anything beside it, and no identifier
+breaks inside a word. Screenshots go to the output directory.
 
     report_test.py --kvhost PROGRAM --out DIR [--chromium PATH] [--driver PATH]
                    [--readme-images DIR]
@@ -33,6 +35,8 @@ from browser import Checks, chromium_options
 HERE = os.path.dirname(os.path.abspath(__file__))
 PHONE = 375
 DESKTOP = 1000
+# The widths at which nothing may overlap and no identifier may break inside a word.
+LAYOUT_WIDTHS = [PHONE, 1280]
 
 # Reports beyond the shipped scenarios: file, exit status of the play.
 EXTRA = [
@@ -52,6 +56,7 @@ SEEN = [
     ("kiosk-beside-workstation", "message", ("fr", "Tavro Halvane Workstation est déjà installé.")),
     ("kiosk-refused-japanese", "message", ("ja", "Tavro Halvane Workstationが既にインストールされています。")),
     ("kiosk-refused-japanese", "ticked_at_end", ["TavroWS"]),
+    ("kiosk-refused-japanese", "box_history", ("TavroKiosk", [False, True, False])),
     ("kiosk-refused-ten-languages", "message", ("ko", "Tavro Halvane Workstation이 이미 설치되어 있습니다.")),
     ("kiosk-refused-ten-languages", "message", ("zh-TW", "Tavro Halvane Workstation已經安裝。")),
     ("maintenance", "summary", "Tavro Halvane Kiosk (Entfernen)\n\nValidity VFS451, VFS471 Driver (Installieren)"),
@@ -147,19 +152,26 @@ def texts_language(computer):
 
 
 def stores(scenario_file, played):
-    """The property store after each played step, rebuilt from the run's events."""
+    """The property store after each played step, rebuilt from the run's events; and each
+    step's box histories: every value each property held, from before the step, in turn."""
     with open(scenario_file, encoding="utf-8") as f:
         store = {k: v for k, v in json.load(f).get("properties", {}).items() if v is not None}
     after = []
+    histories = []
     for step in played["steps"]:
+        history = {}
         for event in step.get("events", []):
             if event["type"] in ("user", "write"):
+                values = history.setdefault(event["name"], [store.get(event["name"])])
+                if event["value"] != values[-1]:
+                    values.append(event["value"])
                 if event["value"] is None:
                     store.pop(event["name"], None)
                 else:
                     store[event["name"]] = event["value"]
         after.append(dict(store))
-    return after
+        histories.append(history)
+    return after, histories
 
 
 # The message boxes and dialogs under an element, as the user sees them; the
@@ -191,6 +203,8 @@ return {
     summaries: Array.from(step.querySelectorAll('figure.summary .text')).map(f => f.innerText),
     ticked: Array.from(step.querySelectorAll('table.features tbody tr')).map(
         row => [row.dataset.feature, row.querySelector('input.after').checked]),
+    boxes: Object.fromEntries(Array.from(step.querySelectorAll('table.features tbody tr')).map(
+        row => [row.dataset.feature, Array.from(row.querySelectorAll('td:first-child input')).map(i => i.checked)])),
     unmet: Array.from(step.querySelectorAll('.unmet-box[role=alert]')).map(
         box => [text(box, '.expected'), text(box, '.actual')]),
   })),
@@ -201,7 +215,7 @@ return {
 def check_recorded(page, checks, stem, scenario_file, played):
     """Everything the run recorded that a user should see, step by step."""
     computer = played["computer"]
-    after = stores(scenario_file, played)
+    after, histories = stores(scenario_file, played)
     sections = {step["id"]: step for step in page["steps"]}
     for step in played["steps"]:
         where = f"{stem} step {step['index']}"
@@ -237,6 +251,12 @@ def check_recorded(page, checks, stem, scenario_file, played):
         for feature, ticked in section["ticked"]:
             checks.that(ticked == (after[step["index"] - 1].get(feature.upper()) == "true"), where,
                         f"the box of {feature} is {'ticked' if ticked else 'clear'}, the store says otherwise")
+            # A refused tick shows the user's tick and then the module's clear.
+            values = histories[step["index"] - 1].get(feature.upper(), [after[step["index"] - 1].get(feature.upper())])
+            expected = [value == "true" for value in values]
+            shown = section["boxes"][feature]
+            checks.that(shown == expected, where,
+                        f"the box of {feature} through the step reads {expected}, found {shown}")
         checks.that(len(section["unmet"]) == (1 if step["unmet"] else 0), where,
                     "an unmet expectation is marked, and only that")
         checks.that(("unmet" in section["classes"]) == bool(step["unmet"]), where, "the failed step is marked")
@@ -265,6 +285,10 @@ def check_seen(page, checks, stem, check, argument):
         checks.that(any(expected in e and actual in a for e, a in pairs), where,
                     f"expected {expected!r} beside actual {actual!r}, found {pairs}")
         checks.that(page["failed"] > 0, where, "the scenario is marked failed")
+    elif check == "box_history":
+        feature, history = argument
+        shown = [s["boxes"][feature] for s in steps if feature in s["boxes"] and len(s["boxes"][feature]) > 1]
+        checks.that(history in shown, where, f"the box of {feature} reads {history} in a step, found {shown}")
     elif check == "text":
         checks.that(argument in page["body"], where, f"{argument!r} shown as text")
     else:
@@ -282,10 +306,10 @@ EXPLORED_SEEN = [
 ]
 
 
-def explore(kvhost, out):
-    """Starts the exploration, the longest of the runs, to go on beside the others; its page and JSON."""
-    html = os.path.join(out, "explore.html")
-    run = subprocess.Popen([kvhost, "explore", "--all-languages", "--format", "json", "--html", html] + EXPLORED,
+def explore(kvhost, out, stem, arguments):
+    """Starts an exploration, the longest of the runs, to go on beside the others; its page and JSON."""
+    html = os.path.join(out, stem + ".html")
+    run = subprocess.Popen([kvhost, "explore", "--format", "json", "--html", html] + arguments,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 
     def finished():
@@ -298,34 +322,59 @@ def explore(kvhost, out):
 
 # Each action's table as a reader sees it: its rows, each row's cells by
 # label, and what the module does, message boxes and dialogs drawn.
+# An input that holds one cell over a table, or over a part of it, is said
+# above it: a row's cells are those of the table, then its part's, then its own.
 EXPLORE_SNAPSHOT = DRAWN + """
+const cell = el => (el.querySelector('.cell') || el).innerText.trim();
+const said = ps => Object.fromEntries(ps.flatMap(p => Array.from(p.querySelectorAll('.fixed'))).map(
+    f => [f.dataset.label, cell(f)]));
+const tables = Array.from(document.querySelectorAll('table.decisions'));
 return Array.from(document.querySelectorAll('article.action')).map(article => ({
   action: text(article, 'h2'),
   rows: Array.from(article.querySelectorAll('table.decisions tbody.row')).map(row => ({
+    number: Number(row.id.split('-r')[1]),
     visible: seen(row),
-    cells: Object.fromEntries(Array.from(row.querySelectorAll('tr.inputs td')).map(
-        td => [td.dataset.label, td.innerText.trim()])),
+    cells: Object.assign(
+        said(Array.from(article.querySelectorAll(':scope > p.every'))),
+        said(Array.from((row.closest('section.rows') || row).querySelectorAll(':scope > p.every'))),
+        Object.fromEntries(Array.from(row.querySelectorAll('tr.inputs td')).map(td => [td.dataset.label, cell(td)]))),
+    table: tables.indexOf(row.closest('table')),
+    shown: Array.from(row.querySelectorAll('tr.inputs td')).map(td => td.dataset.label),
     does: row.querySelectorAll('ol.does > li').length,
     messages: messages(row),
     dialogs: dialogs(row),
-  })),
+  })).sort((a, b) => a.number - b.number),
 }));
 """
 
 
-def check_explored(page, checks, actions):
-    """Every row of every table, against explore's JSON, and the warning in each language."""
+def check_explored(page, checks, actions, seen):
+    """Every row of every table, against explore's JSON; with `seen`, the warnings of each language."""
     checks.that([a["action"] for a in page] == [a["action"] for a in actions], "explore",
                 f"a table for each of {[a['action'] for a in actions]}")
     for action, shown in zip(actions, page):
         name = action["action"]
         languages = next(i["classes"] for i in action["inputs"] if i["kind"] == "language")
-        checks.that(len(shown["rows"]) == len(action["table"]), name,
-                    f"{len(action['table'])} rows, found {len(shown['rows'])}")
+        # A language the only one explored reads any, and is the row's language still.
+        only = languages[0] if len(languages) == 1 else None
+        checks.that([row["number"] for row in shown["rows"]] == list(range(1, len(action["table"]) + 1)), name,
+                    f"rows 1 to {len(action['table'])}, found {[row['number'] for row in shown['rows']]}")
+        # A table shows the inputs that vary over its rows, and only those.
+        for table in sorted({row["table"] for row in shown["rows"]}):
+            rows = [(action["table"][row["number"] - 1], row) for row in shown["rows"]
+                    if row["table"] == table and 0 < row["number"] <= len(action["table"])]
+            varying = [i["name"] for i in action["inputs"]
+                       if len({json.dumps(row["inputs"][i["name"]]) for row, _ in rows}) > 1]
+            for row, drawn in rows:
+                columns = [label for label in drawn["shown"] if label not in ("Row", "Cases")]
+                checks.that(columns == varying, f"{name} row {drawn['number']}",
+                            f"the inputs that vary over its table {varying}, found {columns}")
         warned = set()
         for number, (row, drawn) in enumerate(zip(action["table"], shown["rows"]), start=1):
             where = f"{name} row {number}"
             checks.that(drawn["visible"], where, "the row is visible")
+            checks.that(set(drawn["cells"]) == {i["name"] for i in action["inputs"]} | {"Row", "Cases"}, where,
+                        f"every input said once for the row, found {sorted(drawn['cells'])}")
             checks.that(drawn["cells"].get("Cases") == str(row["cases"]), where,
                         f"{row['cases']} cases, found {drawn['cells'].get('Cases')}")
             for input_name, classes in row["inputs"].items():
@@ -333,8 +382,8 @@ def check_explored(page, checks, actions):
                 checks.that((cell == "any") == (classes == "any"), where,
                             f"{input_name} reads any exactly where every class gives the outcome, found {cell!r}")
             chosen = row["inputs"]["language"]
-            language = chosen[0] if chosen != "any" and len(chosen) == 1 else None
-            if language is not None:
+            language = chosen[0] if chosen != "any" and len(chosen) == 1 else only
+            if language is not None and language != only:
                 checks.that(drawn["cells"].get("language") == language, where, f"language {language}")
             events = row["outcome"]["events"]
             checks.that(drawn["does"] == len(events) + 1, where, "a line for each event and the result")
@@ -353,11 +402,147 @@ def check_explored(page, checks, actions):
                 warned.add(box["lang"])
             dialogs = [e["name"] for e in events if e["type"] == "dialog"]
             checks.that(drawn["dialogs"] == dialogs, where, f"dialogs {dialogs}, found {drawn['dialogs']}")
-        checks.that(warned == set(languages), name, f"a warning in each of {languages}, found {sorted(warned)}")
-    for name, language, text in EXPLORED_SEEN:
+        if seen:
+            checks.that(warned == set(languages), name, f"a warning in each of {languages}, found {sorted(warned)}")
+    for name, language, text in seen:
         boxes = [box for shown in page if shown["action"] == name for row in shown["rows"]
                  for box in row["messages"] if box["lang"] == language and text in box["text"]]
         checks.that(bool(boxes), f"{name} ({language})", f"a message box in {language} saying {text!r}")
+
+
+# What may not overlap: within each part of a page (a step, a row, a heading),
+# every element drawn, as far as it paints (its box shadow too; a list's
+# number in the list's margin), against every other that is not its ancestor
+# or descendant; and nothing paints outside its part or outside the cell,
+# window or item it stands in. Inline elements by their line boxes.
+OVERLAPS = """
+const [scopes, drawnSelector] = arguments;
+const slack = 1;
+const shadow = style => {
+  const grow = {left: 0, right: 0, top: 0, bottom: 0};
+  if (!style.boxShadow || style.boxShadow === 'none') return grow;
+  for (const one of style.boxShadow.split(/,(?![^(]*\\))/)) {
+    if (one.includes('inset')) continue;
+    const [x = 0, y = 0, blur = 0, spread = 0] = one.replace(/rgba?\\([^)]*\\)/, '').match(/-?[\\d.]+px/g).map(parseFloat);
+    grow.left = Math.max(grow.left, blur + spread - x);
+    grow.right = Math.max(grow.right, blur + spread + x);
+    grow.top = Math.max(grow.top, blur + spread - y);
+    grow.bottom = Math.max(grow.bottom, blur + spread + y);
+  }
+  return grow;
+};
+const painted = el => {
+  const style = getComputedStyle(el);
+  if (style.visibility === 'hidden' || !el.checkVisibility()) return [];
+  const boxes = style.display === 'inline' ? Array.from(el.getClientRects()) : [el.getBoundingClientRect()];
+  const grow = shadow(style);
+  return boxes.filter(r => r.width > 0 && r.height > 0).map(r => ({
+      left: r.left - grow.left, right: r.right + grow.right, top: r.top - grow.top, bottom: r.bottom + grow.bottom}));
+};
+const marker = li => {
+  const style = getComputedStyle(li);
+  if (style.display !== 'list-item' || style.listStyleType === 'none' || style.listStylePosition !== 'outside') return [];
+  const box = li.getBoundingClientRect();
+  const gutter = parseFloat(getComputedStyle(li.parentElement).paddingLeft);
+  const line = parseFloat(style.lineHeight) || parseFloat(style.fontSize) * 1.45;
+  return [{left: box.left - gutter, right: box.left, top: box.top, bottom: box.top + line}];
+};
+const meets = (a, b) => Math.min(a.right, b.right) - Math.max(a.left, b.left) > slack &&
+                        Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top) > slack;
+const within = (a, b) => a.left >= b.left - slack && a.right <= b.right + slack &&
+                         a.top >= b.top - slack && a.bottom <= b.bottom + slack;
+const what = el => el.tagName.toLowerCase() + (el.className && el.className.baseVal === undefined ? '.' +
+    el.className.split(' ').join('.') : '') + ' "' + (el.textContent || '').trim().slice(0, 40) + '"';
+const problems = [];
+for (const scope of document.querySelectorAll(scopes)) {
+  const [frame] = painted(scope);
+  if (!frame) continue;
+  const drawn = [];
+  for (const el of scope.querySelectorAll(drawnSelector)) {
+    const boxes = painted(el);
+    if (boxes.length) drawn.push({el, boxes, of: el});
+    const number = marker(el);
+    if (number.length) drawn.push({el: null, boxes: number, of: el, name: 'the number of ' + what(el)});
+  }
+  const name = d => d.name || what(d.el);
+  for (const d of drawn) {
+    if (d.boxes.some(box => !within(box, frame))) problems.push(name(d) + ' paints outside ' + what(scope));
+    const holder = d.of.parentElement && d.of.parentElement.closest('td, th, dialog, li, figure');
+    const [room] = d.el && holder && scope.contains(holder) ? painted(holder) : [];
+    if (room && d.boxes.some(box => !within(box, room))) problems.push(name(d) + ' paints outside ' + what(holder));
+  }
+  for (let i = 0; i < drawn.length; ++i) {
+    for (let j = i + 1; j < drawn.length; ++j) {
+      const a = drawn[i], b = drawn[j];
+      const related = (x, y) => x.el ? x.el.contains(y.of) || y.of.contains(x.el) : y.el && y.el.contains(x.of);
+      if (related(a, b) || related(b, a)) continue;
+      if (a.boxes.some(p => b.boxes.some(q => meets(p, q)))) problems.push(name(a) + ' overlaps ' + name(b));
+    }
+  }
+  if (problems.length > 20) break;
+}
+return problems;
+"""
+
+# The parts of each page within which nothing may overlap, and what is drawn in them.
+LAYOUT_PARTS = {
+    "play": "header, article.scenario > :not(section), section.page > h3, section.step",
+    "explore": "header, article.action > :not(section), section.rows > p, table.decisions > thead, tbody.row",
+}
+DRAWN_ELEMENTS = ("td, th, li, p, h2, h3, h4, h5, pre, figure, summary, dialog.window, .answer, .n, .kind, "
+                  ".value, .name, .cell, .label, .badge, .arrow, .caption, .close, .button, .request, code, "
+                  "small, strong, em, a, input, svg")
+
+# Each word of an identifier on one line: in every text, a run of letters and
+# digits joined by . [ ] _ (the <wbr> at its joints split it among nodes) is an
+# identifier; a word of one that spans two lines is broken.
+BROKEN_WORDS = """
+const identifier = /[A-Za-z0-9]+(?:[._\\[\\]]+[A-Za-z0-9]+)+/g;
+const range = document.createRange();
+const lines = (node, start, end) => {
+  range.setStart(node, start);
+  range.setEnd(node, end);
+  return new Set(Array.from(range.getClientRects()).filter(r => r.width > 0).map(r => Math.round(r.bottom))).size;
+};
+// The texts of an element's children, as one text, with where each began.
+const runs = [];
+const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+for (let last = null; walker.nextNode();) {
+  const node = walker.currentNode;
+  const joined = last && last.parent === node.parentElement && node.previousSibling &&
+                 node.previousSibling.nodeName === 'WBR' && node.previousSibling.previousSibling === last.nodes.at(-1);
+  if (!joined) runs.push(last = {parent: node.parentElement, text: '', nodes: [], starts: []});
+  last.nodes.push(node);
+  last.starts.push(last.text.length);
+  last.text += node.data;
+}
+const broken = [];
+for (const run of runs) {
+  if (broken.length >= 20 || !run.parent.checkVisibility()) continue;
+  for (const part of run.text.matchAll(identifier)) {
+    for (const word of part[0].matchAll(/[A-Za-z0-9]+/g)) {
+      const at = part.index + word.index;
+      let n = run.starts.length - 1;
+      while (run.starts[n] > at) --n;
+      const start = at - run.starts[n];
+      if (word[0].length > 1 && lines(run.nodes[n], start, start + word[0].length) > 1) {
+        broken.push(word[0] + ' in ' + part[0].slice(0, 60));
+      }
+    }
+  }
+}
+return broken;
+"""
+
+
+def check_layout(driver, checks, stem, kind):
+    """At each width, nothing overlaps and no identifier breaks inside a word."""
+    for width in LAYOUT_WIDTHS:
+        driver.set_window_size(width, 900)
+        problems = driver.execute_script(OVERLAPS, LAYOUT_PARTS[kind], DRAWN_ELEMENTS)
+        checks.that(not problems, f"{stem} at {width} px", f"nothing overlaps, found {problems[:5]}")
+        broken = driver.execute_script(BROKEN_WORDS)
+        checks.that(not broken, f"{stem} at {width} px", f"no identifier breaks inside a word, found {broken[:5]}")
 
 
 def check_page(driver, checks, stem):
@@ -408,7 +593,9 @@ def main():
     out = os.path.abspath(args.out)
     os.makedirs(os.path.join(out, "screenshots"), exist_ok=True)
 
-    explored = explore(args.kvhost, out)
+    # The edition clicks in every language, and every action (as many inputs as any reads).
+    explorations = [("explore", explore(args.kvhost, out, "explore", ["--all-languages"] + EXPLORED), EXPLORED_SEEN),
+                    ("explore-all", explore(args.kvhost, out, "explore-all", []), [])]
     runs = [(f, 0) for f in sorted(glob.glob("examples/*.json"))] + EXTRA
     with concurrent.futures.ThreadPoolExecutor() as pool:
         reports = list(pool.map(lambda run: (run[0],) + play(args.kvhost, run[0], run[1], out), runs))
@@ -434,18 +621,21 @@ def main():
             check_page(driver, checks, stem)
             check_format_characters(driver, checks, stem)
             check_widths(driver, checks, stem, out)
+            check_layout(driver, checks, stem, "play")
         many = os.path.join(out, "several-files.html")
         scenarios = play_files(args.kvhost, [f for f, _ in MANY], 2, many)
         driver.set_window_size(DESKTOP, 900)
         driver.get("file://" + many)
         check_many(driver.execute_script(MANY_SNAPSHOT), checks, scenarios)
         check_page(driver, checks, "several files")
-        explored_html, actions = explored()
-        driver.set_window_size(DESKTOP, 900)
-        driver.get("file://" + explored_html)
-        check_explored(driver.execute_script(EXPLORE_SNAPSHOT), checks, actions)
-        check_page(driver, checks, "explore")
-        check_widths(driver, checks, "explore", out)
+        for stem, explored, seen in explorations:
+            explored_html, actions = explored()
+            driver.set_window_size(DESKTOP, 900)
+            driver.get("file://" + explored_html)
+            check_explored(driver.execute_script(EXPLORE_SNAPSHOT), checks, actions, seen)
+            check_page(driver, checks, stem)
+            check_widths(driver, checks, stem, out)
+            check_layout(driver, checks, stem, "explore")
         if args.readme_images:
             readme_images(driver, out, args.readme_images)
     finally:
@@ -453,7 +643,7 @@ def main():
 
     for failure in checks.failures:
         print("FAILED", failure)
-    print(f"{len(reports) + 2} reports, {checks.count} checks, {len(checks.failures)} failed; screenshots in "
+    print(f"{len(reports) + 1 + len(explorations)} reports, {checks.count} checks, {len(checks.failures)} failed; screenshots in "
           f"{os.path.join(out, 'screenshots')}")
     return 1 if checks.failures else 0
 

@@ -9,6 +9,7 @@
 #include "Catalog.h"
 #include "DecisionTable.h"
 #include "Files.h"
+#include "HtmlPage.h"
 #include "HtmlReport.h"
 #include "Markup.h"
 #include "Play.h"
@@ -59,7 +60,7 @@ std::size_t Occurrences(const std::string& text, const std::string& part) {
 }
 
 struct Drawn {
-  const char* part;
+  std::string part;
   std::size_t times;
 };
 
@@ -160,14 +161,17 @@ TEST(ExploreHtmlReport, DrawsEachRowAndEscapesEveryText) {
           {"<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; ", 1},
           {"<title>kvhost explore: 1 action, 4 cases</title>", 1},
           {"<h2>Clicked_&lt;mark&gt;</h2><p class=\"meta\">4 cases in 3 rows</p>", 1},
-          {"<th>&lt;b&gt;BOX&lt;/b&gt;</th><th>language</th><th class=\"cases\">Cases</th>", 1},
+          {"<th><span class=\"name\">&lt;b&gt;BOX&lt;/b&gt;</span></th><th><span class=\"name\">language</span></th>"
+           "<th class=\"cases\">Cases</th>",
+           1},
           {"<table class=\"decisions columns\">", 1},
           {"<tbody id=\"a1-r", 3},
-          {"<td data-label=\"&lt;b&gt;BOX&lt;/b&gt;\">absent</td><td data-label=\"language\" class=\"any\">any</td>"
-           "<td class=\"cases\" data-label=\"Cases\">2</td>",
+          {"<td data-label=\"&lt;b&gt;BOX&lt;/b&gt;\"><span class=\"name\">&lt;b&gt;BOX&lt;/b&gt;</span> <span "
+           "class=\"cell\">absent</span></td><td data-label=\"language\" class=\"any\"><span class=\"name\">language"
+           "</span> <span class=\"cell\">any</span></td><td class=\"cases\" data-label=\"Cases\">2</td>",
            1},
-          {"<td data-label=\"&lt;b&gt;BOX&lt;/b&gt;\">&quot;&lt;i&gt;true&lt;/i&gt;&quot;</td>"
-           "<td data-label=\"language\">ja</td>",
+          {"<span class=\"cell\">&quot;&lt;i&gt;true&lt;/i&gt;&quot;</span></td><td data-label=\"language\"><span "
+           "class=\"name\">language</span> <span class=\"cell\">ja</span></td>",
            1},
           {"<span class=\"kind\">log</span> <span class=\"value\">&quot;&lt;u&gt;logged&lt;/u&gt;&quot;</span>", 2},
           {"<span class=\"value\">&lt;s&gt;NAME&lt;/s&gt; = &quot;&lt;img src=x&gt;&quot;</span>", 2},
@@ -175,7 +179,12 @@ TEST(ExploreHtmlReport, DrawsEachRowAndEscapesEveryText) {
           {"<p class=\"text\">line\n&lt;script&gt;alert(1)&lt;/script&gt;</p>", 1},
           {"<svg class=\"icon\" role=\"img\" aria-label=\"warning\"", 1},
           {"<dialog open class=\"window named\" aria-label=\"&lt;KVDrivers&gt;\">", 1},
-          {"<li class=\"result\"><span class=\"kind\">result</span> <span class=\"value\">E_INVALIDARG</span>", 1},
+          {"<li class=\"result\"><div class=\"event\"><span class=\"kind\">result</span> <span "
+           "class=\"value\">E_<wbr>INVALIDARG</span>",
+           1},
+          {"<li class=\"message\"><span class=\"n\">1.</span><div class=\"event\"><dialog", 1},
+          {"<li class=\"dialog\"><span class=\"n\">2.</span><div class=\"event\"><dialog", 1},
+          {"<p class=\"every\">", 0},
       });
 }
 
@@ -199,31 +208,178 @@ TEST(ExploreHtmlReport, GivesAMessageBoxTheLanguageOfItsTexts) {
   EXPECT_EQ(Occurrences(html, "aria-label=\"information\""), 2u);
 }
 
-// A table of a few inputs has a column for each; beyond six, each row is a
-// card of labelled inputs, on any screen.
-TEST(ExploreHtmlReport, DrawsTheRowsOfManyInputsAsCards) {
+// Inputs P0, P1, ... of three classes each (absent, "1", "2"; a cell is a set
+// of them), one row per given row of cells, each of one case.
+struct Table {
+  Exploration exploration;
+  DecisionTable table;
+};
+
+Table TableOf(std::size_t inputs, const std::vector<std::vector<std::uint32_t>>& rows) {
+  Table made;
+  made.exploration.action = "InitMaintSummary";
+  for (std::size_t i = 0; i < inputs; ++i) {
+    made.exploration.inputs.push_back({InputKind::kProperty,
+                                       "P" + std::to_string(i),
+                                       {{std::nullopt, ProductState::kAbsent, 0},
+                                        {u"1", ProductState::kAbsent, 0},
+                                        {u"2", ProductState::kAbsent, 0}}});
+  }
+  made.table.outcomes = {Outcome{}};
+  for (const std::vector<std::uint32_t>& cells : rows) {
+    made.exploration.cases.push_back(Case(inputs, 0));
+    made.table.rows.push_back({cells, 0, 1, made.table.rows.size()});
+  }
+  return made;
+}
+
+constexpr std::uint32_t kAbsent = 0b001, kOne = 0b010, kTwo = 0b100;
+
+// "P3 absent" said above a table, with the cell's markup.
+std::string Said(const std::string& input, const std::string& cell) {
+  return "<span class=\"fixed\" data-label=\"" + input + "\"><span class=\"name\">" + input +
+         "</span> <span class=\"cell\">" + cell + "</span></span>";
+}
+
+// A table shows the inputs that vary over its rows; one that holds one cell
+// in every row is said once, above it.
+TEST(ExploreHtmlReport, SaysAnInputOfOneCellOnceAboveTheTable) {
+  std::vector<std::vector<std::uint32_t>> rows;
+  for (std::size_t r = 0; r < 6; ++r) {
+    std::vector<std::uint32_t> cells(7, kAbsent);
+    cells[r] = kOne;
+    rows.push_back(cells);
+  }
+  const Table made = TableOf(7, rows);
+  ExpectPage(ExploreHtmlReport({made.exploration}, {made.table}), {},
+             {
+                 {"<p class=\"every\"><span class=\"label\">Every row:</span> " + Said("P6", "absent") + "</p>", 1},
+                 {"<section class=\"rows\"><table class=\"decisions columns\"><thead><tr><th class=\"n\">#</th>", 1},
+                 {"<th><span class=\"name\">P5</span></th><th class=\"cases\">Cases</th>", 1},
+                 {"<th><span class=\"name\">P", 6},
+                 {"<td data-label=\"P5\"><span class=\"name\">P5</span> <span class=\"cell\">&quot;1&quot;</span>", 1},
+                 {"<td data-label=\"P", 36},
+                 {"<td data-label=\"P6\"", 0},
+             });
+}
+
+// Beyond six varying inputs, the rows that leave the same inputs off the
+// cell each holds in most rows are a part of the table: above the table,
+// those cells; above each part, the cells its rows all hold otherwise; in
+// it, the inputs that vary among its rows.
+TEST(ExploreHtmlReport, DrawsATableOfManyVaryingInputsInParts) {
+  std::vector<std::vector<std::uint32_t>> rows = {std::vector<std::uint32_t>(8, kAbsent)};
+  for (std::size_t i = 0; i < 8; ++i) {
+    rows.push_back(std::vector<std::uint32_t>(8, kAbsent));
+    rows.back()[i] = kOne;
+  }
+  rows.push_back(std::vector<std::uint32_t>(8, kAbsent));
+  rows.back()[0] = kTwo;  // row 10: the second of P0's part, where P0 varies
+  rows.push_back(std::vector<std::uint32_t>(8, kAbsent));
+  rows.back()[0] = rows.back()[1] = kOne;  // row 11: a part of its own
+  const Table made = TableOf(8, rows);
+  std::string usual;
+  for (std::size_t i = 0; i < 8; ++i) usual += (i == 0 ? "" : ", ") + Said("P" + std::to_string(i), "absent");
+  ExpectPage(
+      ExploreHtmlReport({made.exploration}, {made.table}), {},
+      {
+          {"<p class=\"every\"><span class=\"label\">Every row, unless its part says otherwise:</span> " + usual +
+               "</p>",
+           1},
+          {"<section class=\"rows\">", 10},
+          {"<section class=\"rows\"><table class=\"decisions columns\"><thead><tr><th class=\"n\">#</th><th "
+           "class=\"cases\">Cases</th></tr></thead><tbody id=\"a1-r1\"",
+           1},
+          {"<section class=\"rows\"><table class=\"decisions columns\"><thead><tr><th class=\"n\">#</th><th><span "
+           "class=\"name\">P0</span></th><th class=\"cases\">Cases</th></tr></thead><tbody id=\"a1-r2\"",
+           1},
+          {"<td data-label=\"P0\"><span class=\"name\">P0</span> <span class=\"cell\">&quot;2&quot;</span></td>"
+           "<td class=\"cases\" data-label=\"Cases\">1</td></tr><tr class=\"outcome\"><td colspan=\"3\">",
+           1},
+          {"</tbody></table></section><section class=\"rows\"><p class=\"every\"><span class=\"label\">Every "
+           "row here:</span> " +
+               Said("P3", "&quot;1&quot;") + "</p><table class=\"decisions columns\">",
+           1},
+          {"<p class=\"every\"><span class=\"label\">Every row here:</span> " + Said("P0", "&quot;1&quot;") + ", " +
+               Said("P1", "&quot;1&quot;") + "</p>",
+           1},
+          {"<span class=\"label\">Every row here:</span>", 8},
+          {"<td data-label=\"P", 2},
+      });
+}
+
+// A part whose rows vary in more inputs than a row of columns holds is cards.
+TEST(ExploreHtmlReport, DrawsAPartOfManyVaryingInputsAsCards) {
+  const Table made = TableOf(7, {std::vector<std::uint32_t>(7, kOne), std::vector<std::uint32_t>(7, kTwo),
+                                 std::vector<std::uint32_t>(7, kAbsent)});
+  const std::string html = ExploreHtmlReport({made.exploration}, {made.table});
+  EXPECT_EQ(Occurrences(html, "<table class=\"decisions columns\">"), 1u) << html;
+  EXPECT_EQ(Occurrences(html, "<table class=\"decisions cards\">"), 1u);
+  EXPECT_EQ(Occurrences(html, "<td data-label=\"P"), 14u);
+  EXPECT_LT(html.find("id=\"a1-r1\""), html.find("<table class=\"decisions cards\">"));
+}
+
+TEST(HtmlPage, BreaksAnIdentifierOnlyAtItsJoints) {
   const struct {
-    std::size_t inputs;
-    const char* table;
-  } cases[] = {{1, "<table class=\"decisions columns\">"},
-               {6, "<table class=\"decisions columns\">"},
-               {7, "<table class=\"decisions cards\">"}};
+    const char* text;
+    const char* joined;
+  } cases[] = {
+      {"FEATURE[TavroWS].actionState", "FEATURE[<wbr>TavroWS].<wbr>actionState"},
+      {"Clicked_TavroWS", "Clicked_<wbr>TavroWS"},
+      {"x__y[0]", "x__<wbr>y[<wbr>0]"},
+      {"end. _ [<b>]", "end. _ [&lt;b&gt;]"},
+      {"Param1: 'blah'", "Param1: &#39;blah&#39;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(html::Joints(c.text), c.joined) << c.text;
+  EXPECT_EQ(html::Name("a.b"), "<span class=\"name\">a.<wbr>b</span>");
+}
+
+// A box's history through a step: before it, each tick and clear the user
+// or the module gave it, in the order of the trace.
+TEST(HtmlReport, ShowsEveryTickAndClearOfABoxInTurn) {
+  const std::string before = "<input type=\"checkbox\" tabindex=\"-1\" class=\"before\"";
+  const std::string arrow = "<span class=\"arrow\">→</span><wbr>";
+  const struct {
+    const char* what;
+    std::vector<Event> events;
+    std::string box;
+  } cases[] = {
+      {"a refused tick",
+       {Event::Property(Event::Kind::kUserSet, u"TAVROKIOSK", u"true"),
+        Event::Property(Event::Kind::kWrite, u"TAVROKIOSK", u"")},
+       before + " aria-label=\"TAVROKIOSK not ticked before\">" + arrow +
+           "<input type=\"checkbox\" tabindex=\"-1\" class=\"then\" checked aria-label=\"TAVROKIOSK ticked then\">" +
+           arrow +
+           "<input type=\"checkbox\" tabindex=\"-1\" class=\"after\" aria-label=\"TAVROKIOSK not ticked after\">"},
+      {"a tick kept",
+       {Event::Property(Event::Kind::kUserSet, u"TAVROKIOSK", u"true"),
+        Event::Property(Event::Kind::kRead, u"TAVROKIOSK", u"true")},
+       before + " aria-label=\"TAVROKIOSK not ticked before\">" + arrow +
+           "<input type=\"checkbox\" tabindex=\"-1\" class=\"after\" checked aria-label=\"TAVROKIOSK ticked after\">"},
+      {"a tick the module writes again",
+       {Event::Property(Event::Kind::kUserSet, u"TAVROKIOSK", u"true"),
+        Event::Property(Event::Kind::kWrite, u"TAVROKIOSK", u"true")},
+       before + " aria-label=\"TAVROKIOSK not ticked before\">" + arrow +
+           "<input type=\"checkbox\" tabindex=\"-1\" class=\"after\" checked aria-label=\"TAVROKIOSK ticked after\">"},
+  };
+  const ScenarioFile file("{\"name\": \"n\", \"steps\": [\"Clicked_TavroKiosk\"]}\n");
+  const Scenario scenario = LoadScenario(file.path());
   for (const auto& c : cases) {
-    Exploration exploration;
-    exploration.action = "InitSummary";
-    DecisionRow row;
-    for (std::size_t i = 0; i < c.inputs; ++i) {
-      exploration.inputs.push_back({InputKind::kProperty, "P" + std::to_string(i), {{u"0", ProductState::kAbsent, 0}}});
-      row.cells.push_back(1);
+    ScenarioResult result;
+    result.file = scenario.file;
+    result.scenario = &scenario;
+    StepResult step;
+    step.result = S_OK;
+    step.events = c.events;
+    for (const Event& event : c.events) {
+      if (event.kind != Event::Kind::kRead) step.after[event.name] = event.value.value_or(u"");
     }
-    exploration.cases = {Case(c.inputs, 0)};
-    row.cases = 1;
-    DecisionTable table;
-    table.outcomes = {Outcome{}};
-    table.rows = {row};
-    const std::string html = ExploreHtmlReport({exploration}, {table});
-    EXPECT_EQ(Occurrences(html, c.table), 1u) << c.inputs << " inputs";
-    EXPECT_EQ(Occurrences(html, "<td data-label=\"P"), c.inputs) << c.inputs << " inputs";
+    result.steps.push_back(step);
+    result.after = step.after;
+    const std::string html = HtmlReport({result});
+    EXPECT_EQ(Occurrences(html, "<tr data-feature=\"TavroKiosk\" class=\"changed\"><td>" + c.box + "</td>"), 1u)
+        << c.what << "\n"
+        << html;
   }
 }
 

@@ -1,6 +1,8 @@
 // Explore's decision tables as a page of the run's kind: for each action its
 // inputs, what the module does in each row (message boxes and dialogs drawn in
 // the row's language) and the cases a row holds.
+#include <map>
+
 #include "Catalog.h"
 #include "HtmlPage.h"
 #include "HtmlReport.h"
@@ -13,10 +15,11 @@ namespace {
 
 using namespace html;
 
-// The decision tables. Each row is a card: its inputs, each labelled with its
-// name, side by side as far as they fit, and what the module does under them.
-// A table of a few inputs on a screen wide enough is drawn as a table, the
-// inputs in columns under one heading.
+// The decision tables. An input that holds one cell over all the rows of a
+// table is said once, above it; the table shows the others: a column each,
+// under one heading, when they are this many or fewer and the screen is wide
+// enough, else a card per row, its inputs labelled with their names. A table
+// whose rows vary in more inputs than this is drawn in parts (Lay).
 constexpr std::size_t kMostColumns = 6;
 
 // The language of a row's texts: that of its languages, when they all read the same texts.
@@ -42,46 +45,165 @@ std::string WhatItDoes(const Outcome& outcome, const std::string& language) {
   std::string items;
   for (std::size_t e = 0; e < lines.size(); ++e) {
     const Event* event = e < outcome.events.size() ? &outcome.events[e] : nullptr;
+    // The number stands in a column of its own, beside the drawing, not under it.
+    const std::string number = event != nullptr ? "<span class=\"n\">" + std::to_string(e + 1) + ".</span>" : "";
     if (event != nullptr && event->kind == Event::Kind::kMessage) {
-      items += "<li class=\"message\">" + MessageBox(*event, language) + "</li>";
+      items += "<li class=\"message\">" + number + "<div class=\"event\">" + MessageBox(*event, language) +
+               "</div></li>";
     } else if (event != nullptr && event->kind == Event::Kind::kDialog) {
-      items += "<li class=\"dialog\">" + DialogWindow(*event) + "</li>";
+      items += "<li class=\"dialog\">" + number + "<div class=\"event\">" + DialogWindow(*event) + "</div></li>";
     } else {
       const std::size_t space = lines[e].find(' ');
       const std::string kind = lines[e].substr(0, space);
       const std::string rest = space == std::string::npos ? "" : lines[e].substr(space + 1);
-      items += "<li" + Attribute("class", event != nullptr ? kind : "result") + "><span class=\"kind\">" +
-               Escape(kind) + "</span> <span class=\"value\">" + Escape(rest) + "</span></li>";
+      items += "<li" + Attribute("class", event != nullptr ? kind : "result") + ">" + number +
+               "<div class=\"event\"><span class=\"kind\">" + Escape(kind) + "</span> <span class=\"value\">" +
+               Joints(rest) + "</span></div></li>";
     }
   }
   return "<ol class=\"does\">" + items + "</ol>";
 }
 
-std::string ActionTable(const Exploration& exploration, const DecisionTable& table, const std::string& id) {
-  const std::vector<Input>& inputs = exploration.inputs;
-  std::string body = "<h2>" + Escape(exploration.action) + "</h2><p class=\"meta\">" +
-                     Escape(TableHeading(exploration, table)) + "</p>";
-  for (const std::string& note : TableNotes(exploration)) body += "<p class=\"note\">" + Escape(note) + "</p>";
-  std::string head = "<th class=\"n\">#</th>";
-  for (const Input& input : inputs) head += "<th>" + Escape(input.name) + "</th>";
-  head += "<th class=\"cases\">Cases</th>";
-  std::string rows;
+// The rows of a part of a table, which inputs hold one cell over all of them,
+// and which of those the part names because they hold another cell than the
+// one said above the table.
+struct RowGroup {
+  std::vector<std::size_t> rows;
+  std::vector<bool> fixed;
+  std::vector<bool> named;
+};
+
+// What stands above the table (the cells of `above`) and its parts.
+struct Layout {
+  std::vector<std::uint32_t> cells;
+  std::vector<bool> above;
+  std::vector<RowGroup> groups;
+  bool grouped = false;
+};
+
+std::vector<bool> Fixed(const DecisionTable& table, const std::vector<std::size_t>& rows, std::size_t inputs) {
+  std::vector<bool> fixed(inputs, true);
+  for (std::size_t i = 0; i < inputs; ++i) {
+    for (const std::size_t r : rows) fixed[i] = fixed[i] && table.rows[r].cells[i] == table.rows[rows[0]].cells[i];
+  }
+  return fixed;
+}
+
+std::size_t Varying(const std::vector<bool>& fixed) {
+  std::size_t count = 0;
+  for (const bool one : fixed) count += one ? 0 : 1;
+  return count;
+}
+
+// The cell each input holds in the most rows (the first to get there).
+std::vector<std::uint32_t> Usual(const DecisionTable& table, std::size_t inputs) {
+  std::vector<std::uint32_t> usual(inputs);
+  for (std::size_t i = 0; i < inputs; ++i) {
+    std::map<std::uint32_t, std::size_t> seen;
+    std::size_t most = 0;
+    for (const DecisionRow& row : table.rows) {
+      const std::size_t times = ++seen[row.cells[i]];
+      if (times > most) {
+        most = times;
+        usual[i] = row.cells[i];
+      }
+    }
+  }
+  return usual;
+}
+
+// A table of no more varying inputs than a row of columns holds is one part,
+// the inputs that hold one cell in every row said above it. A larger one is
+// in parts: the rows that leave the same inputs off the cell each holds in
+// most rows (a bounded space varies a pair of inputs at a time), each part
+// in the order of its first row, its rows in the table's order; above the
+// table, the cell each input holds in most rows, which a part shows only
+// where its rows hold another.
+Layout Lay(const DecisionTable& table, std::size_t inputs) {
+  std::vector<std::size_t> all(table.rows.size());
+  for (std::size_t r = 0; r < all.size(); ++r) all[r] = r;
+  const std::vector<bool> fixed = Fixed(table, all, inputs);
+  if (Varying(fixed) <= kMostColumns) {
+    return {table.rows[0].cells, fixed, {{all, fixed, std::vector<bool>(inputs)}}, false};
+  }
+  Layout layout{Usual(table, inputs), std::vector<bool>(inputs, true), {}, true};
+  std::map<std::vector<bool>, std::size_t> byOff;
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    std::vector<bool> off(inputs);
+    for (std::size_t i = 0; i < inputs; ++i) off[i] = table.rows[r].cells[i] != layout.cells[i];
+    const auto [at, added] = byOff.emplace(off, layout.groups.size());
+    if (added) layout.groups.push_back({});
+    layout.groups[at->second].rows.push_back(r);
+  }
+  for (RowGroup& group : layout.groups) {
+    group.fixed = Fixed(table, group.rows, inputs);
+    group.named.resize(inputs);
+    for (std::size_t i = 0; i < inputs; ++i) {
+      group.named[i] = group.fixed[i] && table.rows[group.rows[0]].cells[i] != layout.cells[i];
+    }
+  }
+  return layout;
+}
+
+// "Every row: NAME absent, NAME any": the inputs of `which` with their cells.
+std::string EveryRow(const char* label, const std::vector<Input>& inputs, const std::vector<std::uint32_t>& cells,
+                     const std::vector<bool>& which) {
+  std::string items;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (!which[i]) continue;
+    const std::string cell = CellText(inputs[i], cells[i]);
+    items += std::string(items.empty() ? "" : ", ") + "<span class=\"fixed\"" +
+             Attribute("data-label", inputs[i].name) + ">" + Name(inputs[i].name) + " <span" +
+             Attribute("class", cell == "any" ? "cell any" : "cell") + ">" + Escape(cell) + "</span></span>";
+  }
+  if (items.empty()) return "";
+  return std::string("<p class=\"every\"><span class=\"label\">") + label + "</span> " + items + "</p>";
+}
+
+std::string RowsTable(const Exploration& exploration, const DecisionTable& table, const std::string& id,
+                      const RowGroup& group) {
+  const std::vector<Input>& inputs = exploration.inputs;
+  std::string head = "<th class=\"n\">#</th>";
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (!group.fixed[i]) head += "<th>" + Name(inputs[i].name) + "</th>";
+  }
+  head += "<th class=\"cases\">Cases</th>";
+  const std::size_t shown = Varying(group.fixed);
+  std::string rows;
+  for (const std::size_t r : group.rows) {
     const DecisionRow& row = table.rows[r];
     std::string cells = "<td class=\"n\" data-label=\"Row\">" + std::to_string(r + 1) + ".</td>";
     for (std::size_t i = 0; i < inputs.size(); ++i) {
+      if (group.fixed[i]) continue;
       const std::string cell = CellText(inputs[i], row.cells[i]);
       cells += "<td" + Attribute("data-label", inputs[i].name) + (cell == "any" ? " class=\"any\"" : "") + ">" +
-               Escape(cell) + "</td>";
+               Name(inputs[i].name) + " <span class=\"cell\">" + Escape(cell) + "</span></td>";
     }
     cells += "<td class=\"cases\" data-label=\"Cases\">" + std::to_string(row.cases) + "</td>";
     rows += "<tbody" + Attribute("id", id + "-r" + std::to_string(r + 1)) + " class=\"row\"><tr class=\"inputs\">" +
-            cells + "</tr><tr class=\"outcome\"><td" + Attribute("colspan", std::to_string(inputs.size() + 2)) +
+            cells + "</tr><tr class=\"outcome\"><td" + Attribute("colspan", std::to_string(shown + 2)) +
             "><span class=\"label\">What the module does</span>" +
             WhatItDoes(table.outcomes[row.outcome], RowLanguage(exploration, row)) + "</td></tr></tbody>";
   }
-  const char* layout = inputs.size() <= kMostColumns ? "decisions columns" : "decisions cards";
-  return body + "<table" + Attribute("class", layout) + "><thead><tr>" + head + "</tr></thead>" + rows + "</table>";
+  const char* layout = shown <= kMostColumns ? "decisions columns" : "decisions cards";
+  return "<table" + Attribute("class", layout) + "><thead><tr>" + head + "</tr></thead>" + rows + "</table>";
+}
+
+std::string ActionTable(const Exploration& exploration, const DecisionTable& table, const std::string& id) {
+  const std::vector<Input>& inputs = exploration.inputs;
+  std::string body = "<h2>" + Joints(exploration.action) + "</h2><p class=\"meta\">" +
+                     Escape(TableHeading(exploration, table)) + "</p>";
+  for (const std::string& note : TableNotes(exploration)) body += "<p class=\"note\">" + Joints(note) + "</p>";
+  if (table.rows.empty()) return body;
+  const Layout layout = Lay(table, inputs.size());
+  body += EveryRow(layout.grouped ? "Every row, unless its part says otherwise:" : "Every row:", inputs, layout.cells,
+                   layout.above);
+  for (const RowGroup& group : layout.groups) {
+    body += "<section class=\"rows\">" +
+            EveryRow("Every row here:", inputs, table.rows[group.rows[0]].cells, group.named) +
+            RowsTable(exploration, table, id, group) + "</section>";
+  }
+  return body;
 }
 
 }  // namespace
@@ -95,7 +217,7 @@ std::string ExploreHtmlReport(const std::vector<Exploration>& explorations, cons
     const DecisionTable& table = tables[a];
     cases += exploration.cases.size();
     const std::string id = "a" + std::to_string(a + 1);
-    index += "<li><a href=\"#" + id + "\">" + Escape(exploration.action) + "</a> <span class=\"badge\">" +
+    index += "<li><a href=\"#" + id + "\">" + Joints(exploration.action) + "</a> <span class=\"badge\">" +
              Escape(TableHeading(exploration, table)) + "</span></li>";
     articles +=
         Element("article", Attribute("id", id) + " class=\"scenario action\"", ActionTable(exploration, table, id));

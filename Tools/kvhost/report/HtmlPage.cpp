@@ -48,8 +48,22 @@ constexpr const char* kButtonSets[][3] = {
 std::string Escape(const std::string& utf8) { return HtmlEscape(utf8, false); }
 std::string Shown(const std::u16string& text) { return HtmlEscape(Utf8(text), true); }
 std::string Value(const std::optional<std::u16string>& value) {
-  return "<span class=\"value\">" + Escape(ValueText(value)) + "</span>";
+  return "<span class=\"value\">" + Joints(ValueText(value)) + "</span>";
 }
+
+std::string Joints(const std::string& utf8) {
+  const auto joint = [](char c) { return c == '.' || c == '[' || c == ']' || c == '_'; };
+  const auto word = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  const std::string escaped = Escape(utf8);
+  std::string out;
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    out += escaped[i];
+    if (joint(escaped[i]) && i + 1 < escaped.size() && word(escaped[i + 1])) out += "<wbr>";
+  }
+  return out;
+}
+
+std::string Name(const std::string& utf8) { return "<span class=\"name\">" + Joints(utf8) + "</span>"; }
 
 std::string Element(const char* tag, const std::string& attributes, const std::string& content) {
   return std::string("<") + tag + attributes + ">" + content + "</" + tag + ">";

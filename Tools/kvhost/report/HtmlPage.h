@@ -22,6 +22,12 @@ std::string Value(const std::optional<std::u16string>& value);
 std::string Element(const char* tag, const std::string& attributes, const std::string& content);
 // ` name="value"`, the value escaped.
 std::string Attribute(const char* name, const std::string& value);
+// Escaped text whose identifiers break only at their joints: a <wbr> after each
+// `.`, `[`, `]` and `_` that a letter or digit follows, and nowhere else.
+std::string Joints(const std::string& utf8);
+// An identifier (a property, feature, action or input name), breaking only at
+// its joints: never inside a word, however narrow the box it stands in.
+std::string Name(const std::string& utf8);
 // The language of a text, where kvhost knows it (not on the real computer).
 std::string Language(const std::string& language);
 

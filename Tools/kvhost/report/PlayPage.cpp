@@ -22,6 +22,8 @@ namespace {
 using namespace html;
 
 constexpr const char* kSummaryProperty = "KVInstallSummary";
+// Between the values a box or a request held: a line may break after it.
+constexpr const char* kArrow = "<span class=\"arrow\">→</span><wbr>";
 
 std::optional<std::u16string> Lookup(const Properties& store, const std::string& name) {
   const auto found = store.find(Utf16(name));
@@ -103,32 +105,54 @@ std::string Request(const std::optional<std::u16string>& value) {
   return "<span class=\"request\">none <small>" + Value(value) + "</small></span>";
 }
 
+// A box's values over a step: before it, then each value the user or the
+// module gave it, in the step's order; a value the same as the one before it
+// is not a change.
+std::vector<std::optional<std::u16string>> BoxHistory(const std::u16string& checkbox, const Properties& before,
+                                                      const std::vector<Event>& events) {
+  std::vector<std::optional<std::u16string>> history = {Lookup(before, Utf8(checkbox))};
+  for (const Event& event : events) {
+    const bool sets = event.kind == Event::Kind::kUserSet || event.kind == Event::Kind::kWrite;
+    if (sets && event.name == checkbox && event.value != history.back()) history.push_back(event.value);
+  }
+  return history;
+}
+
+// The box through the step: before, every tick and clear in turn, after.
+std::string BoxCell(const std::vector<std::optional<std::u16string>>& history, const std::string& checkbox) {
+  std::string box;
+  for (std::size_t i = 0; i < history.size(); ++i) {
+    const char* when = i + 1 == history.size() ? "after" : i == 0 ? "before" : "then";
+    box += (i == 0 ? "" : kArrow) + Checkbox(history[i], checkbox, when);
+  }
+  return box;
+}
+
 // The page's features after the step, each with what the step changed; the
 // empty string when the step changed none of them, unless `always`.
 std::string FeatureTable(const std::vector<const FeatureRow*>& features, const Properties& before,
-                         const Properties& after, bool always) {
+                         const StepResult& played, bool always) {
+  const Properties& after = played.after;
   std::string rows;
   bool any = always;
   for (const FeatureRow* feature : features) {
     const std::string id = feature->id;
     const std::string checkbox = sim::CheckboxOf(id);
-    const auto boxBefore = Lookup(before, checkbox);
-    const auto boxAfter = Lookup(after, checkbox);
+    std::vector<std::optional<std::u16string>> box = BoxHistory(Utf16(checkbox), before, played.events);
+    if (box.back() != Lookup(after, checkbox)) box.push_back(Lookup(after, checkbox));
     const auto requestBefore = Lookup(before, sim::ActionStateOf(id));
     const auto requestAfter = Lookup(after, sim::ActionStateOf(id));
     const auto installBefore = Lookup(before, sim::InstallStateOf(id));
     const auto installAfter = Lookup(after, sim::InstallStateOf(id));
-    const bool changed = boxBefore != boxAfter || requestBefore != requestAfter || installBefore != installAfter;
+    const bool changed = box.size() > 1 || requestBefore != requestAfter || installBefore != installAfter;
     any = any || changed;
-    std::string box = Checkbox(boxAfter, checkbox, "after");
-    if (boxBefore != boxAfter) box = Checkbox(boxBefore, checkbox, "before") + "<span class=\"arrow\">→</span>" + box;
     std::string install = InstallState(installAfter);
     if (installBefore != installAfter) install = InstallState(installBefore) + " → " + install;
     std::string request = Request(requestAfter);
-    if (requestBefore != requestAfter) request = Request(requestBefore) + "<span class=\"arrow\">→</span>" + request;
+    if (requestBefore != requestAfter) request = Request(requestBefore) + kArrow + request;
     rows += Element("tr", Attribute("data-feature", id) + (changed ? " class=\"changed\"" : ""),
-                    "<td>" + box + "</td><td>" + Escape(id) + "<br><small>" + Escape(checkbox) + "</small></td><td>" +
-                        install + "</td><td>" + request + "</td>");
+                    "<td>" + BoxCell(box, checkbox) + "</td><td>" + Name(id) + "<br><small>" + Name(checkbox) +
+                        "</small></td><td>" + install + "</td><td>" + request + "</td>");
   }
   if (!any) return "";
   return "<table class=\"features\"><thead><tr><th>Box</th><th>Feature</th><th>Install state</th>"
@@ -144,7 +168,7 @@ std::string Summary(const std::u16string& text, const std::string& language) {
 }
 
 std::string UserLine(const Event& event) {
-  const std::string name = "<code>" + Escape(Plain(Utf8(event.name))) + "</code>";
+  const std::string name = "<code>" + Name(Plain(Utf8(event.name))) + "</code>";
   const bool checkbox = sim::FindClickHandler(event.name) != nullptr;
   if (checkbox && event.value && *event.value == u"true") return "<p class=\"user\">The user ticks " + name + ".</p>";
   if (checkbox && event.value && event.value->empty()) return "<p class=\"user\">The user clears " + name + ".</p>";
@@ -152,15 +176,15 @@ std::string UserLine(const Event& event) {
 }
 
 std::string UnmetBox(const ScenarioResult& result, const Unmet& unmet) {
-  return "<div class=\"unmet-box\" role=\"alert\"><h5>Expectation not met: " + Escape(Plain(unmet.what)) +
+  return "<div class=\"unmet-box\" role=\"alert\"><h5>Expectation not met: " + Joints(Plain(unmet.what)) +
          "</h5><p class=\"where\"><code>" + Escape(PlaceText(*result.scenario, unmet.place)) + "</code> " +
-         Escape(unmet.place) +
+         Joints(unmet.place) +
          "</p><div class=\"versus\"><div class=\"expected\"><span class=\"label\">Expected"
          "</span><pre>" +
-         Escape(EscapeC1(ComparedJson(unmet.expected).dump(2))) +
+         Joints(EscapeC1(ComparedJson(unmet.expected).dump(2))) +
          "</pre></div><div class=\"actual\"><span "
          "class=\"label\">Actual</span><pre>" +
-         Escape(EscapeC1(ComparedJson(unmet.actual).dump(2))) + "</pre></div></div></div>";
+         Joints(EscapeC1(ComparedJson(unmet.actual).dump(2))) + "</pre></div></div></div>";
 }
 
 // What the badge of a played step says.
@@ -203,7 +227,7 @@ std::string StepCard(const StepView& view) {
   const ScenarioResult& result = view.result;
   const Step& step = result.scenario->steps[view.index];
   const std::string title = "<span class=\"n\">" + std::to_string(view.index + 1) + ".</span> " +
-                            Escape(Plain(step.label));
+                            Joints(Plain(step.label));
   const std::string id = Attribute("id", Anchor(view.scenario, view.index));
   if (view.index >= result.steps.size()) {
     return Element("section", " class=\"step skipped\"" + id,
@@ -213,7 +237,7 @@ std::string StepCard(const StepView& view) {
   const std::string language = TextsLanguageName(result, view.computer);
   std::string body = "<h4>" + title + " " + StepBadge(result, played) + "</h4>";
   if (step.action != nullptr) {
-    body += "<p class=\"meta\">Action <code>" + Escape(step.action->name) + "</code>, result <code>" +
+    body += "<p class=\"meta\">Action <code>" + Name(step.action->name) + "</code>, result <code>" +
             Escape(played.result ? ResultName(*played.result) : std::string("none")) + "</code></p>";
   }
   // A step that changes the computer says so first, as its trace does.
@@ -252,7 +276,7 @@ std::string StepCard(const StepView& view) {
   if (summary) body += Summary(*summary, language);
   if (!view.features.empty()) {
     const Properties& before = view.index == 0 ? result.before : result.steps[view.index - 1].after;
-    const std::string table = FeatureTable(view.features, before, played.after, step.pageCheck);
+    const std::string table = FeatureTable(view.features, before, played, step.pageCheck);
     body += table.empty() ? "<p class=\"meta\">No box, install state or request changed.</p>" : table;
   }
   if (played.unmet) body += UnmetBox(result, *played.unmet);
@@ -269,7 +293,7 @@ std::string Timeline(const ScenarioResult& result, std::size_t scenario) {
                              : result.steps[i].unmet  ? " <strong>✗ unmet</strong>"
                                                       : "";
     items += "<li class=\"" + std::string(kind) + "\"><a href=\"#" + Anchor(scenario, i) + "\">" +
-             Escape(Plain(result.scenario->steps[i].label)) + "</a>" + mark + "</li>";
+             Joints(Plain(result.scenario->steps[i].label)) + "</a>" + mark + "</li>";
   }
   return "<h3>Timeline</h3><ol class=\"timeline\">" + items + "</ol>";
 }
@@ -301,7 +325,7 @@ std::string PlayedScenario(const ScenarioResult& result, std::size_t k) {
   if (!scenario.properties.empty()) {
     std::string rows;
     for (const auto& [name, value] : scenario.properties) {
-      rows += "<tr><td><code>" + Escape(Plain(Utf8(name))) + "</code></td><td>" + Value(value) + "</td></tr>";
+      rows += "<tr><td><code>" + Name(Plain(Utf8(name))) + "</code></td><td>" + Value(value) + "</td></tr>";
     }
     body += "<h3>Properties at the start</h3>" + PropertiesTable("start", "<th>Property</th><th>Value</th>", rows);
   }
@@ -316,7 +340,7 @@ std::string PlayedScenario(const ScenarioResult& result, std::size_t k) {
       cards += StepCard({result, k, i, computer, features});
     }
     if (group.page) {
-      body += "<section class=\"page\"><h3>Page: " + Escape(Plain(*group.page)) + "</h3>" + cards + "</section>";
+      body += "<section class=\"page\"><h3>Page: " + Joints(Plain(*group.page)) + "</h3>" + cards + "</section>";
     } else {
       body += cards;
     }
@@ -324,7 +348,7 @@ std::string PlayedScenario(const ScenarioResult& result, std::size_t k) {
 
   std::string rows;
   for (const Change& change : Changes(result.before, result.after)) {
-    rows += "<tr><td><code>" + Escape(Plain(Utf8(change.name))) + "</code></td><td>" + Value(change.before) + " → " +
+    rows += "<tr><td><code>" + Name(Plain(Utf8(change.name))) + "</code></td><td>" + Value(change.before) + " → " +
             Value(change.after) + "</td></tr>";
   }
   body += "<h3>Properties changed by the scenario</h3>" +
