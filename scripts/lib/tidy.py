@@ -72,7 +72,8 @@ class Checker:
             return None
         found = re.search(rb"^HeaderFilterRegex: *'(.*)'$", config, re.M)
         header_filter = re.compile(found.group(1)) if found else None
-        selected = sorted({(path, bool(header_filter and header_filter.search(path)))
+        # Sorted as placeholders, so that the list does not depend on where the checkout is.
+        selected = sorted({(self.placeholders(path), bool(header_filter and header_filter.search(path)))
                            for path in LINE_MARKER.findall(text)})
         digest = hashlib.sha256()
         for part in (self.versions, config, "\0".join(options).encode(), repr(selected).encode(), text):
