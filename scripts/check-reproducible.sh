@@ -6,25 +6,41 @@
 #   scripts/check-reproducible.sh [COMMIT]          exports COMMIT (HEAD by default) twice and builds both
 #   scripts/check-reproducible.sh --against TREE    holds a built Windows tree (build/windows-x86) against
 #                                                   one more build of the sources it was built from
+#   scripts/check-reproducible.sh --second          that one more build alone, of the checkout's files
+#   scripts/check-reproducible.sh --against TREE --built
+#                                                   TREE, its archive packed, against the build --second made
 # The second build is scripts/release.sh in an exported folder, without the
 # compiler cache. With --against, TREE's own archive is packed first, and the
 # sources exported are the checkout's files as they are (in CI, the commit).
+# --second and --built split --against in two, so that the second build need
+# not wait for TREE's tests, which pack its archive (the CTest tests
+# release.reproducible-build and release.reproducible).
 # The trees stay in build/reproducible/ for a look at what differs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/steps.sh
 
-against=
-if [ "${1:-}" = --against ]; then
-  against=$(cd "${2:?--against needs a built tree}" && pwd)
-  shift 2
-fi
+against= second_only= built=
+case "${1:-}" in
+  --against)
+    against=$(cd "${2:?--against needs a built tree}" && pwd)
+    shift 2
+    if [ "${1:-}" = --built ]; then
+      built=1
+      shift
+    fi
+    ;;
+  --second)
+    second_only=1 against=checkout
+    shift
+    ;;
+esac
 commit=$(git rev-parse --verify "${1:-HEAD}^{commit}")
 export SOURCE_DATE_EPOCH
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
 work=$PWD/build/reproducible
 second="$work/second/in/a/longer/path/KVSuiteExt-$commit"
-rm -rf "$work"
+[ -n "$built" ] || rm -rf "$work"
 
 export_sources() {  # export_sources DIR: the commit, or with --against the files of the checkout
   mkdir -p "$1"
@@ -40,14 +56,24 @@ build_tree() {  # build_tree DIR TZ LOCALE UMASK
   (cd "$1" && umask "$4" && TZ=$2 LC_ALL=$3 bash scripts/release.sh --no-tests --unsigned)
 }
 
-if [ -n "$against" ]; then
+if [ -n "$second_only" ]; then
+  step "build the second tree" build_tree "$second" Asia/Kathmandu C 077
+  echo "reproducible: the second tree is built in $second/build/release (${SECONDS} s)"
+  exit 0
+elif [ -n "$built" ]; then
+  first=$against
+  if [ ! -d "$second/build/release/dist" ]; then
+    echo "reproducible: FAILED: no second build of ${commit:0:12} in $second (scripts/check-reproducible.sh --second)" >&2
+    exit 1
+  fi
+elif [ -n "$against" ]; then
   first=$against
   step "pack the archive of $first" cmake --build "$first" --target release_archive
 else
   step "build the first tree" build_tree "$work/first/KVSuiteExt" UTC C.UTF-8 022
   first=$work/first/KVSuiteExt/build/release
 fi
-step "build the second tree" build_tree "$second" Asia/Kathmandu C 077
+[ -n "$built" ] || step "build the second tree" build_tree "$second" Asia/Kathmandu C 077
 
 status=0
 archive=$(cd "$first" && ls dist/*.zip)

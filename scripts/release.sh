@@ -64,8 +64,9 @@ targets=()
 [ "$run_tests" = 1 ] || targets=(--target KVSuiteExt kvhost)
 step "set up the machine" bash scripts/setup-machine.sh
 rm -rf "$build" "$build-wasm"
-# The playground page ships too, from a clean tree of the wasm preset.
-step "configure the playground" cmake --preset wasm -B "$build-wasm"
+# The playground page ships too, from a clean tree of the wasm preset,
+# compiled without the cache as the rest of the release is.
+step "configure the playground" cmake --preset wasm -B "$build-wasm" -DKV_CCACHE=OFF
 step "build the playground" env NODE_PATH=/usr/share/nodejs cmake --build "$build-wasm" --target playground
 step "configure release" cmake --preset release -DKV_RELEASE_UNSIGNED=$([ "$unsigned" = 1 ] && echo ON || echo OFF) \
   -DKV_RELEASE_PLAYGROUND="$PWD/$build-wasm/bin/KVSuiteExt-playground.html"

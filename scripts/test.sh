@@ -27,8 +27,10 @@ checks=(
 step "set up the machine" bash scripts/setup-machine.sh
 
 outputs=$(mktemp -d)
-# Compilers share the machine with the other jobs' compilers and tests.
+# Compilers share the machine with the other jobs' compilers and tests; two
+# at least, so that a tree's long links (the WebAssembly programs') overlap.
 build_jobs=$(( ($(nproc) + 1) / 2 ))
+[ "$build_jobs" -ge 2 ] || build_jobs=2
 tree() {  # tree PRESET [OTHER,...]: configure, build and test one tree
   local preset=$1 other=${2:-} built=failed
   if step "configure $preset" cmake --preset "$preset" &&

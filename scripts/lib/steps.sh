@@ -1,7 +1,8 @@
 # Sourced by the scripts: runs each step with its output in a log of its own
 # and, when a step fails, says which one and shows the lines that explain it.
 #   step "what it does" command args...
-# Logs go to build/logs/ (KV_LOG_DIR to change that).
+# Logs go to build/logs/ (KV_LOG_DIR to change that), and each step's wall
+# and CPU seconds to times.txt there.
 
 KV_LOG_DIR="${KV_LOG_DIR:-$PWD/build/logs}"
 mkdir -p "$KV_LOG_DIR"
@@ -27,8 +28,12 @@ step() {
   local name=$1
   shift
   local log="$KV_LOG_DIR/$(printf '%s' "$name" | tr -c 'A-Za-z0-9._-' '-').log"
-  local rc=0
-  "$@" >"$log" 2>&1 || rc=$?
+  local rc=0 TIMEFORMAT='%R %U %S'
+  # What the step took, wall and CPU (user, system) seconds with its
+  # children's, goes to times.txt, one line per step as it ends.
+  { time "$@" >"$log" 2>&1 || rc=$?; } 2>"$log.time"
+  printf '%s %s (exit %s)\n' "$(cat "$log.time")" "$name" "$rc" >>"$KV_LOG_DIR/times.txt"
+  rm -f "$log.time"
   if [ "$rc" -ne 0 ]; then
     {
       echo "FAILED: $name (exit $rc)"
