@@ -58,19 +58,21 @@ std::map<std::string, Rule> Rules() {
 
   ActionRule rule = logged(Named("ValidateTavroWS"));
   rule.writes = {{sim::ActionStateOf(u"TavroWS"), kCleared}};
-  rule.messages = {{kClientCaption, kEditionsExclusive}, {kClientCaption, kKioskAlreadyInstalled}};
+  rule.messages = {{TextId::kClientCaption, TextId::kEditionsExclusive},
+                   {TextId::kClientCaption, TextId::kKioskInstalled}};
   rule.sentences = {u"Tavro Kiosk is checked", kKioskFound};
   add(rule);
 
   rule = logged(Named("ValidateTavroKiosk"));
   rule.writes = {{sim::ActionStateOf(u"TavroKiosk"), kCleared}};
-  rule.messages = {{kClientCaption, kEditionsExclusive}, {kClientCaption, kWorkstationAlreadyInstalled}};
+  rule.messages = {{TextId::kClientCaption, TextId::kEditionsExclusive},
+                   {TextId::kClientCaption, TextId::kWorkstationInstalled}};
   rule.sentences = {u"Tavro WS is checked", kWorkstationFound};
   add(rule);
 
   rule = logged(Named("ValidateTavroAdminTool"));
   rule.writes = {{sim::ActionStateOf(u"TavroAdminTool"), kCleared}};
-  rule.messages = {{kAdminCaption, kAdminPrerequisiteMissing}};
+  rule.messages = {{TextId::kAdminCaption, TextId::kProductNeeded}};
   rule.sentences = {kWorkstationFound, kServerFound};
   add(rule);
 
@@ -92,19 +94,22 @@ std::map<std::string, Rule> Rules() {
 
   rule = logged(Named("Clicked_TavroWS"));
   rule.writes = {{sim::ActionStateOf(u"TavroWS"), kRequests}, {sim::CheckboxOf(u"TavroWS"), kCleared}};
-  rule.messages = {{kClientCaption, kEditionsExclusive}, {kClientCaption, kKioskAlreadyInstalled}};
+  rule.messages = {{TextId::kClientCaption, TextId::kEditionsExclusive},
+                   {TextId::kClientCaption, TextId::kKioskInstalled}};
   rule.sentences = {kKioskFound};
   add(rule);
 
   rule = logged(Named("Clicked_TavroKiosk"));
   rule.writes = {{sim::ActionStateOf(u"TavroKiosk"), kRequests}, {sim::CheckboxOf(u"TavroKiosk"), kCleared}};
-  rule.messages = {{kClientCaption, kEditionsExclusive}, {kClientCaption, kWorkstationAlreadyInstalled}};
+  rule.messages = {{TextId::kClientCaption, TextId::kEditionsExclusive},
+                   {TextId::kClientCaption, TextId::kWorkstationInstalled}};
   rule.sentences = {kWorkstationFound};
   add(rule);
 
   rule = logged(Named("Clicked_TavroAdminTool"));
   rule.writes = {{sim::ActionStateOf(u"TavroAdminTool"), kRequests}, {sim::CheckboxOf(u"TavroAdminTool"), kCleared}};
-  rule.messages = {{kAdminCaption, kAdminPrerequisiteMissing}, {kAdminCaption, kAdminToolsAlreadyInstalled}};
+  rule.messages = {{TextId::kAdminCaption, TextId::kProductNeeded},
+                   {TextId::kAdminCaption, TextId::kAdminToolsInstalled}};
   rule.sentences = {kWorkstationFound, kServerFound, kAdminToolsFound};
   add(rule);
 

@@ -291,7 +291,8 @@ void FuzzHost::CheckWrite(const Text& name, const Text& value) const {
   }
   if (name == u"KVInstallSummary" && call_.rule->writesMaintenanceSummary) {
     const Text closing = u")\n\n";
-    if (!ComposedOfLabels(value, {u" (" + Load(kInstallVerb) + closing, u" (" + Load(kRemoveVerb) + closing})) {
+    if (!ComposedOfLabels(
+            value, {u" (" + Load(IdOf(TextId::kInstall)) + closing, u" (" + Load(IdOf(TextId::kRemove)) + closing})) {
       Fail("maintenance summary " + Printable(value));
     }
     return;
@@ -336,7 +337,7 @@ void FuzzHost::CheckMessage(const Text& text, const Text& caption, LONG style, L
   }
   if (style != 48) Fail("shows a warning with style " + std::to_string(style));
   for (const Warning& warning : call_.rule->messages) {
-    if (text == Load(warning.text) && caption == Load(warning.caption)) return;
+    if (text == Load(IdOf(warning.text)) && caption == Load(IdOf(warning.caption))) return;
   }
   Fail("shows " + Printable(text) + " with the caption " + Printable(caption));
 }

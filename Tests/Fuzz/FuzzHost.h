@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Domain/Messages.h"
+#include "Tests/Support/ExpectedTexts.h"
 #include "setuphostsim/Host.h"
 
 using Text = std::u16string;
@@ -23,10 +23,11 @@ enum class InterfaceAnswer { kGiven, kRefused, kNullWithSuccess, kGivenWithFailu
 // Where GetProperty and GetValue take their answers from.
 enum class AnswerSource { kStore, kNothing, kInput };
 
-// A warning an action may show: its caption and its text, by their ids in the module's string table.
+// A warning an action may show: its caption and its text, by the tests' own
+// names of the string table's ids, apart from the module's.
 struct Warning {
-  MessageId caption;
-  MessageId text;
+  TextId caption;
+  TextId text;
 };
 
 // What one action may do to the host, by its rules.
