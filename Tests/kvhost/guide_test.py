@@ -60,7 +60,8 @@ def module_path():
 
 def run(args, cwd, stdout_file=None):
     """Exit status, standard output and standard error of kvhost ARGS, lines ending in LF."""
-    out = open(stdout_file, "wb") if stdout_file else subprocess.PIPE
+    # A relative file is in the command's folder, as a shell there would have it.
+    out = open(os.path.join(cwd, stdout_file), "wb") if stdout_file else subprocess.PIPE
     try:
         done = subprocess.run(kvhost_command() + args, cwd=cwd, stdout=out, stderr=subprocess.PIPE,
                               stdin=subprocess.DEVNULL, env=dict(os.environ, WINEDEBUG="-all"), timeout=300)
