@@ -67,10 +67,16 @@ rm -rf "$build" "$build-wasm"
 # The playground page ships too, from a clean tree of the wasm preset,
 # compiled without the cache as the rest of the release is.
 step "configure the playground" cmake --preset wasm -B "$build-wasm" -DKV_CCACHE=OFF
-step "build the playground" env NODE_PATH=/usr/share/nodejs cmake --build "$build-wasm" --target playground
 step "configure release" cmake --preset release -DKV_RELEASE_UNSIGNED=$([ "$unsigned" = 1 ] && echo ON || echo OFF) \
   -DKV_RELEASE_PLAYGROUND="$PWD/$build-wasm/bin/KVSuiteExt-playground.html"
-step "build release" cmake --build --preset release "${targets[@]}"
+# The page is read only when the archive is packed, so the playground and the
+# Windows binaries build side by side; the release waits for both.
+step "build the playground" env NODE_PATH=/usr/share/nodejs cmake --build "$build-wasm" --target playground &
+playground=$!
+built=0
+step "build release" cmake --build --preset release "${targets[@]}" || built=$?
+wait "$playground" || built=$?
+[ "$built" = 0 ] || exit "$built"
 if [ "$sign" = 1 ]; then
   step "sign the DLL and kvhost" bash scripts/sign.sh "${sign_options[@]}" "$build/bin/KVSuiteExt.dll" "$build/bin/kvhost.exe"
 fi
