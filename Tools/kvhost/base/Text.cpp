@@ -124,10 +124,33 @@ std::string LabelValue(const std::optional<std::u16string>& value) {
   return Quoted(value->substr(0, cut)) + "... (" + std::to_string(characters) + " characters)";
 }
 
-// The width of a text in a terminal's columns, near enough: one per character.
+std::size_t Columns(char32_t c) {
+  // Two in the wide and full-width blocks (CJK, Hangul, kana, full-width forms).
+  constexpr std::pair<char32_t, char32_t> kWide[] = {
+      {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xA000, 0xA4CF},
+      {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x20000, 0x3FFFD}};
+  for (const auto& [first, last] : kWide) {
+    if (c >= first && c <= last) return 2;
+  }
+  return 1;
+}
+
+std::pair<std::size_t, char32_t> CodePoint(const std::string& utf8, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(at + i < utf8.size() ? utf8[at + i] : 0); };
+  const unsigned char lead = byte(0);
+  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) c = c << 6 | (byte(i) & 0x3F);
+  return {length, c};
+}
+
 std::size_t Width(const std::string& utf8) {
   std::size_t width = 0;
-  for (unsigned char c : utf8) width += (c & 0xC0) != 0x80 ? 1 : 0;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto [length, c] = CodePoint(utf8, at);
+    width += Columns(c);
+    at += length;
+  }
   return width;
 }
 

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Frame/Platform.h"
@@ -35,7 +36,12 @@ std::string ValueText(const std::optional<std::u16string>& value);
 // The same in a step's label, where a long value is cut short:
 // "aaaa..." (5000 characters). The trace's lines show it whole.
 std::string LabelValue(const std::optional<std::u16string>& value);
-// How many characters a UTF-8 text shows: its code points.
+// The columns a code point takes on a terminal: two in the wide and
+// full-width blocks (CJK, Hangul, kana, full-width forms), else one.
+std::size_t Columns(char32_t c);
+// The UTF-8 sequence at `at` (kvhost's texts are well-formed): its length and code point.
+std::pair<std::size_t, char32_t> CodePoint(const std::string& utf8, std::size_t at);
+// The columns a UTF-8 text takes on a terminal.
 std::size_t Width(const std::string& utf8);
 std::string Join(const std::vector<std::string>& parts, const std::string& between);
 

@@ -15,38 +15,6 @@ namespace {
 
 bool Varies(const Input& input) { return input.kind == InputKind::kProperty || input.kind == InputKind::kValue; }
 
-// The columns a code point takes on a terminal: two in the wide and
-// full-width blocks (CJK, Hangul, kana, full-width forms), else one.
-std::size_t Columns(char32_t c) {
-  constexpr std::pair<char32_t, char32_t> kWide[] = {
-      {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xA000, 0xA4CF},
-      {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x20000, 0x3FFFD}};
-  for (const auto& [first, last] : kWide) {
-    if (c >= first && c <= last) return 2;
-  }
-  return 1;
-}
-
-// The UTF-8 sequence at `at` (kvhost's texts are well-formed): its length and code point.
-std::pair<std::size_t, char32_t> CodePoint(const std::string& text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(at + i < text.size() ? text[at + i] : 0); };
-  const unsigned char lead = byte(0);
-  const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) c = c << 6 | (byte(i) & 0x3F);
-  return {length, c};
-}
-
-std::size_t Shown(const std::string& text) {
-  std::size_t columns = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    const auto [length, c] = CodePoint(text, at);
-    columns += Columns(c);
-    at += length;
-  }
-  return columns;
-}
-
 // Lines written within the layout's width.
 class Writer {
  public:
@@ -67,7 +35,7 @@ class Writer {
     bool empty = true;
     for (std::size_t i = 0; i < items.size(); ++i) {
       const std::string item = items[i] + (i + 1 < items.size() ? "," : "");
-      if (!empty && layout_.width != 0 && Shown(line) + 1 + Shown(item) > layout_.width) {
+      if (!empty && layout_.width != 0 && Width(line) + 1 + Width(item) > layout_.width) {
         Put(line);
         line = indent;
         empty = true;
