@@ -125,22 +125,23 @@ def program(variable):
             for part in os.environ[variable].split("|")]
 
 
-def copy_module(variable, name, out):
-    """The module that `variable` names copied into `out` as NAME, which both builds load from NAME (.dll appended)."""
+def copy_module(variable, out, name=None):
+    """The module that `variable` names copied into `out`: as NAME, which both builds load from NAME (.dll
+    appended), or without a NAME under its own file name, as a reader of the build folder sees it."""
     source = program(variable)[0]
-    shutil.copyfile(source, os.path.join(out, name + (".dll" if source.endswith(".dll") else "")))
+    target = os.path.basename(source) if name is None else name + (".dll" if source.endswith(".dll") else "")
+    shutil.copyfile(source, os.path.join(out, target))
 
 
 def modules(out):
-    copy_module("KVHOST_MODULE", "KVSuiteExt", out)
-    copy_module("KVHOST_CHANGED_MODULE", "KVSuiteExt-changed", out)
+    copy_module("KVHOST_MODULE", out, "KVSuiteExt")
+    copy_module("KVHOST_CHANGED_MODULE", out, "KVSuiteExt-changed")
 
 
 def beside(out):
-    """The modules the tests build, copied into `out` under their own names, as a reader of the build folder sees them."""
+    """The modules the tests build, under their own names."""
     for variable in ("KVHOST_MODULE", "KVHOST_CHANGED_MODULE", "KVHOST_ADMIN_CLEARS_MODULE"):
-        source = program(variable)[0]
-        shutil.copyfile(source, os.path.join(out, os.path.basename(source)))
+        copy_module(variable, out)
 
 
 def explore_json(command, out, name, args):
@@ -165,7 +166,7 @@ def native_explored(*args):
     def prepare(out):
         if not os.environ.get("KVHOST_NATIVE"):
             raise unittest.SkipTest("no native kvhost (KVHOST_NATIVE): build the native preset first")
-        copy_module("KVHOST_MODULE", "KVSuiteExt", out)
+        copy_module("KVHOST_MODULE", out, "KVSuiteExt")
         explore_json(program("KVHOST_NATIVE"), out, "native.json", list(args))
     return prepare
 

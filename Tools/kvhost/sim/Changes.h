@@ -1,5 +1,5 @@
 // What changed in the property store: each property with its value before
-// and after, in the order of the store or of the writes.
+// and after, in the order of names.
 #pragma once
 
 #include <optional>
@@ -16,7 +16,9 @@ struct Change {
   std::optional<std::u16string> after;
 };
 std::vector<Change> Changes(const Properties& before, const Properties& after);
-// The same for an action, from what it wrote: in time of the writes, not of the store.
+// The same for an action, from what it wrote: each property it wrote with its
+// value before the first write, in the order of the journal (by name); the
+// events hold the order of the writes.
 std::vector<Change> Changes(const PropertyJournal& written, const Properties& after);
 
 }  // namespace kvhost
