@@ -7,7 +7,9 @@ packages=(
   cmake ninja-build g++ make
   googletest libgtest-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
-  clang-14 libclang-rt-14-dev lld-14
+  # clang links the shipped DLL with -fuse-ld=lld, which looks for a plain ld.lld: lld-14 has only
+  # ld.lld-14, the lld package adds the plain name
+  clang-14 libclang-rt-14-dev lld-14 lld
   # the format and static-analysis checks of the native tests (tree.format, tree.tidy)
   clang-format-14 clang-tidy-14
   valgrind
