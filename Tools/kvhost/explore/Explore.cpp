@@ -208,6 +208,13 @@ std::vector<InputClass> PropertyClasses(InputKind kind) {
   return classes;
 }
 
+bool IsNearMiss(InputKind kind, const std::u16string& value) {
+  for (const auto& row : kConstants) {
+    if (row.reader == kind && value == row.nearMiss) return true;
+  }
+  return false;
+}
+
 std::string ClassLabel(const Input& input, std::size_t which) {
   const InputClass& chosen = input.classes[which];
   switch (input.kind) {
