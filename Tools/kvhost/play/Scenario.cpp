@@ -33,7 +33,9 @@ class Reader {
 
   void Read() {
     const Json& json = scenario_.document;
-    ExpectObject(json, "", {"name", "description", "computer", "properties", "steps"});
+    // "$schema" names the file's JSON Schema, for an editor; kvhost reads the file itself.
+    ExpectObject(json, "", {"$schema", "name", "description", "computer", "properties", "steps"});
+    if (json.contains("$schema")) String(json["$schema"], "$schema");
     scenario_.name = json.contains("name") ? String(json["name"], "name") : scenario_.file;
     if (json.contains("description")) String(json["description"], "description");
     if (json.contains("computer")) ParseComputer(json["computer"], "computer").ApplyTo(&scenario_.computer);

@@ -1,0 +1,213 @@
+#include "ScenarioSchema.h"
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "Catalog.h"
+#include "Computer.h"
+#include "Text.h"
+#include "setuphostsim/FeatureNames.h"
+
+namespace kvhost {
+
+namespace {
+
+// A pattern that matches `text` without regard to case, "_" standing for "-"
+// as in language names: JSON Schema's patterns have no flags.
+std::string AnyCase(const std::string& text, bool dashOrUnderscore) {
+  std::string pattern;
+  for (const char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (std::isalpha(u) != 0) {
+      pattern += std::string("[") + static_cast<char>(std::toupper(u)) + static_cast<char>(std::tolower(u)) + "]";
+    } else if (c == '-' && dashOrUnderscore) {
+      pattern += "[-_]";
+    } else if (std::isalnum(u) != 0) {
+      pattern += c;
+    } else {
+      pattern += std::string("\\") + c;
+    }
+  }
+  return pattern;
+}
+
+std::string Alternatives(const std::vector<std::string>& patterns) {
+  std::string joined;
+  for (const std::string& pattern : patterns) joined += (joined.empty() ? "" : "|") + pattern;
+  return "^(" + joined + ")$";
+}
+
+Json Ref(const char* name) { return {{"$ref", std::string("#/$defs/") + name}}; }
+
+// An object of exactly these keys, none required unless listed.
+Json Closed(Json properties, const std::vector<std::string>& required = {}) {
+  Json object = {{"type", "object"}, {"properties", std::move(properties)}, {"additionalProperties", false}};
+  if (!required.empty()) object["required"] = required;
+  return object;
+}
+
+Json StringOrNull() { return {{"type", Json::array({"string", "null"})}}; }
+
+Json ProductsSchema() {
+  const Json states = {{"enum", {ProductStateName(ProductState::kInstalled), ProductStateName(ProductState::kAbsent),
+                                 ProductStateName(ProductState::kAccessDenied)}}};
+  Json names = Json::object();
+  std::vector<std::string> patterns;
+  for (const ProductRow& product : kvhost::Products()) {
+    names[product.id] = states;
+    names[product.id]["description"] = std::string(product.label) + ", HKLM\\" + Utf8(product.subKey);
+    patterns.push_back(AnyCase(product.id, false));
+    patterns.push_back(AnyCase(product.label, false));
+  }
+  return {{"type", "object"},
+          {"description", "each product by its id or its key's last part, without regard to case"},
+          {"properties", names},
+          {"propertyNames", {{"pattern", Alternatives(patterns)}}},
+          {"additionalProperties", states}};
+}
+
+Json WindowsSchema() {
+  std::vector<std::string> names;
+  std::vector<std::string> patterns;
+  for (const VersionRow& version : WindowsVersions()) {
+    names.push_back(version.name);
+    patterns.push_back(AnyCase(version.name, false));
+  }
+  patterns.push_back("[0-9]{1,9}\\.[0-9]{1,9}(\\.[0-9]{1,9})?");
+  return {{"type", "string"},
+          {"description", "a version's name, or NT numbers major.minor[.build] such as 5.1 or 6.1.7601"},
+          {"anyOf", {{{"enum", names}}, {{"pattern", Alternatives(patterns)}}}}};
+}
+
+Json LanguageSchema() {
+  std::vector<std::string> names;
+  std::vector<std::string> patterns;
+  for (const LanguageRow& language : KnownLanguages()) {
+    names.push_back(language.name);
+    patterns.push_back(AnyCase(language.name, true));
+  }
+  // A language id, decimal or with 0x (kvhost holds it to 1 to 0xFFFF).
+  patterns.push_back("0[xX][0-9A-Fa-f]{1,4}|[0-9]{1,5}");
+  return {{"type", "string"},
+          {"description", "a language's name (de, de-AT, zh-TW; \"_\" may stand for \"-\") or id (0x0C07, 3079)"},
+          {"anyOf", {{{"enum", names}}, {{"pattern", Alternatives(patterns)}}}}};
+}
+
+// The properties a scenario names: every feature's three, each with the values the module tells apart.
+Json PropertiesSchema() {
+  Json known = Json::object();
+  for (const FeatureRow& feature : Features()) {
+    known[sim::CheckboxOf(feature.id)] = {{"type", Json::array({"string", "null"})},
+                                          {"description", std::string("the checkbox of ") + feature.id +
+                                                              ": only \"true\" is ticked"},
+                                          {"examples", {"true", ""}}};
+    known[sim::ActionStateOf(feature.id)] = {{"type", Json::array({"string", "null"})},
+                                             {"description", "the request: install, remove, or \"\" for none"},
+                                             {"examples", {"install", "remove", ""}}};
+    known[sim::InstallStateOf(feature.id)] = {{"type", Json::array({"string", "null"})},
+                                              {"description", "\"0\": not installed; any other value: installed"},
+                                              {"examples", {"0", "1"}}};
+  }
+  return {{"type", "object"},
+          {"description", "property names and string values; null: not set"},
+          {"properties", known},
+          {"additionalProperties", StringOrNull()}};
+}
+
+Json Click() {
+  std::vector<std::string> checkboxes;
+  for (const FeatureRow& feature : Features()) {
+    if (ClickHandlerOf(feature) != nullptr) checkboxes.push_back(sim::CheckboxOf(feature.id));
+  }
+  return {{"type", "object"},
+          {"description", "the user changes one checkbox, and its click handler runs; \"\" clears it"},
+          {"minProperties", 1},
+          {"maxProperties", 1},
+          {"propertyNames", {{"enum", checkboxes}}},
+          {"additionalProperties", {{"type", "string"}}}};
+}
+
+Json Expectations() {
+  Json message = Closed({{"caption", {{"type", "string"}}},
+                         {"text", {{"type", "string"}}},
+                         {"style", {{"type", "integer"}, {"minimum", -2147483648LL}, {"maximum", 2147483647LL}}}});
+  return Closed(
+      {{"result",
+        {{"type", "string"},
+         {"anyOf",
+          {{{"enum", {ResultName(S_OK), ResultName(E_OUTOFMEMORY), ResultName(E_POINTER), ResultName(E_INVALIDARG)}}},
+           {{"pattern", "^(0[xX][0-9A-Fa-f]{1,8}|[0-9]{1,10})$"}}}}}},
+       {"verdict", {{"type", "boolean"}}},
+       {"log", {{"type", "array"}, {"items", {{"type", "string"}}}}},
+       {"dialogs", {{"type", "array"}, {"items", {{"type", "string"}}}}},
+       {"messages", {{"type", "array"}, {"items", {{"anyOf", {{{"type", "string"}}, message}}}}}},
+       {"properties", Ref("properties")}});
+}
+
+Json Action() {
+  std::vector<std::string> names;
+  for (const sim::ActionRow& action : sim::Actions()) names.push_back(action.name);
+  return {{"type", "string"}, {"enum", names}};
+}
+
+Json Step() {
+  Json object = Closed({{"name", {{"type", "string"}}},
+                        {"computer", Ref("computer")},
+                        {"set", Ref("properties")},
+                        {"click", Ref("click")},
+                        {"action", Ref("action")},
+                        {"host", Closed({{"null", {{"type", "boolean"}}},
+                                         {"refuse", {{"type", "array"}, {"items", {{"enum", {"HostApi", "HostApiBasic"}}}}}}})},
+                        {"expect", Ref("expect")}});
+  object["not"] = {{"required", {"click", "action"}}};
+  object["anyOf"] = Json::array();
+  for (const char* part : {"computer", "set", "click", "action", "expect"}) object["anyOf"].push_back({{"required", {part}}});
+  // The host object's behaviour belongs to a step that runs an action.
+  object["dependentSchemas"] = {{"host", {{"anyOf", {{{"required", {"click"}}}, {{"required", {"action"}}}}}}}};
+  return {{"anyOf", {Ref("action"), object}}};
+}
+
+Json Page() {
+  Json page = Closed({{"page", {{"type", "string"}}},
+                      {"name", {{"type", "string"}}},
+                      {"setup", Ref("step")},
+                      {"clicks", {{"type", "array"}, {"items", Ref("step")}}},
+                      {"validate", {{"type", "array"}, {"items", Ref("step")}}},
+                      {"expect", Ref("expect")}},
+                     {"page"});
+  page["anyOf"] = Json::array();
+  for (const char* part : {"setup", "clicks", "validate", "expect"}) page["anyOf"].push_back({{"required", {part}}});
+  page["dependentRequired"] = {{"name", {"expect"}}};
+  return page;
+}
+
+}  // namespace
+
+Json ScenarioSchema() {
+  Json schema = {{"$schema", "https://json-schema.org/draft/2020-12/schema"},
+                 {"title", "kvhost scenario"},
+                 {"description", "A computer, the properties the SetupHost starts with, and the steps the user and "
+                                 "the SetupHost take; kvhost play plays it."}};
+  Json top = Closed({{"$schema", {{"type", "string"}}},
+                     {"name", {{"type", "string"}}},
+                     {"description", {{"type", "string"}}},
+                     {"computer", Ref("computer")},
+                     {"properties", Ref("properties")},
+                     {"steps", {{"type", "array"}, {"minItems", 1}, {"items", Ref("entry")}}}},
+                    {"steps"});
+  for (auto& [key, value] : top.items()) schema[key] = value;
+  schema["$defs"] = {
+      {"computer", Closed({{"products", ProductsSchema()}, {"windows", WindowsSchema()}, {"language", LanguageSchema()}})},
+      {"properties", PropertiesSchema()},
+      {"click", Click()},
+      {"action", Action()},
+      {"expect", Expectations()},
+      {"step", Step()},
+      {"page", Page()},
+      {"entry", {{"if", {{"type", "object"}, {"required", {"page"}}}}, {"then", Ref("page")}, {"else", Ref("step")}}},
+  };
+  return schema;
+}
+
+}  // namespace kvhost
