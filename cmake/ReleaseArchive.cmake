@@ -108,6 +108,9 @@ endif()
 foreach(example IN LISTS examples)
   file(COPY_FILE ${SOURCE_DIR}/${example} ${stage}/${example})
 endforeach()
+# The scenario files' JSON Schema, for an editor beside the examples.
+set(schema_name scenario.schema.json)
+file(COPY_FILE ${SOURCE_DIR}/Tools/kvhost/${schema_name} ${stage}/${schema_name})
 
 # The decisions, by the packed kvhost and DLL as a reader runs them, and read
 # back by diff at once: the file that ships is one that diff takes, and its
@@ -131,7 +134,7 @@ string(REPLACE "\r" "" AGREEMENT "${AGREEMENT}")
 string(STRIP "${AGREEMENT}" AGREEMENT)
 
 set(files ${dll_name} ${dll_name}.debug ${kvhost_name} ${kvhost_name}.debug ${bom_name} ${DECISIONS}
-    kvhost.md README.md ${examples})
+    kvhost.md README.md ${schema_name} ${examples})
 # The playground page, where the release built one (-DPLAYGROUND=file).
 set(PLAYGROUND_ROW "")
 if(PLAYGROUND)
