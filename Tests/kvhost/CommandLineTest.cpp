@@ -147,7 +147,8 @@ TEST(CommandLine, PrintsHelpForEachCommandAndTheVersion) {
       {{"explore", "--help"}, {"  0   the tables are written", "  2   bad input"}, {"  1   "}},
       {{"diff", "--help"}, {"  0   A and B agree on every case", "  1   A and B differ"}, {"expectation"}},
       {{"--help"},
-       {"  1   list: the module lacks an action; play: an expectation was not met; diff: A and B differ"},
+       {"  1   list: the module lacks an action; play: an expectation was not met, the coverage is under "
+        "--fail-under, or --update --check would change a file; diff: A and B differ"},
        {}},
   };
   for (const auto& row : cases) {

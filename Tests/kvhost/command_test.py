@@ -407,6 +407,29 @@ CASES = [
     # Windows build's case: the sanitizers of the native one report it themselves.
     ("crash.uncaught", ["throw"], 70, With(program="KVHOST_CRASHCHECK")),
     ("crash.fault", ["fault"], 70, With(program="KVHOST_CRASHCHECK", platforms=("windows",))),
+    # --coverage: the rows of explore's tables that the steps reach, a line per
+    # action and one for all, then each row missed in the table's words. Both
+    # builds compare with the same files: they count the same.
+    ("coverage.examples", ["play", "--quiet", "--coverage"] + EXAMPLES, 0),
+    ("coverage.rows_missed", ["play", "--coverage", "examples/admin-tools.json"], 0),
+    ("coverage.json", ["play", "--json", "--coverage", "examples/edition-exclusion.json"], 0),
+    ("coverage.junit", ["play", "--coverage", "--junit", "-", "examples/admin-tools.json"], 0),
+    ("coverage.html", ["play", "--coverage", "--html", "{out}/report.html", "--quiet", "examples/admin-tools.json"], 0,
+     With(writes=["report.html"])),
+    ("coverage.fail_under", ["play", "--quiet", "--fail-under", "50"] + EXAMPLES, 1),
+    ("coverage.fail_under_met", ["play", "--quiet", "--fail-under", "30.5"] + EXAMPLES, 0),
+    ("error.fail_under_beyond_100", ["play", "--fail-under", "101", "examples/admin-tools.json"], 2),
+    ("error.coverage_of_the_real_computer", ["--real-computer", "play", "--coverage", "examples/admin-tools.json"], 2),
+    ("error.check_without_update", ["play", "--check", "examples/admin-tools.json"], 2),
+    # --update --check writes nothing: it says what --update would change and
+    # exits 1 if it would change anything; a recorded file is current. The
+    # files are compared after the run: the same bytes as before it.
+    ("check.would_change", ["play", "--update", "--check", "--quiet", "{out}/update-wrong.json",
+                            "{out}/record-me.json"], 1,
+     With(prepare=copy_into((T + "/update-wrong.json", "update-wrong.json"), (RECORDED, "record-me.json")),
+          writes={"update-wrong.json": None, "record-me.json": "record.update"})),
+    ("check.current", ["play", "--update", "--check", "--quiet", "{out}/record-me.json"], 0,
+     With(prepare=copy_into((RECORDED, "record-me.json")), writes={"record-me.json": "record.update"})),
     # Expectations check only the parts they give.
     ("partial.messages", ["play", T + "/partial-messages.json"], 0),
     ("partial.message_unmet", ["play", T + "/partial-message-unmet.json"], 1),

@@ -34,7 +34,7 @@ class CoverageTest : public ::testing::Test {
   }
   // What the action writes on this store and computer, played for real.
   static std::map<std::u16string, std::u16string> Writes(const std::string& action, const Properties& store,
-                                                        const Computer& computer) {
+                                                         const Computer& computer) {
     session_->properties() = store;
     session_->SetComputer(computer);
     std::map<std::u16string, std::u16string> writes;
@@ -91,9 +91,11 @@ TEST_F(CoverageTest, DecisionsAddUpToWhatTheActionDoes) {
       for (std::size_t i = 0; i < inputs.size(); ++i) {
         seed = seed * 1103515245u + 12345u;
         const Input full = inputs[i].kind == InputKind::kWindows
-                               ? Input{InputKind::kWindows, "Windows", {{std::nullopt, ProductState::kAbsent, 0},
-                                                                        {std::nullopt, ProductState::kAbsent, 1},
-                                                                        {std::nullopt, ProductState::kAbsent, 2}}}
+                               ? Input{InputKind::kWindows,
+                                       "Windows",
+                                       {{std::nullopt, ProductState::kAbsent, 0},
+                                        {std::nullopt, ProductState::kAbsent, 1},
+                                        {std::nullopt, ProductState::kAbsent, 2}}}
                                : Input{inputs[i].kind, inputs[i].name, PropertyClasses(inputs[i].kind)};
         if (inputs[i].kind == InputKind::kLanguage) continue;
         const InputClass& chosen = full.classes[(seed >> 16) % full.classes.size()];
@@ -126,12 +128,16 @@ TEST_F(CoverageTest, ValuesFallInTheirClasses) {
   const Input property{InputKind::kProperty, "TAVROWS", PropertyClasses(InputKind::kProperty)};
   const Input sample{InputKind::kValue, "Param1", PropertyClasses(InputKind::kValue)};
   std::vector<InputClass> versionClasses, languageClasses;
-  for (std::size_t i = 0; i < ExploreWindows().size(); ++i) versionClasses.push_back({std::nullopt, ProductState::kAbsent, i});
-  for (std::size_t i = 0; i < TableLanguages().count; ++i) languageClasses.push_back({std::nullopt, ProductState::kAbsent, i});
+  for (std::size_t i = 0; i < ExploreWindows().size(); ++i)
+    versionClasses.push_back({std::nullopt, ProductState::kAbsent, i});
+  for (std::size_t i = 0; i < TableLanguages().count; ++i)
+    languageClasses.push_back({std::nullopt, ProductState::kAbsent, i});
   const Input windows{InputKind::kWindows, "Windows", versionClasses};
   const Input language{InputKind::kLanguage, "language", languageClasses};
-  const Input kiosk{InputKind::kProduct, "kiosk",
-                    {{std::nullopt, ProductState::kAbsent, 0}, {std::nullopt, ProductState::kInstalled, 0},
+  const Input kiosk{InputKind::kProduct,
+                    "kiosk",
+                    {{std::nullopt, ProductState::kAbsent, 0},
+                     {std::nullopt, ProductState::kInstalled, 0},
                      {std::nullopt, ProductState::kAccessDenied, 0}}};
   struct Row {
     const Input* input;
@@ -139,7 +145,7 @@ TEST_F(CoverageTest, ValuesFallInTheirClasses) {
     const char* windows;                  // for the computer
     const char* language;
     ProductState kiosk;
-    std::string expected;                 // the class's label
+    std::string expected;  // the class's label
   } rows[] = {
       {&property, std::nullopt, "10", "en-US", ProductState::kAbsent, "absent"},
       {&property, u"", "10", "en-US", ProductState::kAbsent, "\"\""},
@@ -206,8 +212,9 @@ TEST_F(CoverageTest, CallsReachRowsOnce) {
   }
   ASSERT_LT(reachedRow, part.reached.size());
   EXPECT_EQ(part.reached[reachedRow], 2u);
-  EXPECT_EQ(RowInputs(part, reachedRow),
-            "TAVROWS \"true\", FEATURE[TavroWS].installState \"0\", TAVROKIOSK any but \"true\", kiosk any but installed");
+  EXPECT_EQ(
+      RowInputs(part, reachedRow),
+      "TAVROWS \"true\", FEATURE[TavroWS].installState \"0\", TAVROKIOSK any but \"true\", kiosk any but installed");
   EXPECT_EQ(clicked->languages, std::set<std::string>{"de"});
   EXPECT_TRUE(clicked->textsVary);
   EXPECT_EQ(evaluated->Reached(), 1u);

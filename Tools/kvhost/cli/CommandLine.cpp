@@ -45,6 +45,14 @@ constexpr OptionRow kOptions[] = {
     {"--junit", "FILE", false, false, "play", "also write a JUnit report; - writes it to standard output instead"},
     {"--quiet", nullptr, false, false, "play", "print only the failures and the closing count"},
     {"--update", nullptr, false, false, "play", "rewrite each scenario's expectations from what the module does"},
+    {"--check", nullptr, false, false, "play",
+     "with --update: write nothing, say what --update would change, exit 1 if it would change anything"},
+    {"--coverage", nullptr, false, false, "play",
+     "count the rows of explore's decision tables that the steps reach, and list those they miss"},
+    {"--fail-under", "PERCENT", false, false, "play",
+     "exit 1 when fewer of the decision tables' rows are reached (implies --coverage)"},
+    {"--write-missing", "FOLDER", false, false, "play",
+     "write a scenario for each row not reached into this folder (implies --coverage)"},
     {"--html", "FILE", false, false, "play explore",
      "also write the run (play) or the decision tables (explore) as one self-contained HTML page"},
     // explore and diff
@@ -161,6 +169,19 @@ void Apply(const Given& given, const std::string& command, Options* options) {
   options->realComputer = given.flags.at("--real-computer");
   options->quiet = given.flags.at("--quiet");
   options->update = given.flags.at("--update");
+  options->check = given.flags.at("--check");
+  options->coverage = given.flags.at("--coverage");
+  if (const std::string floor = Single(given, "--fail-under", command); !floor.empty()) {
+    char* end = nullptr;
+    const double percent = std::strtod(floor.c_str(), &end);
+    if (floor[0] < '0' || floor[0] > '9' || *end != '\0' || percent > 100) {
+      throw InputError("--fail-under takes a share of the rows from 0 to 100 (percent), not \"" + floor + "\"");
+    }
+    options->failUnder = percent;
+  }
+  options->missingFolder = Single(given, "--write-missing", command);
+  // A floor or a folder for the rows missed asks for the coverage too.
+  options->coverage = options->coverage || options->failUnder || !options->missingFolder.empty();
   options->host.nullHost = given.flags.at("--null-host");
   options->junit = Single(given, "--junit", command);
   options->html = Single(given, "--html", command);
@@ -215,6 +236,12 @@ void CheckCombinations(const Given& given, const Options& options) {
       throw InputError(
           "--update writes what the module does on the simulated computer; it does not take --real-computer");
     }
+  }
+  if (options.check && !options.update) throw InputError("--check checks what --update would change: give both");
+  if (options.coverage && options.realComputer) {
+    throw InputError(
+        "--coverage places the steps in the tables of the simulated computer; it does not take "
+        "--real-computer");
   }
   if (options.junit == "-" && options.json) {
     throw InputError("--json and --junit - both want standard output: write the report to a file");

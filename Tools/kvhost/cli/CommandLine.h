@@ -23,6 +23,11 @@ struct Options {
   bool json = false;
   bool quiet = false;
   bool update = false;
+  bool check = false;  // with update: nothing written, what would change said
+  // play: the rows of the decision tables reached, the share to hold a run to, a folder for the rows missed
+  bool coverage = false;
+  std::optional<double> failUnder;
+  std::string missingFolder;
   std::string junit;  // a file, or "-" for standard output
   std::string html;   // play: the run, explore: the tables, as an HTML page written to this file
   ColourChoice colour = ColourChoice::kAuto;

@@ -1,9 +1,12 @@
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "CoverageReport.h"
+#include "Covering.h"
 #include "Errors.h"
 #include "Files.h"
 #include "HtmlReport.h"
@@ -76,7 +79,22 @@ bool Write(const std::string& file, const std::string& text, Console& console) {
 
 // Rewrites a played scenario with what the module did and says what that
 // changed; false when it cannot be written.
-bool Update(const ScenarioResult& result, Console& console) {
+// "FILE: --update would change it: ..." or "FILE: current, --update would leave it as it is".
+std::string CheckLine(const std::string& file, const Recording& recording, bool same) {
+  if (same) return Plain(file) + ": current: --update would leave it as it is";
+  if (recording.changed.empty()) {
+    // Every expectation holds; the file still differs from what --update writes.
+    return Plain(file) +
+           ": --update would rewrite it: no expectation changes, but it would fill in what the file "
+           "leaves out (all of each step's expectations) and lay it out as --update does";
+  }
+  const std::string line = RecordingLine(file, recording);
+  return Plain(file) + ": --update would rewrite it:" + line.substr(line.find(':', file.size()) + 1);
+}
+
+// With `check`, nothing is written: the line says what would change, and
+// `*wouldChange` is set when the file would not stay as it is.
+bool Update(const ScenarioResult& result, bool check, bool* wouldChange, Console& console) {
   const std::string text = Layout(Recorded(*result.scenario, result));
   bool same = false;
   try {
@@ -84,9 +102,35 @@ bool Update(const ScenarioResult& result, Console& console) {
   } catch (const InputError&) {
     // Gone or unreadable since it was played: written anew, or the write says why not.
   }
+  const Recording recording = WhatRecords(*result.scenario, result);
+  if (check) {
+    if (!same) *wouldChange = true;
+    console.Problem(CheckLine(result.file, recording, same));
+    return true;
+  }
   if (!same && !Write(result.file, text, console)) return false;
-  console.Problem(RecordingLine(result.file, WhatRecords(*result.scenario, result)));
+  console.Problem(RecordingLine(result.file, recording));
   return true;
+}
+
+// The run's coverage as JUnit properties: the share, the counts, each action's.
+JunitProperties CoverageProperties(const Coverage& coverage) {
+  JunitProperties properties = {{"coverage", PercentText(coverage)},
+                                {"coverage.reached", std::to_string(coverage.Reached())},
+                                {"coverage.rows", std::to_string(coverage.Rows())},
+                                {"coverage.summary", CoverageLine(coverage)}};
+  for (const ActionCoverage& action : coverage.actions) {
+    properties.emplace_back("coverage." + std::string(action.action->name), ActionCoverageLine(action));
+  }
+  return properties;
+}
+
+// A share as given: "80", "62.5".
+std::string FloorText(double percent) {
+  std::string text = std::to_string(percent);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  return text + "%";
 }
 
 }  // namespace
@@ -100,6 +144,7 @@ ExitStatus PlayCommand(const Options& options, Console& console) {
   std::vector<std::unique_ptr<Scenario>> scenarios;  // the results point into them
   std::vector<ScenarioResult> results;
   bool errored = false;
+  bool wouldChange = false;  // --update --check: a file that --update would rewrite
   for (const std::string& file : options.arguments) {
     const std::string where = "scenario " + std::to_string(results.size() + 1) + " of " +
                               std::to_string(options.arguments.size()) + ", " + file;
@@ -120,20 +165,56 @@ ExitStatus PlayCommand(const Options& options, Console& console) {
       if (trace) console.Out(paint(Paint::Tone::kFailed, "== NOT PLAYED: " + Plain(result.error)) + "\n\n");
       console.Problem(result.error);
     } else if (options.update) {
-      errored = !Update(result, console) || errored;
+      errored = !Update(result, options.check, &wouldChange, console) || errored;
     } else if (!result.passed()) {
       console.Problem(UnmetLine(result));
     }
   }
   console.EndProgress();
 
+  std::optional<Coverage> coverage;
+  JunitProperties properties;
+  if (options.coverage) {
+    coverage = CoverageOf(results, options.module);
+    properties = CoverageProperties(*coverage);
+  }
   if (options.junit == "-") {
-    console.Out(JunitReport(results));
-  } else if (!options.junit.empty() && !Write(options.junit, JunitReport(results), console)) {
+    console.Out(JunitReport(results, properties));
+  } else if (!options.junit.empty() && !Write(options.junit, JunitReport(results, properties), console)) {
     errored = true;
   }
-  if (!options.html.empty() && !Write(options.html, HtmlReport(results), console)) errored = true;
-  if (options.json) console.Out(Printed(ResultsJson(results)) + "\n");
+  if (!options.html.empty() && !Write(options.html, HtmlReport(results, coverage ? &*coverage : nullptr), console)) {
+    errored = true;
+  }
+  if (options.json) {
+    Json document = ResultsJson(results);
+    if (coverage) document["coverage"] = CoverageJson(*coverage);
+    console.Out(Printed(document) + "\n");
+  }
+  bool under = false;
+  if (coverage) {
+    if (trace) {
+      console.Out(CoverageText(*coverage, /*rowsMissed=*/!options.quiet) + "\n");
+    } else {
+      console.Problem("coverage: " + CoverageLine(*coverage));
+    }
+    if (options.failUnder && coverage->Percent() < *options.failUnder) {
+      under = true;
+      console.Problem("coverage: " + PercentText(*coverage) +
+                      " of the rows and decisions reached, under --fail-under " + FloorText(*options.failUnder));
+    }
+    if (!options.missingFolder.empty()) {
+      try {
+        const std::vector<std::string> written = WriteMissing(*coverage, options.missingFolder, options.module);
+        console.Problem("coverage: " + std::to_string(written.size()) +
+                        (written.size() == 1 ? " scenario" : " scenarios") + " written into " + options.missingFolder +
+                        ", one for each row not reached");
+      } catch (const InputError& error) {
+        console.Problem(error.what());
+        errored = true;
+      }
+    }
+  }
   const Counts counts = Count(results);
   const std::string line = CountLine(counts);
   if (trace) {
@@ -142,7 +223,7 @@ ExitStatus PlayCommand(const Options& options, Console& console) {
     console.Problem(line);
   }
   if (errored) return ExitStatus::kBadInput;
-  return counts.failed == 0 ? ExitStatus::kDone : ExitStatus::kUnmet;
+  return counts.failed == 0 && !under && !wouldChange ? ExitStatus::kDone : ExitStatus::kUnmet;
 }
 
 }  // namespace kvhost

@@ -60,7 +60,8 @@ std::vector<std::uint8_t> HeldClasses(const Exploration& exploration) {
   std::vector<std::size_t> fewest(n, std::numeric_limits<std::size_t>::max());
   for (std::size_t c = 0; c < exploration.cases.size(); ++c) {
     const Case& which = exploration.cases[c];
-    const std::size_t varied = static_cast<std::size_t>(std::count_if(which.begin(), which.end(), [](auto k) { return k != 0; }));
+    const std::size_t varied =
+        static_cast<std::size_t>(std::count_if(which.begin(), which.end(), [](auto k) { return k != 0; }));
     if (varied > 1) continue;
     const std::size_t events = exploration.outcomes[exploration.outcomeOf[c]].events.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -92,7 +93,8 @@ bool TextsVary(Session& session, const sim::ActionRow& action, const CoveragePar
   }
   if (language == inputs.size()) return false;
   inputs[language].classes.clear();
-  for (std::size_t l = 0; l < TableLanguages().count; ++l) inputs[language].classes.push_back({std::nullopt, ProductState::kAbsent, l});
+  for (std::size_t l = 0; l < TableLanguages().count; ++l)
+    inputs[language].classes.push_back({std::nullopt, ProductState::kAbsent, l});
   for (const DecisionRow& row : part.table.rows) {
     // The row's first case in every language of the table, compared with the table's.
     ExploreOptions options;
@@ -228,7 +230,8 @@ Coverage MakeCoverage(Session& session, const std::vector<const sim::ActionRow*>
     ActionCoverage covered;
     covered.action = action;
     Exploration whole = Explore(session, *action, options);
-    for (const Input& input : whole.inputs) covered.asksWindows = covered.asksWindows || input.kind == InputKind::kWindows;
+    for (const Input& input : whole.inputs)
+      covered.asksWindows = covered.asksWindows || input.kind == InputKind::kWindows;
     const auto groups = whole.bounded() ? Groups(whole) : decltype(Groups(whole)){};
     if (groups.size() < 2) {
       covered.parts.push_back(WholePart(std::move(whole)));
@@ -240,7 +243,8 @@ Coverage MakeCoverage(Session& session, const std::vector<const sim::ActionRow*>
       for (const auto& [name, varied] : groups) {
         std::vector<Input> space = whole.inputs;
         for (std::size_t i = 0; i < space.size(); ++i) {
-          if (std::find(varied.begin(), varied.end(), i) == varied.end()) space[i].classes = {space[i].classes[held[i]]};
+          if (std::find(varied.begin(), varied.end(), i) == varied.end())
+            space[i].classes = {space[i].classes[held[i]]};
         }
         CoveragePart part = WholePart(Explore(session, *action, options, &space));
         part.name = name;
@@ -248,7 +252,8 @@ Coverage MakeCoverage(Session& session, const std::vector<const sim::ActionRow*>
         covered.parts.push_back(std::move(part));
       }
     }
-    for (const CoveragePart& part : covered.parts) covered.textsVary = covered.textsVary || TextsVary(session, *action, part);
+    for (const CoveragePart& part : covered.parts)
+      covered.textsVary = covered.textsVary || TextsVary(session, *action, part);
     coverage.actions.push_back(std::move(covered));
   }
   return coverage;

@@ -70,8 +70,8 @@ struct PlayedCall {
   const sim::ActionRow* action = nullptr;
   const Properties* store = nullptr;
   Computer computer;
-  bool plainHost = true;                 // a host object with both interfaces
-  const Properties* earlier = nullptr;   // null: the earlier action has not run
+  bool plainHost = true;                // a host object with both interfaces
+  const Properties* earlier = nullptr;  // null: the earlier action has not run
 };
 
 // The tables of every action of `actions`, explored in `session` (in

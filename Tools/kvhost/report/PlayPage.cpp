@@ -359,7 +359,7 @@ std::string PlayedScenario(const ScenarioResult& result, std::size_t k) {
 
 }  // namespace
 
-std::string HtmlReport(const std::vector<ScenarioResult>& results) {
+std::string HtmlReport(const std::vector<ScenarioResult>& results, const Coverage* coverage) {
   const Counts counts = Count(results);
   const std::string count = CountLine(counts);
   std::string index;
@@ -381,7 +381,9 @@ std::string HtmlReport(const std::vector<ScenarioResult>& results) {
   const std::string header = "<h1>kvhost play</h1><p class=\"counts\"><span class=\"badge " +
                              std::string(counts.failed == 0 ? "passed" : "failed") + "\">" + count +
                              "</span></p><ol class=\"runs\">" + index + "</ol>";
-  return Page({"kvhost play: " + count, "", header, articles, "what the run recorded"});
+  if (coverage != nullptr) articles += CoverageSection(*coverage);
+  return Page(
+      {"kvhost play: " + count, coverage != nullptr ? kTableStyle : "", header, articles, "what the run recorded"});
 }
 
 }  // namespace kvhost

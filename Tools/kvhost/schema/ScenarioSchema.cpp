@@ -50,8 +50,9 @@ Json Closed(Json properties, const std::vector<std::string>& required = {}) {
 Json StringOrNull() { return {{"type", Json::array({"string", "null"})}}; }
 
 Json ProductsSchema() {
-  const Json states = {{"enum", {ProductStateName(ProductState::kInstalled), ProductStateName(ProductState::kAbsent),
-                                 ProductStateName(ProductState::kAccessDenied)}}};
+  const Json states = {{"enum",
+                        {ProductStateName(ProductState::kInstalled), ProductStateName(ProductState::kAbsent),
+                         ProductStateName(ProductState::kAccessDenied)}}};
   Json names = Json::object();
   std::vector<std::string> patterns;
   for (const ProductRow& product : kvhost::Products()) {
@@ -98,10 +99,10 @@ Json LanguageSchema() {
 Json PropertiesSchema() {
   Json known = Json::object();
   for (const FeatureRow& feature : Features()) {
-    known[sim::CheckboxOf(feature.id)] = {{"type", Json::array({"string", "null"})},
-                                          {"description", std::string("the checkbox of ") + feature.id +
-                                                              ": only \"true\" is ticked"},
-                                          {"examples", {"true", ""}}};
+    known[sim::CheckboxOf(feature.id)] = {
+        {"type", Json::array({"string", "null"})},
+        {"description", std::string("the checkbox of ") + feature.id + ": only \"true\" is ticked"},
+        {"examples", {"true", ""}}};
     known[sim::ActionStateOf(feature.id)] = {{"type", Json::array({"string", "null"})},
                                              {"description", "the request: install, remove, or \"\" for none"},
                                              {"examples", {"install", "remove", ""}}};
@@ -152,17 +153,19 @@ Json Action() {
 }
 
 Json Step() {
-  Json object = Closed({{"name", {{"type", "string"}}},
-                        {"computer", Ref("computer")},
-                        {"set", Ref("properties")},
-                        {"click", Ref("click")},
-                        {"action", Ref("action")},
-                        {"host", Closed({{"null", {{"type", "boolean"}}},
-                                         {"refuse", {{"type", "array"}, {"items", {{"enum", {"HostApi", "HostApiBasic"}}}}}}})},
-                        {"expect", Ref("expect")}});
+  Json object =
+      Closed({{"name", {{"type", "string"}}},
+              {"computer", Ref("computer")},
+              {"set", Ref("properties")},
+              {"click", Ref("click")},
+              {"action", Ref("action")},
+              {"host", Closed({{"null", {{"type", "boolean"}}},
+                               {"refuse", {{"type", "array"}, {"items", {{"enum", {"HostApi", "HostApiBasic"}}}}}}})},
+              {"expect", Ref("expect")}});
   object["not"] = {{"required", {"click", "action"}}};
   object["anyOf"] = Json::array();
-  for (const char* part : {"computer", "set", "click", "action", "expect"}) object["anyOf"].push_back({{"required", {part}}});
+  for (const char* part : {"computer", "set", "click", "action", "expect"})
+    object["anyOf"].push_back({{"required", {part}}});
   // The host object's behaviour belongs to a step that runs an action.
   object["dependentSchemas"] = {{"host", {{"anyOf", {{{"required", {"click"}}}, {{"required", {"action"}}}}}}}};
   return {{"anyOf", {Ref("action"), object}}};
@@ -187,8 +190,9 @@ Json Page() {
 Json ScenarioSchema() {
   Json schema = {{"$schema", "https://json-schema.org/draft/2020-12/schema"},
                  {"title", "kvhost scenario"},
-                 {"description", "A computer, the properties the SetupHost starts with, and the steps the user and "
-                                 "the SetupHost take; kvhost play plays it."}};
+                 {"description",
+                  "A computer, the properties the SetupHost starts with, and the steps the user and "
+                  "the SetupHost take; kvhost play plays it."}};
   Json top = Closed({{"$schema", {{"type", "string"}}},
                      {"name", {{"type", "string"}}},
                      {"description", {{"type", "string"}}},
@@ -198,7 +202,8 @@ Json ScenarioSchema() {
                     {"steps"});
   for (auto& [key, value] : top.items()) schema[key] = value;
   schema["$defs"] = {
-      {"computer", Closed({{"products", ProductsSchema()}, {"windows", WindowsSchema()}, {"language", LanguageSchema()}})},
+      {"computer",
+       Closed({{"products", ProductsSchema()}, {"windows", WindowsSchema()}, {"language", LanguageSchema()}})},
       {"properties", PropertiesSchema()},
       {"click", Click()},
       {"action", Action()},
