@@ -117,6 +117,10 @@ VALUES = {
     "--format": "text",
     "--max-cases": "100",
     "--width": "80",
+    "--fail-under": "0",
+    "--write-missing": "missing",
+    # --check asks what --update would change: it goes with --update.
+    "--check": "--update",
 }
 
 
