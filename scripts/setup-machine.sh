@@ -18,8 +18,9 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386 wine64
   zip osslsigncode openssl python3 python3-pefile
-  # the scenario schema checked against every scenario (kvhost.schema), and the CI recipes read back (kvhost.ci)
-  python3-jsonschema python3-yaml
+  # the scenario schema checked against every scenario (kvhost.schema); the CI recipes of docs/ci read back
+  # and their container job run (kvhost.ci), which unpacks kvhost with unzip
+  python3-jsonschema python3-yaml unzip
   # kvhost's HTML report, checked in headless Chromium; a small CJK font for its Japanese, Chinese and Korean
   chromium chromium-driver python3-selenium fonts-wqy-microhei
   # the playground (preset wasm): the module and kvhost in WebAssembly, kvhost.js under Node.js;
