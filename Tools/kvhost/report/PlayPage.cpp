@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Catalog.h"
+#include "CoverageReport.h"
 #include "HtmlPage.h"
 #include "HtmlReport.h"
 #include "Junit.h"
@@ -378,10 +379,14 @@ std::string HtmlReport(const std::vector<ScenarioResult>& results, const Coverag
     articles +=
         Element("article", Attribute("id", id) + " class=\"scenario " + (good ? "passed" : "failed") + "\"", body);
   }
+  std::string covered;
+  if (coverage != nullptr) {
+    covered = "<p><a href=\"#coverage\">Coverage</a>: " + Escape(CoverageLine(*coverage)) + "</p>";
+    articles += CoverageSection(*coverage);
+  }
   const std::string header = "<h1>kvhost play</h1><p class=\"counts\"><span class=\"badge " +
-                             std::string(counts.failed == 0 ? "passed" : "failed") + "\">" + count +
-                             "</span></p><ol class=\"runs\">" + index + "</ol>";
-  if (coverage != nullptr) articles += CoverageSection(*coverage);
+                             std::string(counts.failed == 0 ? "passed" : "failed") + "\">" + count + "</span></p>" +
+                             covered + "<ol class=\"runs\">" + index + "</ol>";
   return Page(
       {"kvhost play: " + count, coverage != nullptr ? kTableStyle : "", header, articles, "what the run recorded"});
 }
