@@ -68,31 +68,31 @@ Json ProductsSchema() {
           {"additionalProperties", states}};
 }
 
-Json WindowsSchema() {
+// A name of a table, which an editor completes from the list, or a text that
+// kvhost reads as well: the names in any case, or `numbers`.
+template <typename Row>
+Json NameOrNumbers(Table<Row> rows, bool dashOrUnderscore, const std::string& numbers, const std::string& description) {
   std::vector<std::string> names;
   std::vector<std::string> patterns;
-  for (const VersionRow& version : WindowsVersions()) {
-    names.push_back(version.name);
-    patterns.push_back(AnyCase(version.name, false));
+  for (const Row& row : rows) {
+    names.push_back(row.name);
+    patterns.push_back(AnyCase(row.name, dashOrUnderscore));
   }
-  patterns.push_back("[0-9]{1,9}\\.[0-9]{1,9}(\\.[0-9]{1,9})?");
+  patterns.push_back(numbers);
   return {{"type", "string"},
-          {"description", "a version's name, or NT numbers major.minor[.build] such as 5.1 or 6.1.7601"},
+          {"description", description},
           {"anyOf", {{{"enum", names}}, {{"pattern", Alternatives(patterns)}}}}};
 }
 
+Json WindowsSchema() {
+  return NameOrNumbers(WindowsVersions(), /*dashOrUnderscore=*/false, "[0-9]{1,9}\\.[0-9]{1,9}(\\.[0-9]{1,9})?",
+                       "a version's name, or NT numbers major.minor[.build] such as 5.1 or 6.1.7601");
+}
+
 Json LanguageSchema() {
-  std::vector<std::string> names;
-  std::vector<std::string> patterns;
-  for (const LanguageRow& language : KnownLanguages()) {
-    names.push_back(language.name);
-    patterns.push_back(AnyCase(language.name, true));
-  }
   // A language id, decimal or with 0x (kvhost holds it to 1 to 0xFFFF).
-  patterns.push_back("0[xX][0-9A-Fa-f]{1,4}|[0-9]{1,5}");
-  return {{"type", "string"},
-          {"description", "a language's name (de, de-AT, zh-TW; \"_\" may stand for \"-\") or id (0x0C07, 3079)"},
-          {"anyOf", {{{"enum", names}}, {{"pattern", Alternatives(patterns)}}}}};
+  return NameOrNumbers(KnownLanguages(), /*dashOrUnderscore=*/true, "0[xX][0-9A-Fa-f]{1,4}|[0-9]{1,5}",
+                       "a language's name (de, de-AT, zh-TW; \"_\" may stand for \"-\") or id (0x0C07, 3079)");
 }
 
 // The properties a scenario names: every feature's three, each with the values the module tells apart.
