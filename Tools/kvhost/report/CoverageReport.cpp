@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "Catalog.h"
-#include "TableFormats.h"
+#include "Shared.h"
 #include "Text.h"
 
 namespace kvhost {

@@ -7,7 +7,7 @@
 #include "CoverageReport.h"
 #include "HtmlPage.h"
 #include "HtmlReport.h"
-#include "TableFormats.h"
+#include "Shared.h"
 #include "Text.h"
 
 namespace kvhost {

@@ -13,8 +13,5 @@ namespace kvhost {
 using JunitProperties = std::vector<std::pair<std::string, std::string>>;
 // The run's properties stand first in <testsuites>.
 std::string JunitReport(const std::vector<ScenarioResult>& results, const JunitProperties& properties = {});
-// A file's path as reports name it: relative to the working directory where
-// it lies below it, with forward slashes.
-std::string ReportPath(const std::string& file);
 
 }  // namespace kvhost

@@ -8,12 +8,10 @@
 #include "CoverageReport.h"
 #include "HtmlPage.h"
 #include "HtmlReport.h"
-#include "Junit.h"
 #include "Markup.h"
-#include "RunJson.h"
 #include "RunTrace.h"
+#include "Shared.h"
 #include "Text.h"
-#include "Trace.h"
 #include "setuphostsim/FeatureNames.h"
 
 namespace kvhost {
