@@ -63,12 +63,22 @@ class WriteMissing(unittest.TestCase):
         together = self.coverage("first-installation.json", *names)
         self.assertEqual(missed(together), set())
         self.assertEqual(together["reached"], together["rows"])
-        # A second run has nothing left to write.
+        # A run that reaches every row has nothing to write.
         os.makedirs(os.path.join(self.folder, "none"))
         status, _, errors = kvhost("play", "--quiet", "--write-missing", "none", "first-installation.json", *names,
                                    cwd=self.folder)
         self.assertEqual(status, 0, errors)
         self.assertEqual(os.listdir(os.path.join(self.folder, "none")), [])
+        # A file that is there already is the user's: a run that misses its row again leaves it as it is.
+        with open(written[0], "w", encoding="utf-8") as f:
+            f.write("{}")
+        status, _, errors = kvhost("play", "--quiet", "--write-missing", "missing", "first-installation.json",
+                                   cwd=self.folder)
+        self.assertEqual(status, 0, errors)
+        self.assertIn("coverage: 0 scenarios written into missing", errors)
+        self.assertIn(names[0] + ": there already, left as it is", errors)
+        with open(written[0], encoding="utf-8") as f:
+            self.assertEqual(f.read(), "{}")
 
 
 if __name__ == "__main__":

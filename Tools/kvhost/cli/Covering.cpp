@@ -118,29 +118,32 @@ Coverage CoverageOf(const std::vector<ScenarioResult>& results, const std::strin
   return coverage;
 }
 
-std::vector<std::string> WriteMissing(const Coverage& coverage, const std::string& folder,
-                                      const std::string& modulePath) {
+Missing WriteMissing(const Coverage& coverage, const std::string& folder, const std::string& modulePath) {
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::u8path(folder), error);
   if (error) throw InputError(folder + ": cannot be made: " + error.message());
-  std::vector<std::string> written;
+  Missing missing;
   for (const ActionCoverage& action : coverage.actions) {
     for (const CoveragePart& part : action.parts) {
       for (std::size_t r = 0; r < part.table.rows.size(); ++r) {
         if (part.reached[r] != 0) continue;
         const std::string file = folder + "/" + FilePart(action.action->name) + "-" +
                                  FilePart(RowName(action, part, r)) + ".json";
+        if (std::filesystem::exists(std::filesystem::u8path(file), error)) {
+          missing.kept.push_back(file);
+          continue;
+        }
         // Played as --update plays it, and laid out as it lays the file out.
         const Scenario scenario = ParseScenario(file, Printed(MissingScenario(action, part, r)));
         Session session;
         session.Open(modulePath, /*realComputer=*/false);
         const ScenarioResult result = Play(session, scenario, /*check=*/false, {});
         WriteWholeFile(file, Layout(Recorded(scenario, result)));
-        written.push_back(file);
+        missing.written.push_back(file);
       }
     }
   }
-  return written;
+  return missing;
 }
 
 }  // namespace kvhost

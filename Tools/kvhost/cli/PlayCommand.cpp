@@ -205,10 +205,13 @@ ExitStatus PlayCommand(const Options& options, Console& console) {
     }
     if (!options.missingFolder.empty()) {
       try {
-        const std::vector<std::string> written = WriteMissing(*coverage, options.missingFolder, options.module);
-        console.Problem("coverage: " + std::to_string(written.size()) +
-                        (written.size() == 1 ? " scenario" : " scenarios") + " written into " + options.missingFolder +
-                        ", one for each row not reached");
+        const Missing missing = WriteMissing(*coverage, options.missingFolder, options.module);
+        for (const std::string& kept : missing.kept) {
+          console.Problem(Plain(kept) + ": there already, left as it is (its row is still not reached)");
+        }
+        console.Problem("coverage: " + std::to_string(missing.written.size()) +
+                        (missing.written.size() == 1 ? " scenario" : " scenarios") + " written into " +
+                        Plain(options.missingFolder) + ", one for each row not reached");
       } catch (const InputError& error) {
         console.Problem(error.what());
         errored = true;

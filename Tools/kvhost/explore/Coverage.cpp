@@ -96,7 +96,7 @@ bool TextsVary(Session& session, const sim::ActionRow& action, const CoveragePar
   for (std::size_t l = 0; l < TableLanguages().count; ++l)
     inputs[language].classes.push_back({std::nullopt, ProductState::kAbsent, l});
   for (const DecisionRow& row : part.table.rows) {
-    // The row's first case in every language of the table, compared with the table's.
+    // The row's first case in every language of the table: one outcome, or more.
     ExploreOptions options;
     options.maxCases = TableLanguages().count;
     std::vector<Input> space = inputs;
