@@ -171,6 +171,18 @@ def native_explored(*args):
     return prepare
 
 
+def native_covered(out):
+    """The native kvhost's play --coverage of the examples, its standard output in native-coverage.txt."""
+    if not os.environ.get("KVHOST_NATIVE"):
+        raise unittest.SkipTest("no native kvhost (KVHOST_NATIVE): build the native preset first")
+    with open(os.path.join(out, "native-coverage.txt"), "wb") as f:
+        done = subprocess.run(program("KVHOST_NATIVE") + ["play", "--coverage"] + EXAMPLES, cwd=ROOT, stdout=f,
+                              stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=600)
+    if done.returncode != 0:
+        raise AssertionError("native play --coverage: exit status %d\n%s" % (
+            done.returncode, done.stderr.decode("utf-8", "backslashreplace")))
+
+
 def wasm_explored(out):
     """The WebAssembly kvhost's explore JSON in every language (KVHOST_WASM) in wasm.json."""
     if not os.environ.get("KVHOST_WASM"):
@@ -399,6 +411,10 @@ CASES = [
      With(prepare=native_explored(), cwd="{out}", platforms=("windows",))),
     ("agree.every_language", ["diff", "native.json", "KVSuiteExt"], 0,
      With(prepare=native_explored("--all-languages", *LANGUAGE_ACTIONS), cwd="{out}", platforms=("windows",))),
+    # The DLL and the native build count the same coverage of the examples,
+    # every row reached and missed, byte for byte.
+    ("agree.coverage", ["play", "--coverage"] + EXAMPLES, 0,
+     With(prepare=native_covered, same_as="native-coverage.txt", platforms=("windows",))),
     # The WebAssembly build's kvhost.js under Node.js writes the DLL's JSON, byte
     # for byte, for every action in every language.
     ("agree.wasm_bytes", ["explore", "--format", "json", "--all-languages"], 0,
@@ -414,6 +430,9 @@ CASES = [
     ("coverage.rows_missed", ["play", "--coverage", "examples/admin-tools.json"], 0),
     ("coverage.json", ["play", "--json", "--coverage", "examples/edition-exclusion.json"], 0),
     ("coverage.junit", ["play", "--coverage", "--junit", "-", "examples/admin-tools.json"], 0),
+    ("coverage.junit_well_formed", ["play", "--quiet", "--coverage", "--junit", "{out}/report.xml",
+                                    "examples/admin-tools.json"], 0,
+     With(writes={"report.xml": None}, xml=["report.xml"])),
     ("coverage.html", ["play", "--coverage", "--html", "{out}/report.html", "--quiet", "examples/admin-tools.json"], 0,
      With(writes=["report.html"])),
     ("coverage.fail_under", ["play", "--quiet", "--fail-under", "50"] + EXAMPLES, 1),

@@ -41,7 +41,7 @@ def validator():
 
 
 def scenario_files():
-    files = glob.glob(os.path.join(ROOT, "examples", "*.json"))
+    files = glob.glob(os.path.join(ROOT, "examples", "*.json")) + glob.glob(os.path.join(ROOT, "Tests", "Browser", "*.json"))
     for path in glob.glob(os.path.join(HERE, "**", "*.json"), recursive=True):
         if not set(os.path.relpath(path, HERE).split(os.sep)[:-1]) & set(NOT_SCENARIOS):
             files.append(path)
