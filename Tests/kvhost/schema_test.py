@@ -12,6 +12,7 @@ import copy
 import glob
 import json
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -131,6 +132,30 @@ class SchemaTest(unittest.TestCase):
         with open(SCHEMA, encoding="utf-8") as f:
             self.assertEqual(f.read(), made, "regenerate: build/native/bin/kvhost_schema_writer > "
                                              "Tools/kvhost/scenario.schema.json")
+
+    def test_its_patterns_are_ecmascripts(self):
+        """JSON Schema's patterns are ECMA-262 regular expressions, as editors run them: each compiles
+        there, in Unicode mode, where an escape that Python lets through is refused."""
+        node = shutil.which("node")
+        if not node:
+            self.skipTest("no Node.js (bash scripts/setup-machine.sh installs nodejs)")
+        with open(SCHEMA, encoding="utf-8") as f:
+            schema = json.load(f)
+        patterns = []
+
+        def walk(value):
+            if isinstance(value, dict):
+                patterns.extend(v for k, v in value.items() if k == "pattern")
+                for v in value.values():
+                    walk(v)
+            elif isinstance(value, list):
+                for v in value:
+                    walk(v)
+        walk(schema)
+        self.assertGreaterEqual(len(patterns), 4)
+        script = "for (const p of JSON.parse(process.argv[1])) new RegExp(p, 'u');"
+        done = subprocess.run([node, "-e", script, json.dumps(patterns)], stderr=subprocess.PIPE)
+        self.assertEqual(done.returncode, 0, done.stderr.decode("utf-8", "replace"))
 
     def test_every_scenario_kvhost_plays_passes_and_what_it_refuses_kvhost_refuses(self):
         validate = validator()

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Catalog.h"
@@ -23,10 +24,10 @@ std::string AnyCase(const std::string& text, bool dashOrUnderscore) {
       pattern += std::string("[") + static_cast<char>(std::toupper(u)) + static_cast<char>(std::tolower(u)) + "]";
     } else if (c == '-' && dashOrUnderscore) {
       pattern += "[-_]";
-    } else if (std::isalnum(u) != 0) {
-      pattern += c;
+    } else if (std::string_view("\\^$.|?*+()[]{}/").find(c) != std::string_view::npos) {
+      pattern += std::string("\\") + c;  // only the pattern's own characters: no escape a reader may refuse
     } else {
-      pattern += std::string("\\") + c;
+      pattern += c;
     }
   }
   return pattern;
