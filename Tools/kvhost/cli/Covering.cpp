@@ -104,6 +104,14 @@ Json MissingScenario(const ActionCoverage& action, const CoveragePart& part, std
           {"steps", steps}};
 }
 
+// A share as given: "80", "62.5".
+std::string FloorText(double percent) {
+  std::string text = std::to_string(percent);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  return text + "%";
+}
+
 }  // namespace
 
 Coverage CoverageOf(const std::vector<ScenarioResult>& results, const std::string& modulePath) {
@@ -144,6 +152,46 @@ Missing WriteMissing(const Coverage& coverage, const std::string& folder, const 
     }
   }
   return missing;
+}
+
+// The run's coverage as JUnit properties: the share, the counts, each action's.
+JunitProperties CoverageProperties(const Coverage& coverage) {
+  JunitProperties properties = {{"coverage", PercentText(coverage)},
+                                {"coverage.reached", std::to_string(coverage.Reached())},
+                                {"coverage.rows", std::to_string(coverage.Rows())},
+                                {"coverage.summary", CoverageLine(coverage)}};
+  for (const ActionCoverage& action : coverage.actions) {
+    properties.emplace_back("coverage." + std::string(action.action->name), ActionCoverageLine(action));
+  }
+  return properties;
+}
+
+bool SayCoverage(const Coverage& coverage, const Options& options, bool trace, Console& console, bool* errored) {
+  if (trace) {
+    console.Out(CoverageText(coverage, /*rowsMissed=*/!options.quiet) + "\n");
+  } else {
+    console.Problem("coverage: " + CoverageLine(coverage));
+  }
+  if (!options.missingFolder.empty()) {
+    try {
+      const Missing missing = WriteMissing(coverage, options.missingFolder, options.module);
+      for (const std::string& kept : missing.kept) {
+        console.Problem(Plain(kept) + ": there already, left as it is (its row is still not reached)");
+      }
+      console.Problem("coverage: " + std::to_string(missing.written.size()) +
+                      (missing.written.size() == 1 ? " scenario" : " scenarios") + " written into " +
+                      Plain(options.missingFolder) + ", one for each row not reached");
+    } catch (const InputError& error) {
+      console.Problem(error.what());
+      *errored = true;
+    }
+  }
+  if (options.failUnder && coverage.Percent() < *options.failUnder) {
+    console.Problem("coverage: " + PercentText(coverage) + " of the rows and decisions reached, under --fail-under " +
+                    FloorText(*options.failUnder));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kvhost

@@ -77,9 +77,7 @@ bool Write(const std::string& file, const std::string& text, Console& console) {
   }
 }
 
-// Rewrites a played scenario with what the module did and says what that
-// changed; false when it cannot be written.
-// "FILE: --update would change it: ..." or "FILE: current, --update would leave it as it is".
+// "FILE: --update would rewrite it: ..." or "FILE: current: --update would leave it as it is".
 std::string CheckLine(const std::string& file, const Recording& recording, bool same) {
   if (same) return Plain(file) + ": current: --update would leave it as it is";
   if (recording.changed.empty()) {
@@ -92,8 +90,10 @@ std::string CheckLine(const std::string& file, const Recording& recording, bool 
   return Plain(file) + ": --update would rewrite it:" + line.substr(line.find(':', file.size()) + 1);
 }
 
-// With `check`, nothing is written: the line says what would change, and
-// `*wouldChange` is set when the file would not stay as it is.
+// Rewrites a played scenario with what the module did and says what that
+// changed; false when it cannot be written. With `check`, nothing is written:
+// the line says what would change, and `*wouldChange` is set when the file
+// would not stay as it is.
 bool Update(const ScenarioResult& result, bool check, bool* wouldChange, Console& console) {
   const std::string text = Layout(Recorded(*result.scenario, result));
   bool same = false;
@@ -111,26 +111,6 @@ bool Update(const ScenarioResult& result, bool check, bool* wouldChange, Console
   if (!same && !Write(result.file, text, console)) return false;
   console.Problem(RecordingLine(result.file, recording));
   return true;
-}
-
-// The run's coverage as JUnit properties: the share, the counts, each action's.
-JunitProperties CoverageProperties(const Coverage& coverage) {
-  JunitProperties properties = {{"coverage", PercentText(coverage)},
-                                {"coverage.reached", std::to_string(coverage.Reached())},
-                                {"coverage.rows", std::to_string(coverage.Rows())},
-                                {"coverage.summary", CoverageLine(coverage)}};
-  for (const ActionCoverage& action : coverage.actions) {
-    properties.emplace_back("coverage." + std::string(action.action->name), ActionCoverageLine(action));
-  }
-  return properties;
-}
-
-// A share as given: "80", "62.5".
-std::string FloorText(double percent) {
-  std::string text = std::to_string(percent);
-  text.erase(text.find_last_not_of('0') + 1);
-  if (text.back() == '.') text.pop_back();
-  return text + "%";
 }
 
 }  // namespace
@@ -191,33 +171,7 @@ ExitStatus PlayCommand(const Options& options, Console& console) {
     if (coverage) document["coverage"] = CoverageJson(*coverage);
     console.Out(Printed(document) + "\n");
   }
-  bool under = false;
-  if (coverage) {
-    if (trace) {
-      console.Out(CoverageText(*coverage, /*rowsMissed=*/!options.quiet) + "\n");
-    } else {
-      console.Problem("coverage: " + CoverageLine(*coverage));
-    }
-    if (options.failUnder && coverage->Percent() < *options.failUnder) {
-      under = true;
-      console.Problem("coverage: " + PercentText(*coverage) +
-                      " of the rows and decisions reached, under --fail-under " + FloorText(*options.failUnder));
-    }
-    if (!options.missingFolder.empty()) {
-      try {
-        const Missing missing = WriteMissing(*coverage, options.missingFolder, options.module);
-        for (const std::string& kept : missing.kept) {
-          console.Problem(Plain(kept) + ": there already, left as it is (its row is still not reached)");
-        }
-        console.Problem("coverage: " + std::to_string(missing.written.size()) +
-                        (missing.written.size() == 1 ? " scenario" : " scenarios") + " written into " +
-                        Plain(options.missingFolder) + ", one for each row not reached");
-      } catch (const InputError& error) {
-        console.Problem(error.what());
-        errored = true;
-      }
-    }
-  }
+  const bool under = coverage && !SayCoverage(*coverage, options, trace, console, &errored);
   const Counts counts = Count(results);
   const std::string line = CountLine(counts);
   if (trace) {
