@@ -19,7 +19,7 @@
 
 namespace {
 
-kvplatform::WindowsVersion g_version{VER_PLATFORM_WIN32_NT, 10, 0, false};
+kvplatform::WindowsVersion g_version = kvplatform::kUnmanifestedWindows;
 std::atomic<unsigned> g_versionQueries{0};
 unsigned g_shortenAt = 0;
 std::atomic<bool> g_shared{false};
@@ -106,7 +106,7 @@ extern "C" BOOL GetVersionExW(OSVERSIONINFOW* info) {
   info->dwMajorVersion = g_version.major;
   info->dwMinorVersion = g_version.minor;
   info->dwPlatformId = g_version.platformId;
-  info->dwBuildNumber = 0;
+  info->dwBuildNumber = g_version.build;
   return TRUE;
 }
 
