@@ -38,7 +38,7 @@ foreach(entry IN LISTS KV_LANGUAGES)
 endforeach()
 
 # The suites whose outcome depends on the Windows version the module finds.
-kv_suite_filter("ClientPage;FirstInstallation;ValidationRule/TickInstalled;WindowsVersionOfTheRun/AllocationSweep"
+kv_suite_filter("ClientPage;FirstInstallation;ValidationRule/TickInstalled;WindowsVersionOfTheRun/AllocationSweep;Platform/PlatformBehaviour"
                 KV_VERSION_FILTER KV_VERSION_SUITES)
 # GetVersionExW tells a program without a compatibility manifest that
 # Windows 10 is 6.2, as Windows itself does.

@@ -36,9 +36,9 @@ add_test(NAME hardening.finds-unchecked-call
                  --guard-table _Apply _Overflow _StackGuard _FixtureMain@12 _Doubled _Negated @CheckIndirectCallTarget@4)
 
 add_executable(GuardProbe Hardening/GuardProbe.cpp)
-target_link_libraries(GuardProbe PRIVATE SetupHostSim kv_warnings)
+target_link_libraries(GuardProbe PRIVATE SetupHostSim ImportPatch kv_warnings)
 target_link_options(GuardProbe PRIVATE -static)
 add_dependencies(GuardProbe KVSuiteExt)
-target_sources(KVSuiteExtTests PRIVATE Hardening/GuardTest.cpp)
+target_sources(KVSuiteExtTests PRIVATE Hardening/GuardTest.cpp Hardening/ProbeRun.cpp)
 add_dependencies(KVSuiteExtTests GuardProbe)
 target_sources(KVSuiteExtUnitTests PRIVATE Hardening/StackGuardSeedTest.cpp)

@@ -139,10 +139,6 @@ extern "C" UINT SysStringLen(BSTR text) {
 
 namespace {
 
-// The length of `text` as the comparison reads it: an absent text, and one
-// that starts with NUL, are empty.
-UINT ComparedLength(BSTR text) { return text != nullptr && text[0] != 0 ? SysStringLen(text) : 0; }
-
 // The next character of `text` from `*at` on that the comparison weighs, or
 // 0 at the end.
 OLECHAR NextWeighed(BSTR text, UINT length, UINT* at) {
@@ -153,18 +149,23 @@ OLECHAR NextWeighed(BSTR text, UINT length, UINT* at) {
 }  // namespace
 
 // The locale-aware comparison as the module uses it (flags 0: letter case and
-// every other difference count). An empty text equals only an empty one;
-// two texts that are not empty are compared on the characters that have a
-// weight, so that "tr\u00ADue" equals "true" while "\u00AD" does not equal
-// "". The order of two different texts is that of their first weighed
-// characters that differ: the module asks only whether they are equal.
+// every other difference count). An empty text equals only an empty one. Of
+// two texts that are not empty, one that starts with NUL comes before one
+// that does not; otherwise they are compared on the characters that have a
+// weight, so that "tr\u00ADue" equals "true" while "\u00AD" is not "" and
+// "\0true" is neither "" nor "true". The order of two different texts is
+// that of their first weighed characters that differ: the module asks only
+// whether they are equal.
 extern "C" HRESULT VarBstrCmp(BSTR left, BSTR right, LCID /*locale*/, ULONG /*flags*/) {
-  const UINT leftLength = ComparedLength(left);
-  const UINT rightLength = ComparedLength(right);
+  const UINT leftLength = SysStringLen(left);
+  const UINT rightLength = SysStringLen(right);
   if (leftLength == 0 || rightLength == 0) {
     if (leftLength == rightLength) return VARCMP_EQ;
     return leftLength < rightLength ? VARCMP_LT : VARCMP_GT;
   }
+  const bool leftLed = left[0] == 0;
+  const bool rightLed = right[0] == 0;
+  if (leftLed != rightLed) return leftLed ? VARCMP_LT : VARCMP_GT;
   UINT leftAt = 0;
   UINT rightAt = 0;
   for (;;) {
