@@ -49,6 +49,37 @@ INSTANTIATE_TEST_SUITE_P(Hardening, StackOverflow, ::testing::ValuesIn(kOverflow
 // The end that Windows 7 and earlier take, without the fast-fail interrupt,
 // is a row of the platform-behaviour table (StackGuard_TerminateProcess):
 // the probe answers the feature check as those systems do.
+// The Windows version itself, which no compatibility layer or manifest
+// changes: ntdll's own answer.
+DWORD WindowsMajorVersion() {
+  struct VersionRecord {
+    ULONG size, major, minor, build, platform;
+    WCHAR servicePack[128];
+  } version = {sizeof(VersionRecord), 0, 0, 0, 0, {}};
+  using GetVersion = LONG(WINAPI*)(VersionRecord*);
+  const auto get = reinterpret_cast<GetVersion>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetVersion")));
+  return get != nullptr && get(&version) == 0 ? version.major : 0;
+}
+
+// The control-flow guard at work: GuardCallProbe.exe, hardened as the DLL
+// is, makes an indirect call to an address that its guard's table does not
+// list. Windows 10 ends it there with a fast fail.
+TEST(ControlFlowGuard, AnUnlistedIndirectTargetEndsTheProcess) {
+  probe::NoDebuggerOnCrash();
+  const probe::Run run = probe::RunBeside("GuardCallProbe.exe", "");
+  if (probe::UnderWine()) {
+    // The probe itself works: the call is made, and returns.
+    EXPECT_EQ(run.exitCode, 3u) << run.output;
+    EXPECT_NE(run.output.find("unlisted target returned 7"), std::string::npos) << run.output;
+    GTEST_SKIP() << "Wine reads the guard's table but does not enforce it: the unlisted call returned";
+  }
+  if (WindowsMajorVersion() < 10)
+    GTEST_SKIP() << "the control-flow guard is enforced from Windows 10 on (8.1 Update 3)";
+  EXPECT_EQ(run.exitCode, kStackBufferOverrun) << std::hex << "exit status 0x" << run.exitCode << "\n" << run.output;
+  EXPECT_EQ(run.output.find("unlisted target returned"), std::string::npos) << run.output;
+}
+
 // The fixture's failure path is the module's own (Frame/StackGuard.cpp): the
 // shipped DLL imports the same two functions for it.
 TEST(StackGuardEnd, TheModuleImportsBothEnds) {
