@@ -78,25 +78,43 @@ std::string IgnoredCodeUnitsAgainstTheList() {
 
 // ---- String loading: LoadStringW on the fixture's table (StringBlocks.rc).
 
-HINSTANCE StringFixture() {
+// The fixture loaded for one load of a string. Natively it is unloaded
+// again, so that the loader rows' child processes load it afresh.
+class StringFixture {
+ public:
 #if defined(_WIN32)
-  static const HMODULE fixture = LoadLibraryA(sim::Module::NextToProgram("StringBlockFixture.dll").c_str());
-  return fixture;
+  StringFixture() : instance_(LoadLibraryA(sim::Module::NextToProgram("StringBlockFixture.dll").c_str())) {}
+  ~StringFixture() {
+    if (instance_ != nullptr) FreeLibrary(instance_);
+  }
 #else
-  static const auto* fixture = [] {
-    void* object = dlopen(sim::Module::NextToProgram("StringBlockFixture.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    return object == nullptr ? nullptr : static_cast<const KvResourceModule*>(dlsym(object, "kModuleResources"));
-  }();
-  return fixture;
+  StringFixture()
+      : object_(dlopen(sim::Module::NextToProgram("StringBlockFixture.so").c_str(), RTLD_NOW | RTLD_LOCAL)) {
+    if (object_ != nullptr) instance_ = static_cast<HINSTANCE>(dlsym(object_, "kModuleResources"));
+  }
+  ~StringFixture() {
+    if (object_ != nullptr) dlclose(object_);
+  }
 #endif
-}
+  StringFixture(const StringFixture&) = delete;
+  StringFixture& operator=(const StringFixture&) = delete;
+  HINSTANCE instance() const { return instance_; }
+
+ private:
+#if !defined(_WIN32)
+  void* object_ = nullptr;
+#endif
+  HINSTANCE instance_ = nullptr;
+};
 
 // The count LoadStringW returns and the text it leaves in a buffer that was
 // filled with 'x' first.
 std::string Loaded(UINT id, int bufferMax = 261) {
   WCHAR buffer[261];
   for (WCHAR& c : buffer) c = u'x';
-  const int count = LoadStringW(StringFixture(), id, buffer, bufferMax);
+  const StringFixture fixture;
+  if (fixture.instance() == nullptr) return "the fixture does not load";
+  const int count = LoadStringW(fixture.instance(), id, buffer, bufferMax);
   std::string text;
   for (int i = 0; i < bufferMax && buffer[i] != 0 && buffer[i] != u'x'; ++i)
     text.push_back(static_cast<char>(buffer[i]));
@@ -174,6 +192,39 @@ std::string NotificationsTurnedOff(const std::string& name, const char* instance
   dlclose(object);
 #endif
   return result ? "TRUE" : "FALSE";
+}
+
+// ---- Loader notifications: what a process detach is given, in a process of
+// its own: the module unloaded (FreeLibrary), or the process ending with it.
+
+std::string DetachReserved(bool unload) {
+#if defined(_WIN32)
+  const probe::Run run = probe::RunBeside("ExitProbe.exe", unload ? "unload" : "");
+  const std::string::size_type at = run.output.find("reserved=");
+  if (at == std::string::npos) return "no detach seen, status " + std::to_string(run.exitCode) + ": " + run.output;
+  return run.output.substr(at, run.output.find(',', at) - at);
+#else
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return "no pipe";
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeEnds[1], STDOUT_FILENO);
+    setenv("KV_REPORT_DETACH", "1", 1);
+    void* object = dlopen(sim::Module::NextToProgram("StringBlockFixture.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (object != nullptr && unload) dlclose(object);
+    std::exit(object != nullptr ? 0 : 2);
+  }
+  close(pipeEnds[1]);
+  std::string output;
+  char buffer[256];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<size_t>(n));
+  close(pipeEnds[0]);
+  waitpid(child, nullptr, 0);
+  const std::string::size_type at = output.find("reserved=");
+  if (at == std::string::npos) return "no detach seen: " + output;
+  return output.substr(at, output.find('\n', at) - at);
+#endif
 }
 
 // ---- The stack guard's end: a failed cookie check, in a process of its own.
@@ -320,6 +371,12 @@ const Behaviour kBehaviours[] = {
      [] { return NotificationsTurnedOff("StringBlockFixture", "kModuleResources"); }, "TRUE"},
     {"Notifications_RefusedWithTls", "and fails for one with a TLS directory, whose threads need the notifications",
      [] { return NotificationsTurnedOff("ThreadDataFixture", "kFixtureInstance"); }, "FALSE"},
+
+    {"Loader_UnloadDetach", "FreeLibrary's process detach is given a null reserved: the module frees what it keeps",
+     [] { return DetachReserved(/*unload=*/true); }, "reserved=null"},
+    {"Loader_ProcessEndDetach",
+     "the detach of a process that ends is given a non-null reserved: other DLLs may be gone, nothing is freed",
+     [] { return DetachReserved(/*unload=*/false); }, "reserved=non-null"},
 
     // The stack guard's end.
     {"StackGuard_FastFail",

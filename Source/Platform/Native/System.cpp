@@ -66,9 +66,9 @@ bool HasThreadLocalStorage(const void* address) {
   return search.found;
 }
 
-__attribute__((constructor)) void WatchProcessEnd() {
-  std::atexit([] { g_processEnding = true; });
-}
+void MarkProcessEnding() { g_processEnding = true; }
+
+__attribute__((constructor)) void WatchProcessEnd() { std::atexit(MarkProcessEnding); }
 
 // A critical section as Windows keeps one: the owning thread and how often it
 // entered, taken with one atomic exchange when no other thread holds it, so
@@ -96,6 +96,16 @@ LayerGuard::~LayerGuard() {
 }  // namespace kvplatform
 
 extern "C" bool KvProcessIsEnding() { return g_processEnding; }
+
+// exit() runs its handlers last registered first, and the one that unloads
+// the shared objects still loaded was registered as main() was called: after
+// this layer's own constructor, so that a module loaded later would be
+// unloaded before the process were marked as ending. A module's first load
+// after main() began registers the mark once more, to run before it.
+extern "C" void KvWatchProcessEnd() {
+  static std::atomic<bool> registered{false};
+  if (!registered.exchange(true)) std::atexit(MarkProcessEnding);
+}
 
 extern "C" BOOL GetVersionExW(OSVERSIONINFOW* info) {
   ++g_versionQueries;
