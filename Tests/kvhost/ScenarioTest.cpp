@@ -72,11 +72,13 @@ TEST(ScenarioErrors, NameTheirPlaceOnce) {
       {R"({"computer": {"language": "tlh"}, "steps": ["InitSummary"]})",
        R"(:1:27: computer.language: unknown language "tlh" (a name such as de, de-AT or zh-TW, or a language id such as 0x0C07; kvhost list languages shows the names))"},
       {R"({"steps": [{"action": "InitSummary", "expects": {}}]})",
-       R"(:1:38: step 1: steps[0]: unknown key "expects" (known: name, computer, set, click, action, host, expect))"},
-      {R"({"steps": [{"set": {"FEATURE[X].actionState": 1}}]})",
+       R"(:1:38: step 1: steps[0]: unknown key "expects" (did you mean expect?))"},
+      {R"({"steps": [{"action": "InitSummary", "wait": 1}]})",
+       R"(:1:38: step 1: steps[0]: unknown key "wait" (known: name, computer, set, click, action, host, expect))"},
+      {R"({"steps": [{"set": {"FEATURE[X].actionState": 1}}], "extraProperties": ["FEATURE[X].actionState"]})",
        R"(:1:47: step 1: steps[0].set["FEATURE[X].actionState"]: must be a string)"},
       // ... past a key with escapes, spaces and line breaks before the colon, and counted in characters.
-      {"{\"steps\": [{\"set\": {\"a\\\"\xC3\xA9\" \n :\n  [1]}}]}",
+      {"{\"steps\": [{\"set\": {\"a\\\"\xC3\xA9\" \n :\n  [1]}}], \"extraProperties\": [\"a\\\"\xC3\xA9\"]}",
        ":3:3: step 1: steps[0].set[\"a\\\"\xC3\xA9\"]: must be a string"},
       {"{\"name\": \"\xC3\xA9\xC3\xA9\", \"computer\": {\"windows\": \"vista2\"}, \"steps\": [\"InitSummary\"]}",
        ":1:40: computer.windows: unknown Windows version \"vista2\" (one of 2000, xp, xp-x64, 2003, vista, 7, 8, 8.1, 10, 11 or "
@@ -88,8 +90,8 @@ TEST(ScenarioErrors, NameTheirPlaceOnce) {
       // Where the key is the fault, at the key.
       {R"({"steps": [{"action": "InitSummary", "expect": {"verdict": true}}]})",
        R"(:1:49: step 1: steps[0].expect.verdict: InitSummary gives no verdict)"},
-      {R"({"steps": [{"set": {"A": "1"}, "expect": {"log": []}}]})",
-       R"(:1:43: step 1: steps[0].expect.log: the step runs no action)"},
+      {R"({"steps": [{"set": {"XP": "1"}, "expect": {"log": []}}]})",
+       R"(:1:44: step 1: steps[0].expect.log: the step runs no action)"},
       {R"({"description": ["not", "a", "string"], "steps": ["InitSummary"]})",
        R"(:1:17: description: must be a string)"},
       {R"({"name": "no steps"})", R"(:1:1: steps: the scenario needs a list of steps)"},

@@ -231,7 +231,7 @@ CASES = [
     ("examples." + os.path.basename(example)[:-5], ["play", example], 0) for example in EXAMPLES
 ] + [
     ("scenario." + name, ["play", "%s/%s.json" % (T, name)], 0)
-    for name in ("samples", "simulated-registry", "windows-version", "long-value")
+    for name in ("samples", "simulated-registry", "windows-version", "long-value", "extra-properties")
 ] + [
     # list: the 23 actions in order, then every name a scenario can use.
     ("list.actions", ["list", "actions"], 0),
@@ -294,6 +294,12 @@ CASES = [
     ("error.real_and_simulated", ["--real-computer", "run", "InitSummary", "--language", "de"], 2),
     ("error.property_without_value", ["run", "Clicked_TavroWS", "TAVROWS"], 2),
     ("error.html_of_run", ["run", "InitSummary", "--html", "report.html"], 2),
+    # Every name is one kvhost knows: each that is not is reported with its
+    # place and the name it most likely stands for, every one in the same run.
+    ("error.misspelt_names", ["play", T + "/misspelt-names.json"], 2),
+    ("error.misspelt_run", ["run", "Clicked_Felicia", "FELICIA=true", "FEATURE[Felica].instalState=0", "TAVROWS"], 2),
+    ("run.extra_property", ["run", "Clicked_Felica", "FELICA=true", "SUITE_MODE=silent", "--extra-property",
+                            "SUITE_MODE"], 0),
     # Many scenarios in one run: a file that cannot be played is reported and
     # counted, the others still play.
     ("many.malformed_among_good", ["play", "examples/first-installation.json", T + "/malformed.json",
@@ -304,6 +310,8 @@ CASES = [
     # An unmet expectation: the step and expected beside actual; the scenario
     # stops there, the next one still plays.
     ("unmet.trace", ["play", T + "/unmet-expectation.json"], 1),
+    # A property nobody wrote says so, and names the one a letter away that holds a value.
+    ("unmet.not_written", ["play", T + "/unmet-not-written.json"], 1),
     ("unmet.json", ["play", "--json", T + "/unmet-expectation.json", "examples/admin-tools.json",
                     T + "/malformed.json"], 2),
     # --junit - writes the report alone to standard output; the count goes to standard error.

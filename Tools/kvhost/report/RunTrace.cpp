@@ -21,6 +21,15 @@ std::string StepTitle(const ScenarioResult& result, std::size_t step) {
 // An expected or actual value as the trace, the JUnit report and the unmet line show it.
 std::string Shown(const Json& value) { return EscapeC1(value.dump()); }
 
+std::string ComparedText(const Compared& value) {
+  const auto* property = std::get_if<PropertyValue>(&value);
+  return property != nullptr && !*property ? ValueText(*property) : Shown(ComparedJson(value));
+}
+
+std::string ActualText(const Unmet& unmet) {
+  return ComparedText(unmet.actual) + (unmet.note.empty() ? "" : ": " + Plain(unmet.note));
+}
+
 std::string FormatHeading(const ScenarioResult& result, const Paint& paint) {
   const Scenario& scenario = *result.scenario;
   std::string text = paint(Tone::kHeading, "== " + Plain(scenario.file) + ": " + Plain(scenario.name)) + "\n";
@@ -56,8 +65,8 @@ std::string FormatStep(const ScenarioResult& result, std::size_t step, const Pai
     const Unmet& unmet = *played.unmet;
     text += kIndent + paint(Tone::kFailed, "UNMET") + "    " + Plain(unmet.what) + ", at " +
             Plain(PlaceText(*result.scenario, unmet.place)) + "\n";
-    text += kIndent + "         expected " + Shown(ComparedJson(unmet.expected)) + "\n";
-    text += kIndent + "         actual   " + Shown(ComparedJson(unmet.actual)) + "\n";
+    text += kIndent + "         expected " + ComparedText(unmet.expected) + "\n";
+    text += kIndent + "         actual   " + ActualText(unmet) + "\n";
   }
   return text;
 }
@@ -77,8 +86,7 @@ std::string UnmetLine(const ScenarioResult& result) {
   const Unmet& unmet = *result.steps.back().unmet;
   // What an expectation names (a property, a key) may hold any character: one line, shown plainly.
   return Plain(PlaceText(*result.scenario, unmet.place) + ": step " + StepTitle(result, result.steps.size() - 1) +
-               ": " + unmet.what + ": expected " + Shown(ComparedJson(unmet.expected)) + ", actual " +
-               Shown(ComparedJson(unmet.actual)));
+               ": " + unmet.what + ": expected " + ComparedText(unmet.expected) + ", actual " + ActualText(unmet));
 }
 
 std::string CountLine(const Counts& counts) {

@@ -23,5 +23,10 @@ std::string CountLine(const Counts& counts);
 std::string StepTitle(const ScenarioResult& result, std::size_t step);
 // An expected or actual value as the trace, the JUnit report and the unmet line show it.
 std::string Shown(const Json& value);
+// An expected or actual value as people read it: as Shown shows its JSON, a
+// property that is not set as "(not set)".
+std::string ComparedText(const Compared& value);
+// The actual value of an unmet expectation, and its note.
+std::string ActualText(const Unmet& unmet);
 
 }  // namespace kvhost
