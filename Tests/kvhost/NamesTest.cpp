@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ TEST(Names, KnowEveryPropertyOfTheFeaturesAndTheSamples) {
   EXPECT_EQ(known.size(), 3 * Features().count + OtherProperties().count) << "each name once";
   const struct {
     const char* name;
-    std::vector<std::string> extra;
+    std::set<std::string> extra;
     const char* error;  // empty: taken
   } cases[] = {
       {"FELICIA", {}, "unknown property \"FELICIA\" (did you mean FELICA?)"},

@@ -63,9 +63,7 @@ void CheckNames(const Scenario& scenario) {
     for (const auto& [name, value] : properties) {
       const std::string text = Utf8(name);
       const std::vector<std::string>& known = KnownProperties();
-      const auto& extra = scenario.extraProperties;
-      if (std::find(known.begin(), known.end(), text) == known.end() &&
-          std::find(extra.begin(), extra.end(), text) == extra.end()) {
+      if (std::find(known.begin(), known.end(), text) == known.end() && scenario.extraProperties.count(text) == 0) {
         Broken("a property kvhost does not know was taken", std::string(where) + ": " + text);
       }
     }

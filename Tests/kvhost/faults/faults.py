@@ -32,12 +32,13 @@ FAULTS = [
     fault("checker.last-unmet", "play/Checker.cpp", "the last unmet expectation is reported instead of the first",
           "      first = std::move(unmet);\n      return false;", "      first = std::move(unmet);\n      return true;"),
     fault("checker.met-unrecorded", "play/Checker.cpp", "what held is not recorded as met",
-          "    result->met.push_back(what);\n", ""),
+          "    result->met.push_back(what);\n", "    static_cast<void>(what);\n"),
     fault("checker.unmets-first", "play/Checker.cpp", "--update names only the first expectation it changes",
           "    if (unmet) unmets.push_back(std::move(*unmet));\n    return true;",
           "    if (unmet) unmets.push_back(std::move(*unmet));\n    return !unmet;"),
     fault("checker.note", "play/Checker.cpp", "a property nobody wrote is not said to be so",
-          "actual ? std::string() : NotWritten(property.first, store)", "std::string()"),
+          "actual ? std::string() : NotWritten(property.first, store)",
+          "false ? NotWritten(property.first, store) : std::string()"),
 
     # The player.
     fault("play.goes-on", "play/Play.cpp", "a scenario plays on past an unmet expectation, and a later step hides it",
@@ -103,7 +104,7 @@ FAULTS = [
     fault("names.case", "sim/Names.cpp", "a name that differs only in case is not answered with the name meant",
           "distance{Distance(name, candidate, folded),", "distance{Distance(name, candidate, exact),"),
     fault("names.extra", "sim/Names.cpp", "a property named in \"extraProperties\" is refused all the same",
-          "  if (std::find(extra.begin(), extra.end(), name) != extra.end()) return;\n", ""),
+          "  if (extra.count(name) != 0) return;\n", ""),
 
     # The HTML page: every mark says what happened.
     fault("page.badge", "report/PlayPage.cpp", "the page's badge says met for an unmet step",

@@ -200,7 +200,8 @@ void Apply(const Given& given, const std::string& command, Options* options) {
   if (const std::string width = Single(given, "--width", command); !width.empty()) {
     options->width = Number(width, 0, 100000, "--width takes a number of columns from 0 (lines whole) to 100000");
   }
-  options->extraProperties = given.values.at("--extra-property");
+  const std::vector<std::string>& extra = given.values.at("--extra-property");
+  options->extraProperties = std::set<std::string>(extra.begin(), extra.end());
   if (command == "run" && !given.action.empty()) options->arguments.push_back(given.action);
   for (const std::string& argument : given.positionals) options->arguments.push_back(argument);
 }

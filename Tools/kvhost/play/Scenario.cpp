@@ -52,7 +52,7 @@ class Reader {
     if (json.contains("extraProperties")) {
       Part([&] {
         for (const std::u16string& name : Strings(json["extraProperties"], "extraProperties")) {
-          scenario_.extraProperties.push_back(Utf8(name));
+          scenario_.extraProperties.insert(Utf8(name));
         }
       });
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -66,9 +67,9 @@ struct Scenario {
   std::string name;
   Computer computer;
   PropertyList properties;
-  std::vector<std::string> extraProperties;  // names kvhost does not know, named on purpose
-  std::vector<Step> steps;                   // numbered from 1 in traces and errors
-  Json document;                             // as it was read
+  std::set<std::string> extraProperties;  // names kvhost does not know, named on purpose
+  std::vector<Step> steps;                // numbered from 1 in traces and errors
+  Json document;                          // as it was read
   JsonPlaces places;
 };
 

@@ -124,10 +124,10 @@ std::string DidYouMean(const std::string& name, const std::vector<std::string>& 
   return nearest.empty() ? otherwise : " (did you mean " + nearest + "?)";
 }
 
-void CheckPropertyName(const std::string& name, const std::vector<std::string>& extra, const std::string& extraWay) {
+void CheckPropertyName(const std::string& name, const std::set<std::string>& extra, const std::string& extraWay) {
   const std::vector<std::string>& known = KnownProperties();
   if (std::find(known.begin(), known.end(), name) != known.end()) return;
-  if (std::find(extra.begin(), extra.end(), name) != extra.end()) return;
+  if (extra.count(name) != 0) return;
   throw InputError("unknown property \"" + name + "\"" +
                    DidYouMean(name, known,
                               " (kvhost list features properties shows those kvhost knows; name one of your own in " +

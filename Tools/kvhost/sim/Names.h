@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,6 @@ std::string DidYouMean(const std::string& name, const std::vector<std::string>& 
 // kvhost knows the property or it is one of `extra`, the properties of the
 // user's own that a scenario's "extraProperties" or run's --extra-property
 // name on purpose; `extraWay` says which of the two, where no name is near.
-void CheckPropertyName(const std::string& name, const std::vector<std::string>& extra, const std::string& extraWay);
+void CheckPropertyName(const std::string& name, const std::set<std::string>& extra, const std::string& extraWay);
 
 }  // namespace kvhost
