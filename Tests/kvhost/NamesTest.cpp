@@ -13,6 +13,7 @@
 #include "Names.h"
 #include "RunTrace.h"
 #include "Scenario.h"
+#include "Shared.h"
 #include "Text.h"
 
 namespace kvhost {

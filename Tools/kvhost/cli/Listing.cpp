@@ -7,8 +7,8 @@
 #include "Catalog.h"
 #include "Names.h"
 #include "Scenario.h"
+#include "Shared.h"
 #include "Text.h"
-#include "Trace.h"
 #include "setuphostsim/FeatureNames.h"
 
 namespace kvhost {

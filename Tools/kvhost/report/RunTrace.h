@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Play.h"
-#include "Trace.h"
+#include "Shared.h"
 
 namespace kvhost {
 
@@ -19,14 +19,5 @@ std::string UnmetLine(const ScenarioResult& result);
 
 // "3 passed, 1 failed": the last line of a run.
 std::string CountLine(const Counts& counts);
-// "2. Client features, click TAVROWS": a step as the trace numbers it.
-std::string StepTitle(const ScenarioResult& result, std::size_t step);
-// An expected or actual value as the trace, the JUnit report and the unmet line show it.
-std::string Shown(const Json& value);
-// An expected or actual value as people read it: as Shown shows its JSON, a
-// property that is not set as "(not set)".
-std::string ComparedText(const Compared& value);
-// The actual value of an unmet expectation, and its note.
-std::string ActualText(const Unmet& unmet);
 
 }  // namespace kvhost
