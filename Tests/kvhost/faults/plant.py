@@ -53,6 +53,8 @@ def main():
     parser.add_argument("--tree", default="build/native", help="the native build tree (configured if missing)")
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--only", nargs="*", help="the faults to plant, by id (default: all)")
+    parser.add_argument("--shard", default="1/1", metavar="K/N",
+                        help="plant only every Nth fault from the Kth on, so that N clones share the work")
     parser.add_argument("--list", action="store_true", help="list the faults and exit")
     parser.add_argument("--fail-under", type=float, default=95.0,
                         help="exit 1 when fewer of the faults that build are caught, in percent (default: 95)")
@@ -62,7 +64,8 @@ def main():
     duplicates = sorted({i for i in ids if ids.count(i) > 1})
     if duplicates:
         sys.exit("faults.py: ids given twice: " + ", ".join(duplicates))
-    chosen = [fault for fault in FAULTS if not args.only or fault["id"] in args.only]
+    shard, shards = (int(part) for part in args.shard.split("/"))
+    chosen = [fault for fault in FAULTS if not args.only or fault["id"] in args.only][shard - 1::shards]
     if args.list:
         for fault in chosen:
             print("%-28s %-40s %s" % (fault["id"], fault["file"], fault["what"]))
