@@ -312,6 +312,7 @@ CASES = [
     ("unmet.trace", ["play", T + "/unmet-expectation.json"], 1),
     # A property nobody wrote says so, and names the one a letter away that holds a value.
     ("unmet.not_written", ["play", T + "/unmet-not-written.json"], 1),
+    ("unmet.not_written.json", ["play", "--json", T + "/unmet-not-written.json"], 1),
     ("unmet.json", ["play", "--json", T + "/unmet-expectation.json", "examples/admin-tools.json",
                     T + "/malformed.json"], 2),
     # --junit - writes the report alone to standard output; the count goes to standard error.

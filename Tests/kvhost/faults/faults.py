@@ -182,6 +182,15 @@ FAULTS = [
     fault("diff.exit", "cli/DiffCommand.cpp", "diff exits 0 where A and B differ",
           "comparison.differing() == 0 ? ExitStatus::kDone : ExitStatus::kDiffer", "ExitStatus::kDone"),
 
+    # What play and the files it writes come to.
+    fault("play.exit", "cli/PlayCommand.cpp", "play exits 0 when an expectation was not met",
+          "return counts.failed == 0 ? ExitStatus::kDone : ExitStatus::kUnmet;", "return ExitStatus::kDone;"),
+    fault("play.errored-exit", "cli/PlayCommand.cpp", "play exits 1, not 2, when a file could not be played",
+          "  if (errored) return ExitStatus::kBadInput;\n", ""),
+    fault("files.close", "base/Files.cpp", "a write refused at close goes unreported",
+          '  if (std::fclose(file.release()) != 0) Fail(path, "written", errno);',
+          "  std::fclose(file.release());"),
+
     # The command line.
     fault("cli.json-and-junit", "cli/CommandLine.cpp", "--json with --junit - both write to standard output",
           'if (options.junit == "-" && options.json) {', "if (false) {"),
