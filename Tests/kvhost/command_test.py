@@ -297,6 +297,7 @@ CASES = [
     # Every name is one kvhost knows: each that is not is reported with its
     # place and the name it most likely stands for, every one in the same run.
     ("error.misspelt_names", ["play", T + "/misspelt-names.json"], 2),
+    ("error.misspelt_actions", ["explore", "Clicked_Felicia", "InitSumary", "InitSummary"], 2),
     ("error.misspelt_run", ["run", "Clicked_Felicia", "FELICIA=true", "FEATURE[Felica].instalState=0", "TAVROWS"], 2),
     ("run.extra_property", ["run", "Clicked_Felica", "FELICA=true", "SUITE_MODE=silent", "--extra-property",
                             "SUITE_MODE"], 0),
