@@ -61,7 +61,8 @@ GOOD = T + "/samples.json"
 # is a file that LARGE makes.
 HOSTILE = [
     ("quiet_before_the_command", ["--quiet", "play", GOOD], 0, None),
-    ("update_before_the_command", ["--update", "--json", "play", GOOD], 0, None),
+    # On a copy: --update writes the file it plays.
+    ("update_before_the_command", ["--update", "--json", "play", "{out}/samples.json"], 0, None),
     ("null_host_before_the_command", ["--null-host", "run", "InitSummary"], 0, None),
     ("a_flag_of_another_command_before_it", ["--quiet", "run", "InitSummary"], 2, None),
     ("nested_100000_lists_deep", ["play", "{out}/deep-array.json", GOOD], 2, None),
@@ -101,6 +102,7 @@ LARGE = {
     "many-properties.json": many_properties,
     "too-large.json": lambda: " " * (33 << 20),
     os.fsdecode(b"name-\xff.json"): lambda: '{"steps": ["InitSummary"]}',
+    "samples.json": lambda: open(os.path.join(ROOT, GOOD), encoding="utf-8").read(),
 }
 
 

@@ -39,6 +39,11 @@ def build(tree, jobs):
     return run(["cmake", "--build", tree, "-j", str(jobs)])
 
 
+def changed_files():
+    """The tracked files that differ from the checkout's commit."""
+    return set(run(["git", "diff", "--name-only", "HEAD"]).stdout.split())
+
+
 def failing_tests(tree, jobs, suites):
     """The tests that fail, or [] when all pass."""
     result = run(["ctest", "--test-dir", tree, "-R", suites, "-j", str(jobs), "--stop-on-failure", "--timeout", "600"])
@@ -82,6 +87,7 @@ def main():
     if before:
         sys.exit("the suites fail without a fault: " + ", ".join(before))
 
+    untouched = changed_files()  # what the clone held changed before any fault
     results = []
     started = time.time()
     try:
@@ -104,6 +110,11 @@ def main():
                 finally:
                     with open(path, "w", encoding="utf-8") as f:
                         f.write(original)
+                # A test that writes into the tree would carry one fault's effect into the next.
+                written = sorted(changed_files() - untouched)
+                if written:
+                    run(["git", "checkout", "--"] + written)
+                    detail += "; a test wrote into the tree, restored: " + ", ".join(written)
             results.append((fault, outcome, detail))
             print("%3d/%d %-28s %-14s %s" % (n, len(chosen), fault["id"], outcome, detail), flush=True)
     finally:
