@@ -7,6 +7,7 @@
 
 #include "Catalog.h"
 #include "Computer.h"
+#include "Names.h"
 #include "Text.h"
 #include "setuphostsim/FeatureNames.h"
 
@@ -111,6 +112,11 @@ Json PropertiesSchema() {
                                               {"description", "\"0\": not installed; any other value: installed"},
                                               {"examples", {"0", "1"}}};
   }
+  for (const PropertyRow& row : OtherProperties()) {
+    known[row.name] = {{"type", Json::array({"string", "null"})}, {"description", row.use}};
+  }
+  // A property of the user's own is named in "extraProperties", which a schema cannot read: any name is
+  // let through here, and kvhost checks it.
   return {{"type", "object"},
           {"description", "property names and string values; null: not set"},
           {"properties", known},
@@ -199,6 +205,10 @@ Json ScenarioSchema() {
                      {"description", {{"type", "string"}}},
                      {"computer", Ref("computer")},
                      {"properties", Ref("properties")},
+                     {"extraProperties",
+                      {{"type", "array"},
+                       {"description", "the properties of your own that the file names on purpose"},
+                       {"items", {{"type", "string"}}}}},
                      {"steps", {{"type", "array"}, {"minItems", 1}, {"items", Ref("entry")}}}},
                     {"steps"});
   for (auto& [key, value] : top.items()) schema[key] = value;
