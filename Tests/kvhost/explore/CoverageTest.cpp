@@ -176,6 +176,67 @@ TEST_F(CoverageTest, ValuesFallInTheirClasses) {
   }
 }
 
+// A call stands in the row whose outcome is what the module did for it, also
+// where its values are none of explore's classes: a constant with a character
+// the platform's comparison passes over is that constant, any other value a
+// near miss.
+TEST_F(CoverageTest, CallsStandWhereTheModuleDecides) {
+  const struct {
+    const char* action;
+    Properties store;
+  } cases[] = {
+      {"Clicked_TavroWS", {{u"TAVROWS", u"tr\u00ADue"}, {u"FEATURE[TavroWS].installState", u"\uFEFF0"}}},
+      {"Clicked_CardReaders", {{u"CARDREADERS", u"t\u200Drue"}, {u"FEATURE[CardReaders].installState", u"0\u00AD"}}},
+      {"Clicked_SkarnTool", {{u"SKARNTOOL", u"tr\u200Bue"}, {u"FEATURE[SkarnTool].installState", u"0"}}},
+      {"Clicked_Felica", {{u"FELICA", u""}, {u"FEATURE[Felica].installState", u"\u00AD"}}},
+      {"Clicked_TavroKiosk", {{u"TAVROKIOSK", u"TRUE"}, {u"FEATURE[TavroKiosk].installState", u"1"}}},
+      {"Clicked_TavroKiosk", {{u"TAVROKIOSK", u"true "}, {u"FEATURE[TavroKiosk].installState", u"0"}}},
+      {"ValidateTavroWS", {{u"FEATURE[TavroWS].actionState", u"in\u00ADstall"}}},
+      {"InitMaintSummary",
+       {{u"FEATURE[Felica].actionState", u"re\uFEFFmove"}, {u"FEATURE[Felica].installState", u"installed"}}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string(row.action) + " " + Utf8(row.store.begin()->second));
+    session_->properties() = row.store;
+    session_->SetComputer(Computer{});
+    Outcome actual;
+    for (const Event& event : session_->Run(*sim::FindAction(row.action), HostBehaviour{}).events) {
+      if (event.kind != Event::Kind::kRead && event.kind != Event::Kind::kValue &&
+          event.kind != Event::Kind::kRegistry) {
+        actual.events.push_back(event);
+      }
+    }
+    std::vector<std::u16string> placed;
+    for (const CoveragePart& part : Of(row.action).parts) {
+      std::vector<Input> inputs = part.exploration.inputs;
+      Case which(inputs.size(), 0);
+      for (std::size_t i : part.varied) {
+        which[i] = static_cast<std::uint8_t>(ClassOf(inputs[i], row.store, Computer{}));
+        // The logged value is the store's own: the one the row's {NAME} stands for.
+        if (const auto found = row.store.find(Utf16(inputs[i].name)); found != row.store.end()) {
+          inputs[i].classes[which[i]].value = found->second;
+        }
+      }
+      const std::optional<std::size_t> at = RowOf(part, which);
+      ASSERT_TRUE(at) << part.name;
+      const Outcome& table = part.table.outcomes[part.table.rows[*at].outcome];
+      if (part.name.empty()) {
+        EXPECT_EQ(OutcomeKey(table), OutcomeKey(Generalised(actual, inputs, which)));
+      } else {
+        // A decision's row writes the feature's part of what the whole action writes.
+        for (const Event& event : table.events) {
+          if (event.kind == Event::Kind::kWrite) placed.push_back(event.value.value_or(u""));
+        }
+      }
+    }
+    if (!placed.empty()) {
+      std::u16string joined;
+      for (const std::u16string& text : placed) joined += text;
+      EXPECT_EQ(Utf8(joined), Utf8(actual.events.at(0).value.value_or(u"")));
+    }
+  }
+}
+
 // Each call counts once for its row, however often it is played; a call the
 // tables do not model (no host, an answer without its question) is outside.
 TEST_F(CoverageTest, CallsReachRowsOnce) {

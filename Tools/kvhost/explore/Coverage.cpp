@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "Catalog.h"
 #include "Session.h"
@@ -11,6 +12,20 @@
 namespace kvhost {
 
 namespace {
+
+struct FreeHostText {
+  void operator()(BSTR text) const { SysFreeString(text); }
+};
+using HostText = std::unique_ptr<OLECHAR, FreeHostText>;
+
+// Whether the module takes `value` for `constant`: the platform's
+// locale-aware comparison, as the module compares, which passes over
+// characters without a weight ("tr\u00ADue" is "true" there).
+bool TakenFor(const std::u16string& value, const std::u16string& constant) {
+  const HostText left(ToHost(value));
+  const HostText right(ToHost(constant));
+  return left && right && VarBstrCmp(left.get(), right.get(), LOCALE_USER_DEFAULT, /*flags=*/0) == VARCMP_EQ;
+}
 
 // The feature whose property the input is (its checkbox or a state), or empty.
 std::string FeatureOfInput(const Input& input) {
@@ -172,13 +187,19 @@ std::size_t ClassOf(const Input& input, const Properties& store, const Computer&
     case InputKind::kValue: {
       std::optional<std::u16string> value;
       if (const auto found = store.find(Utf16(input.name)); found != store.end()) value = found->second;
+      std::optional<std::size_t> taken;
       std::optional<std::size_t> nearMiss;
       for (std::size_t c = 0; c < input.classes.size(); ++c) {
         const std::optional<std::u16string>& candidate = input.classes[c].value;
         if (candidate == value) return c;
-        if (!nearMiss && candidate && IsNearMiss(input.kind, *candidate)) nearMiss = c;
+        if (!candidate || !value) continue;
+        // Only a constant is taken for another value: the empty value is the empty one alone.
+        if (!taken && !candidate->empty() && !IsNearMiss(input.kind, *candidate) && TakenFor(*value, *candidate)) {
+          taken = c;
+        }
+        if (!nearMiss && IsNearMiss(input.kind, *candidate)) nearMiss = c;
       }
-      return nearMiss.value_or(0);
+      return taken ? *taken : nearMiss.value_or(0);
     }
     case InputKind::kProduct:
       for (std::size_t c = 0; c < input.classes.size(); ++c) {

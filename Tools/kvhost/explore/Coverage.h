@@ -81,8 +81,9 @@ Coverage MakeCoverage(Session& session, const std::vector<const sim::ActionRow*>
 void Reach(Coverage* coverage, const PlayedCall& call);
 
 // The class of the input that a value falls in: its own where it is one of
-// the classes, else that of a near miss, since a value that equals none of
-// the rules' constants takes the paths that a near miss takes. A Windows
+// the classes, else that of the constant the platform's comparison takes it
+// for ("tr\u00ADue" for "true"), else that of a near miss, since a value that
+// equals none of the rules' constants takes the paths that a near miss takes. A Windows
 // version with the numbers of a class is that class, any other counts as the
 // first (a version that is not XP); a language is its texts' language.
 std::size_t ClassOf(const Input& input, const Properties& store, const Computer& computer);
