@@ -175,7 +175,8 @@ Json Step() {
     object["anyOf"].push_back({{"required", {part}}});
   // The host object's behaviour belongs to a step that runs an action.
   object["dependentSchemas"] = {{"host", {{"anyOf", {{{"required", {"click"}}}, {{"required", {"action"}}}}}}}};
-  return {{"anyOf", {Ref("action"), object}}};
+  // A text is an action's name, anything else a step's object: each branch's own complaints reach the editor.
+  return {{"if", {{"type", "string"}}}, {"then", Ref("action")}, {"else", object}};
 }
 
 Json Page() {
