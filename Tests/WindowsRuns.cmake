@@ -21,9 +21,29 @@ endfunction()
 kv_suite_filter("LocalizedMaintenanceSummary;Summaries/MaintenanceSummary;ClickRule/EditionClick;ClickRule/AdminClick;ValidationRule/EditionValidation;ValidationRule/AdminValidation"
                 KV_LANGUAGE_FILTER_KVSuiteExtTests KV_LANGUAGE_SUITES_KVSuiteExtTests)
 kv_suite_filter("WarningTest" KV_LANGUAGE_FILTER_KVSuiteExtUnitTests KV_LANGUAGE_SUITES_KVSuiteExtUnitTests)
-set(KV_LANGUAGES
-  "de_DE.UTF-8=0007" "es_ES.UTF-8=000A" "fr_FR.UTF-8=000C" "it_IT.UTF-8=0010" "ja_JP.UTF-8=0011"
-  "ko_KR.UTF-8=0012" "pt_BR.UTF-8=0016" "zh_TW.UTF-8=0404" "zh_CN.UTF-8=0804")
+# The locale each language of the string table (KV_TEXT_LANGUAGES, from its PO
+# files) runs in; the source language is the main run's. Portuguese runs in
+# Brazil's, whose texts fall back to Portuguese.
+set(KV_LANGUAGE_LOCALES
+  "de=de_DE.UTF-8" "es=es_ES.UTF-8" "fr=fr_FR.UTF-8" "it=it_IT.UTF-8" "ja=ja_JP.UTF-8"
+  "ko=ko_KR.UTF-8" "pt=pt_BR.UTF-8" "zh-TW=zh_TW.UTF-8" "zh-CN=zh_CN.UTF-8")
+set(KV_LANGUAGES)
+foreach(text_language IN LISTS KV_TEXT_LANGUAGES)
+  string(REPLACE "=" ";" pair "${text_language}")
+  list(GET pair 0 tag)
+  list(GET pair 1 id)
+  if(tag STREQUAL KV_TEXT_SOURCE_LANGUAGE)
+    continue()
+  endif()
+  set(found ${KV_LANGUAGE_LOCALES})
+  list(FILTER found INCLUDE REGEX "^${tag}=")
+  if(NOT found)
+    message(FATAL_ERROR "Tests/WindowsRuns.cmake: the string table's language ${tag} has no locale to run in "
+                        "(KV_LANGUAGE_LOCALES)")
+  endif()
+  string(REPLACE "${tag}=" "" locale "${found}")
+  list(APPEND KV_LANGUAGES "${locale}=${id}")
+endforeach()
 foreach(entry IN LISTS KV_LANGUAGES)
   string(REPLACE "=" ";" pair "${entry}")
   list(GET pair 0 locale)
