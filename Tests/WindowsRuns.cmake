@@ -2,9 +2,6 @@
 # versions. Wine takes the language from the locale a program starts in, and
 # the version from the program's own AppDefaults key, so each version runs
 # from a copy of the tests under its own name.
-if(NOT WIN32)
-  return()
-endif()
 
 # Each run repeats whole suites, named here; the run fails if one of them
 # selects no test (a renamed suite must be renamed here too).
@@ -21,6 +18,21 @@ endfunction()
 kv_suite_filter("LocalizedMaintenanceSummary;Summaries/MaintenanceSummary;ClickRule/EditionClick;ClickRule/AdminClick;ValidationRule/EditionValidation;ValidationRule/AdminValidation"
                 KV_LANGUAGE_FILTER_KVSuiteExtTests KV_LANGUAGE_SUITES_KVSuiteExtTests)
 kv_suite_filter("WarningTest" KV_LANGUAGE_FILTER_KVSuiteExtUnitTests KV_LANGUAGE_SUITES_KVSuiteExtUnitTests)
+# The language-sensitive suites once more in the pseudo-locale, in the test
+# build of the module that carries it: every text they see shown must be the
+# pseudo-locale's, none the English of the table. Natively, where a test may
+# choose the language.
+if(NOT WIN32 AND TARGET KVSuiteExtPseudo)
+  add_test(NAME texts.pseudo-locale.KVSuiteExtTests
+           COMMAND $<TARGET_FILE:KVSuiteExtTests> --gtest_filter=${KV_LANGUAGE_FILTER_KVSuiteExtTests})
+  set_tests_properties(texts.pseudo-locale.KVSuiteExtTests PROPERTIES
+    ENVIRONMENT "KV_MODULE_FILE=KVSuiteExt-pseudo.so;KV_EXPECT_LANGUAGE=0501;KV_RUN_SUITES=${KV_LANGUAGE_SUITES_KVSuiteExtTests}")
+  add_dependencies(KVSuiteExtTests KVSuiteExtPseudo)
+endif()
+if(NOT WIN32)
+  return()
+endif()
+
 # The locale each language of the string table (KV_TEXT_LANGUAGES, from its PO
 # files) runs in; the source language is the main run's. Portuguese runs in
 # Brazil's, whose texts fall back to Portuguese.

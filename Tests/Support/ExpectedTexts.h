@@ -29,10 +29,22 @@ inline const std::vector<ExpectedText> kExpectedTexts = [] {
   return texts;
 }();
 
+// The texts of the pseudo-locale, which only the test build of the module
+// carries.
+inline const std::vector<ExpectedText> kPseudoTexts = [] {
+  std::vector<ExpectedText> texts;
+  const kvtexts::Language& pseudo = kvtexts::kPseudoLanguage;
+  for (const kvtexts::PseudoText& text : kvtexts::kPseudoTexts)
+    texts.push_back({pseudo.name, pseudo.id, text.id, text.text});
+  return texts;
+}();
+
 // The text of a message in a language; "(no such text)" when the table has none.
 inline std::string TextIn(unsigned short language, unsigned id) {
-  for (const ExpectedText& entry : kExpectedTexts) {
-    if (entry.languageId == language && entry.id == id) return entry.text;
+  for (const auto* table : {&kExpectedTexts, &kPseudoTexts}) {
+    for (const ExpectedText& entry : *table) {
+      if (entry.languageId == language && entry.id == id) return entry.text;
+    }
   }
   return "(no such text)";
 }

@@ -2,12 +2,25 @@
 
 #include <cstdlib>
 
+#include "Support/TestPlatform.h"
 #include "setuphostsim/FeatureNames.h"
 
 unsigned short RunLanguage() {
   const char* language = std::getenv("KV_EXPECT_LANGUAGE");
   return static_cast<unsigned short>(language ? std::strtoul(language, nullptr, 16) : 0x0409);
 }
+
+namespace {
+
+// A run in another language speaks it from the start where a test may choose
+// the language (natively); Windows takes it from the locale the run starts in.
+const bool kRunLanguageChosen = [] {
+  if (std::getenv("KV_EXPECT_LANGUAGE") == nullptr || !testplatform::CanSetLanguage()) return false;
+  testplatform::SetLanguage(RunLanguage());
+  return true;
+}();
+
+}  // namespace
 
 namespace {
 
