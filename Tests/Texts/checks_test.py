@@ -34,9 +34,6 @@ def remove_entry(text, context):
     return spoiled
 
 
-GERMAN_107 = ("Tavro Halvane Workstation bereits installiert ist. Tavro Halvane Workstation und Tavro Halvane "
-              "Kiosk kann nicht auf demselben Computer installiert werden.")
-
 # name, file, how it is spoiled, what the check must say (a regular expression)
 CASES = [
     ("missing text", "de.po", lambda t: remove_entry(t, "107"),
