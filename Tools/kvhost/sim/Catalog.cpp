@@ -151,7 +151,13 @@ const std::vector<LanguageRow>& Languages() {
       rows.push_back({language.tag, language.id, language.name});
     const kvtexts::Language& pseudo = kvtexts::kPseudoLanguage;
     if (pseudo.id != 0) rows.push_back({pseudo.tag, pseudo.id, pseudo.name});
-    rows.insert(rows.end(), std::begin(kOtherLanguages), std::end(kOtherLanguages));
+    // A name of the list below that the table has come to hold stands once, as the table's.
+    const std::size_t fromFiles = rows.size();
+    for (const LanguageRow& other : kOtherLanguages) {
+      bool known = false;
+      for (std::size_t i = 0; i < fromFiles; ++i) known = known || rows[i].id == other.id;
+      if (!known) rows.push_back(other);
+    }
     return rows;
   }();
   return languages;
