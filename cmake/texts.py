@@ -243,13 +243,15 @@ def header(languages, pseudo):
                             for language in languages)
     text_rows = "".join(f"    {{0x{language.id:04X}, {id}, u8{c_string(text)}}},\n"
                         for language, id, text in rows(languages))
-    pseudo_rows = "".join(f"    {{{id}, u8{c_string(text)}}},\n" for _, id, text in rows([pseudo])) if pseudo else ""
-    pseudo_language = (f"{{{c_string(pseudo.bcp47)}, 0x{pseudo.id:04X}, {c_string(pseudo.name)}}}" if pseudo
-                       else '{"", 0, ""}')
+    pseudo_list = list(rows([pseudo])) if pseudo else []
+    pseudo_rows = "".join(f"    PseudoText{{{id}, u8{c_string(text)}}},\n" for _, id, text in pseudo_list)
+    pseudo_language = f"{{{c_string(PSEUDO_TAG.replace('_', '-'))}, 0x{PSEUDO_ID:04X}, {c_string(PSEUDO_NAME)}}}"
     return f"""// Generated from {generated_from(languages)} by cmake/texts.py; edit those files instead.
 // The languages and texts of the module's string table, for the programs
 // that host it and for its tests.
 #pragma once
+
+#include <array>
 
 namespace kvtexts {{
 
@@ -278,10 +280,11 @@ inline constexpr Language kLanguages[] = {{
 inline constexpr Text kTexts[] = {{
 {text_rows}}};
 
-// The pseudo-locale of the test build of the module, never shipped.
+// The pseudo-locale of the test build of the module, never shipped; its
+// texts where this build makes them (a tree with the tests).
 inline constexpr Language kPseudoLanguage = {pseudo_language};
-inline constexpr PseudoText kPseudoTexts[] = {{
-{pseudo_rows}}};
+inline constexpr std::array<PseudoText, {len(pseudo_list)}> kPseudoTexts = {{{{
+{pseudo_rows}}}}};
 
 }}  // namespace kvtexts
 """
