@@ -20,10 +20,6 @@ const bool kRunLanguageChosen = [] {
   return true;
 }();
 
-}  // namespace
-
-namespace {
-
 struct ProductNames {
   const char* key;       // the last part of its key
   const char* sentence;  // logged when it is found
