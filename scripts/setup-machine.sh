@@ -21,6 +21,8 @@ packages=(
   # the scenario schema checked against every scenario (kvhost.schema); the CI recipes of docs/ci read back
   # and their container job run (kvhost.ci), which unpacks kvhost with unzip
   python3-jsonschema python3-yaml unzip
+  # the module's texts: PO files read by polib, checked by msgfmt; the tests' pseudo-locale made by podebug
+  gettext python3-polib translate-toolkit
   # kvhost's HTML report, checked in headless Chromium; a small CJK font for its Japanese, Chinese and Korean
   chromium chromium-driver python3-selenium fonts-wqy-microhei
   # the playground (preset wasm): the module and kvhost in WebAssembly, kvhost.js under Node.js;

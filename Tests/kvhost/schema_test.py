@@ -5,8 +5,7 @@ and every scenario of the tests that kvhost plays passes it, and what it refuses
     KVHOST="wine|build/bin/kvhost.exe" [KVHOST_SCHEMA_WRITER=build/native/bin/kvhost_schema_writer] \
         python3 Tests/kvhost/schema_test.py
 
-Regenerate the schema with
-    build/native/bin/kvhost_schema_writer > Tools/kvhost/scenario.schema.json
+Regenerate the schema with the golden files: cmake --build build/native --target goldens-update
 """
 import copy
 import glob
@@ -130,8 +129,7 @@ class SchemaTest(unittest.TestCase):
             self.skipTest("no schema writer in this tree (the native tree has it)")
         made = subprocess.run([writer], stdout=subprocess.PIPE, check=True).stdout.decode("utf-8")
         with open(SCHEMA, encoding="utf-8") as f:
-            self.assertEqual(f.read(), made, "regenerate: build/native/bin/kvhost_schema_writer > "
-                                             "Tools/kvhost/scenario.schema.json")
+            self.assertEqual(f.read(), made, "regenerate: cmake --build build/native --target goldens-update")
 
     def test_its_patterns_are_ecmascripts(self):
         """JSON Schema's patterns are ECMA-262 regular expressions, as editors run them: each compiles
