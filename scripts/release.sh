@@ -73,11 +73,10 @@ step "configure release" cmake --preset release -DKV_RELEASE_UNSIGNED=$([ "$unsi
   -DKV_RELEASE_PLAYGROUND="$PWD/$build-wasm/bin/KVSuiteExt-playground.html"
 wait "$configured"
 # The Wine prefix in which the packing (and the tests) run kvhost needs
-# nothing built: it is made beside the build, with one wine server for the
-# release's Wine runs, stopped on the way out.
-prefix=$PWD/$build/wineprefix
-trap 'sh Tests/wine-server.sh stop "$prefix"' EXIT
-step "prepare the Wine prefix" sh Tests/wine-server.sh start "$prefix" &
+# nothing built: it is made beside the build, by the tree's own Wine command.
+mkdir -p "$build/wineprefix"
+IFS='|' read -r -a wine <"$build/release-wine.txt" || true  # one line, without a newline
+step "prepare the Wine prefix" "${wine[@]}" wineboot &
 prefix_made=$!
 # The page is read only when the archive is packed, so the playground and the
 # Windows binaries build side by side; the release waits for both.
