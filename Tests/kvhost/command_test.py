@@ -634,8 +634,26 @@ def check_readmes(self):
 setattr(Commands, "test_diff.readmes", check_readmes)
 
 
+class PartLoader(unittest.TestLoader):
+    """The PART-th of PARTS parts of the cases that -k selects, dealt out in turn (--part PART/PARTS)."""
+
+    def __init__(self, part, parts):
+        super().__init__()
+        self.part, self.parts = part, parts
+
+    def getTestCaseNames(self, testCaseClass):
+        return super().getTestCaseNames(testCaseClass)[self.part - 1::self.parts]
+
+
 if __name__ == "__main__":
     if "--update" in sys.argv:
         sys.argv.remove("--update")
         Commands.update = True
-    unittest.main()
+    # --part PART/PARTS: a long group's cases in parts that CTest runs side by side.
+    loader = unittest.TestLoader()
+    if "--part" in sys.argv:
+        at = sys.argv.index("--part")
+        part, parts = (int(n) for n in sys.argv[at + 1].split("/"))
+        del sys.argv[at:at + 2]
+        loader = PartLoader(part, parts)
+    unittest.main(testLoader=loader)
