@@ -117,6 +117,7 @@ VALUES = {
     "--format": "text",
     "--max-cases": "100",
     "--width": "80",
+    "--time-limit": "30",
 }
 
 

@@ -7,7 +7,8 @@
 //   kvhost diff A B [ACTION]...
 // Exit status: 0 done, 1 an unmet expectation (or a missing action), 2 bad
 // input, a module that cannot be loaded or output that cannot be written;
-// 70 a crash (Crash.h).
+// never one of those for a run that did not finish: 70 a crash, 71 the module
+// ended the process (Crash.h), 124 an action past the time limit (Running.h).
 #include <exception>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "Crash.h"
 #include "Errors.h"
 #include "ExitStatus.h"
+#include "Running.h"
 #include "Text.h"
 
 namespace kvhost {
@@ -28,6 +30,7 @@ int Main(const std::vector<std::string>& args) {
   ExitStatus status = ExitStatus::kDone;
   try {
     const CommandLine line = ParseCommandLine(args);
+    if (line.options.timeLimit) SetTimeLimit(*line.options.timeLimit);
     if (!line.text.empty()) {
       console.Out(line.text);
     } else {
@@ -56,11 +59,15 @@ int wmain(int argc, wchar_t** argv) {
   kvhost::ExitOnCrash();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(kvhost::Utf8(reinterpret_cast<const char16_t*>(argv[i])));
-  return kvhost::Main(args);
+  const int status = kvhost::Main(args);
+  kvhost::RunFinished();
+  return status;
 }
 #else
 int main(int argc, char** argv) {
   kvhost::ExitOnCrash();
-  return kvhost::Main(std::vector<std::string>(argv + 1, argv + argc));
+  const int status = kvhost::Main(std::vector<std::string>(argv + 1, argv + argc));
+  kvhost::RunFinished();
+  return status;
 }
 #endif

@@ -57,6 +57,8 @@ constexpr OptionRow kOptions[] = {
     {"--cases", nullptr, false, false, "diff", "also list each differing case with its inputs, its lines whole"},
     {"--width", "COLUMNS", false, false, "diff",
      "cut longer lines to this width; 0 shows them whole (default: the terminal's, else 100)"},
+    {"--time-limit", "SECONDS", false, false, "run play explore diff",
+     "the longest one action may run before kvhost stops with exit status 124 (default: 60; 0: no limit)"},
 };
 
 constexpr const char* kProductsHelp =
@@ -197,6 +199,10 @@ void Apply(const Given& given, const std::string& command, Options* options) {
   options->cases = given.flags.at("--cases");
   if (const std::string width = Single(given, "--width", command); !width.empty()) {
     options->width = Number(width, 0, 100000, "--width takes a number of columns from 0 (lines whole) to 100000");
+  }
+  if (const std::string limit = Single(given, "--time-limit", command); !limit.empty()) {
+    options->timeLimit = std::chrono::seconds(
+        Number(limit, 0, 86400, "--time-limit takes a number of seconds from 0 (no limit) to 86400"));
   }
   if (command == "run" && !given.action.empty()) options->arguments.push_back(given.action);
   for (const std::string& argument : given.positionals) options->arguments.push_back(argument);

@@ -84,15 +84,38 @@ bool Update(const ScenarioResult& result, Console& console) {
   } catch (const InputError&) {
     // Gone or unreadable since it was played: written anew, or the write says why not.
   }
-  if (!same && !Write(result.file, text, console)) return false;
+  if (!same) {
+    try {
+      RewriteFile(result.file, text);
+    } catch (const InputError& error) {
+      console.Problem(error.what());
+      return false;
+    }
+  }
   console.Problem(RecordingLine(result.file, WhatRecords(*result.scenario, result)));
   return true;
+}
+
+// The files the run writes, each refused before anything plays where it
+// would write over what the run reads or over another of them.
+void RefuseClashingOutputs(const Options& options) {
+  std::vector<Output> outputs;
+  if (!options.junit.empty() && options.junit != "-")
+    outputs.push_back({"--junit", options.junit, "a JUnit report", "<?xml"});
+  if (!options.html.empty()) outputs.push_back({"--html", options.html, "an HTML page", "<!DOCTYPE html"});
+  if (options.update) {
+    for (const std::string& file : options.arguments) outputs.push_back({"--update", file});
+  }
+  std::vector<std::string> inputs = options.arguments;
+  inputs.push_back(options.module);
+  RefuseClashes(outputs, inputs);
 }
 
 }  // namespace
 
 ExitStatus PlayCommand(const Options& options, Console& console) {
   if (options.arguments.empty()) throw InputError("play needs at least one scenario file");
+  RefuseClashingOutputs(options);
   const Paint paint = PaintFor(options.colour, console);
   const bool trace = !options.json && options.junit != "-";
   console.EnableProgress(ShowProgress(console.errorTerminal(), console.outputTerminal(), trace && !options.quiet));
