@@ -9,6 +9,7 @@
 // input, a module that cannot be loaded or output that cannot be written;
 // never one of those for a run that did not finish: 70 a crash, 71 the module
 // ended the process (Crash.h), 124 an action past the time limit (Running.h).
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "ExitStatus.h"
 #include "Running.h"
 #include "Text.h"
+#include "setuphostsim/Text.h"
 
 namespace kvhost {
 namespace {
@@ -58,7 +60,17 @@ int Main(const std::vector<std::string>& args) {
 int wmain(int argc, wchar_t** argv) {
   kvhost::ExitOnCrash();
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(kvhost::Utf8(reinterpret_cast<const char16_t*>(argv[i])));
+  for (int i = 1; i < argc; ++i) {
+    const sim::Converted<std::string> arg = sim::ToUtf8(reinterpret_cast<const char16_t*>(argv[i]));
+    if (!arg.ok()) {
+      // No name, value or file name that kvhost takes is such a text; shown as U+FFFD, it would be another.
+      std::fprintf(stderr, "kvhost: argument %d is not well-formed UTF-16 (an unpaired surrogate at %u)\n", i,
+                   static_cast<unsigned>(arg.firstIllFormed + 1));
+      kvhost::RunFinished();
+      return kvhost::Code(kvhost::ExitStatus::kBadInput);
+    }
+    args.push_back(arg.text);
+  }
   const int status = kvhost::Main(args);
   kvhost::RunFinished();
   return status;

@@ -264,6 +264,7 @@ JsonPlaces::JsonPlaces(const std::string& text) {
   struct Open {
     std::string path;
     bool object;
+    std::size_t begin;
     std::size_t elements = 0;
     std::map<std::string, std::size_t> keys;  // each key at its first start
   };
@@ -274,11 +275,13 @@ JsonPlaces::JsonPlaces(const std::string& text) {
     space();
     if (at >= text.size()) return;
     if (text[at] == '{' || text[at] == '[') {
-      open.push_back({std::move(path), text[at] == '{', 0, {}});
+      open.push_back({std::move(path), text[at] == '{', at, 0, {}});
       ++at;
       return;
     }
+    const std::size_t begin = at;
     SkipScalar(text, &at);
+    spans_.emplace(std::move(path), Span{begin, at});
   };
   space();
   starts[""] = at;
@@ -289,6 +292,7 @@ JsonPlaces::JsonPlaces(const std::string& text) {
     Open& innermost = open.back();
     if (text[at] == (innermost.object ? '}' : ']')) {
       ++at;
+      spans_.emplace(std::move(innermost.path), Span{innermost.begin, at});
       open.pop_back();
       continue;
     }
@@ -326,6 +330,12 @@ JsonPlaces::JsonPlaces(const std::string& text) {
   }
 }
 
+std::optional<JsonPlaces::Span> JsonPlaces::SpanOf(const std::string& path) const {
+  const auto found = spans_.find(path);
+  if (found == spans_.end()) return std::nullopt;
+  return found->second;
+}
+
 TextPosition JsonPlaces::Find(const std::string& path) const {
   const auto found = positions_.find(path);
   if (found != positions_.end()) return found->second;
@@ -334,6 +344,10 @@ TextPosition JsonPlaces::Find(const std::string& path) const {
 }
 
 std::string Layout(const Json& document) { return Laid(document, 0, 0, 0) + "\n"; }
+
+std::string LayoutAt(const Json& value, std::size_t indent, std::size_t lead, std::size_t tail) {
+  return Laid(value, indent, lead, tail);
+}
 
 Json ValueJson(const std::optional<std::u16string>& value) { return value ? Json(Utf8(*value)) : Json(nullptr); }
 

@@ -22,6 +22,9 @@ void LoadModule(sim::Module* module, const std::string& modulePath) {
   const std::string path = bare ? "./" + modulePath : modulePath;
   std::string reason;
   const Place place("loading the module " + modulePath);
+  if (const std::string damage = ModuleDamage(path); !damage.empty()) {
+    throw InputError("cannot load the module " + modulePath + ": " + damage);
+  }
   if (!module->Load(path, &reason)) {
     throw InputError("cannot load the module " + modulePath + ": " + WhyNotLoaded(path, reason));
   }
