@@ -44,6 +44,23 @@ std::wstring Wide(const std::string& path) {
 
 File Open(const std::string& path, const char* mode) {
 #if defined(_WIN32)
+  if (std::strcmp(mode, "rb") == 0) {
+    // Read as a file that may be renamed over meanwhile: another kvhost's --update of it does not wait.
+    const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      const DWORD code = GetLastError();
+      errno = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+      return nullptr;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) {
+      CloseHandle(handle);
+      return nullptr;
+    }
+    return File(_fdopen(descriptor, "rb"));
+  }
   return File(_wfopen(Wide(path).c_str(), Wide(mode).c_str()));
 #else
   return File(std::fopen(path.c_str(), mode));
@@ -84,6 +101,19 @@ struct Standing {
 };
 
 #if defined(_WIN32)
+constexpr char kSeparators[] = "/\\";
+#else
+constexpr char kSeparators[] = "/";
+#endif
+
+// The folder a path names its file in, and the file's name there.
+std::pair<std::string, std::string> Split(const std::string& path) {
+  const std::size_t slash = path.find_last_of(kSeparators);
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? path.substr(0, 1) : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+#if defined(_WIN32)
 struct CloseHandleOf {
   void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
@@ -94,6 +124,26 @@ Handle OpenToLook(const std::string& path) {
   const HANDLE handle = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   return Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+// The path the system resolves an open file to, links followed ("\\?\C:\dir\file").
+std::string FinalPath(HANDLE handle) {
+  wchar_t path[32768];
+  const DWORD n = GetFinalPathNameByHandleW(handle, path, sizeof path / sizeof path[0], 0);
+  if (n == 0 || n >= sizeof path / sizeof path[0]) return "";
+  return Utf8(std::u16string(path, path + n));
+}
+
+// Whether the file's final path is its folder's and its own name: Wine shows
+// a Unix symbolic link as the file it leads to, with no reparse point, and
+// only the resolved path tells it apart.
+bool NamedAsItIs(HANDLE file, const std::string& path) {
+  const auto [folder, name] = Split(path);
+  const Handle handle = OpenToLook(folder);
+  if (!handle) return true;
+  const std::string final = FinalPath(file);
+  const std::string folderFinal = FinalPath(handle.get());
+  return Lower(final) == Lower(folderFinal + (folderFinal.empty() || folderFinal.back() == '\\' ? "" : "\\") + name);
 }
 
 Standing Look(const std::string& path) {
@@ -109,6 +159,7 @@ Standing Look(const std::string& path) {
   }
   standing.kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Standing::Kind::kFolder
                                                                                  : Standing::Kind::kFile;
+  standing.link = standing.link || !NamedAsItIs(handle.get(), path);
   standing.identity = std::to_string(information.dwVolumeSerialNumber) + ":" +
                       std::to_string(information.nFileIndexHigh) + ":" + std::to_string(information.nFileIndexLow);
   return standing;
@@ -132,7 +183,6 @@ int ErrnoOf(DWORD code) {
 }
 
 constexpr int kFolderError = EACCES;  // what Windows says of a folder opened as a file
-constexpr char kSeparators[] = "/\\";
 #else
 Standing Look(const std::string& path) {
   Standing standing;
@@ -150,15 +200,7 @@ Standing Look(const std::string& path) {
 }
 
 constexpr int kFolderError = EISDIR;
-constexpr char kSeparators[] = "/";
 #endif
-
-// The folder a path names its file in, and the file's name there.
-std::pair<std::string, std::string> Split(const std::string& path) {
-  const std::size_t slash = path.find_last_of(kSeparators);
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? path.substr(0, 1) : path.substr(0, slash), path.substr(slash + 1)};
-}
 
 // One name for each file: its identity when it is there, else its folder's
 // identity and its name (the path itself when the folder is not there either).
@@ -186,7 +228,12 @@ class NewFile {
 #endif
     const std::string folder = Split(target).first;
     // Named apart from any scenario (*.json) or report that a glob may pick up.
-    path_ = folder + (folder.back() == '/' || folder.back() == '\\' ? "" : "/") + ".kvhost-" + process + "-" +
+#if defined(_WIN32)
+    const char* separator = "\\";
+#else
+    const char* separator = "/";
+#endif
+    path_ = folder + (folder.back() == '/' || folder.back() == '\\' ? "" : separator) + ".kvhost-" + process + "-" +
             std::to_string(made++) + ".tmp";
 #if defined(_WIN32)
     (void)mode;
@@ -230,10 +277,19 @@ class NewFile {
   // Over the target, which readers then see whole; false with errno set.
   bool RenameOver(const std::string& target) {
 #if defined(_WIN32)
-    if (MoveFileExW(Wide(path_).c_str(), Wide(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
-        0) {
-      errno = ErrnoOf(GetLastError());
-      return false;
+    // A reader that holds the target open without sharing its deletion blocks the rename a moment:
+    // tried again for a second, as long as that is the reason.
+    for (int attempt = 0;; ++attempt) {
+      if (MoveFileExW(Wide(path_).c_str(), Wide(target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+          0) {
+        break;
+      }
+      const DWORD code = GetLastError();
+      if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) || attempt == 50) {
+        errno = ErrnoOf(code);
+        return false;
+      }
+      Sleep(20);
     }
 #else
     if (std::rename(path_.c_str(), target.c_str()) != 0) return false;
@@ -293,10 +349,10 @@ std::string Followed(const std::string& path) {
   if (!Look(path).link) return path;
 #if defined(_WIN32)
   const Handle handle = OpenToLook(path);
-  wchar_t target[32768];
-  const DWORD n = handle ? GetFinalPathNameByHandleW(handle.get(), target, sizeof target / sizeof target[0], 0) : 0;
-  if (n == 0 || n >= sizeof target / sizeof target[0]) return path;
-  return Utf8(std::u16string(target, target + n));
+  std::string target = handle ? FinalPath(handle.get()) : "";
+  // "\\?\C:\dir" names a file as "C:\dir" does, without the parsing that "/" would need.
+  if (target.compare(0, 4, "\\\\?\\") == 0 && target.size() > 6 && target[5] == ':') target.erase(0, 4);
+  return target.empty() ? path : target;
 #else
   char target[PATH_MAX];
   return realpath(path.c_str(), target) != nullptr ? std::string(target) : path;

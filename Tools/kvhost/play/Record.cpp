@@ -186,14 +186,16 @@ class Edits {
   // own), each on a line of its own after the last of them, indented as the first.
   void Append(const Json& was, const Json& now, const std::string& path) {
     if (now.size() == was.size()) return;
-    const std::size_t after = places_.SpanOf(Member(path, std::prev(was.items().end()).key()))->end;
+    std::string last;
+    for (const auto& member : was.items()) last = member.key();
+    const std::size_t after = places_.SpanOf(Member(path, last))->end;
     const std::size_t indent = LineBefore(places_.SpanOf(Member(path, was.items().begin().key()))->begin).first;
     std::string added;
-    std::size_t left = now.size() - was.size();
-    for (auto member = std::next(now.items().begin(), static_cast<std::ptrdiff_t>(was.size()));
-         member != now.items().end(); ++member) {
+    std::size_t index = 0;
+    for (const auto& member : now.items()) {
+      if (index++ < was.size()) continue;
       const std::string head = std::string(indent, ' ') + Json(member.key()).dump() + ": ";
-      added += "," + lineEnd_ + head + Written(member.value(), indent, Width(head), --left > 0 ? 1 : 0);
+      added += "," + lineEnd_ + head + Written(member.value(), indent, Width(head), index < now.size() ? 1 : 0);
     }
     edits_.push_back({after, after, added});
   }
