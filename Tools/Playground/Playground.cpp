@@ -21,8 +21,8 @@
 #include "RunTrace.h"
 #include "Scenario.h"
 #include "Session.h"
+#include "Shared.h"
 #include "Text.h"
-#include "Trace.h"
 #include "setuphostsim/Module.h"
 
 using namespace kvhost;  // the glue speaks kvhost's own types throughout

@@ -1,12 +1,10 @@
 #include "Junit.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "Markup.h"
-#include "RunJson.h"
 #include "RunTrace.h"
+#include "Shared.h"
 #include "Text.h"
 
 namespace kvhost {
@@ -53,8 +51,8 @@ std::string PlayedSuite(const ScenarioResult& result) {
       continue;
     }
     if (const auto& unmet = result.steps[i].unmet) {
-      const std::string expected = Shown(ComparedJson(unmet->expected));
-      const std::string actual = Shown(ComparedJson(unmet->actual));
+      const std::string expected = ComparedText(unmet->expected);
+      const std::string actual = ActualText(*unmet);
       suite += "      <failure" + Attribute("type", "unmet expectation") + Attribute("message", UnmetLine(result)) +
                ">" + XmlEscape("expected " + expected + "\nactual   " + actual) + "</failure>\n";
     }
@@ -88,18 +86,6 @@ std::string JunitReport(const std::vector<ScenarioResult>& results) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" + Attribute("name", "kvhost") +
          Attribute("tests", tests) + Attribute("failures", failures) + Attribute("errors", errors) +
          Attribute("skipped", skipped) + Attribute("time", Seconds(seconds)) + ">\n" + suites + "</testsuites>\n";
-}
-
-std::string ReportPath(const std::string& file) {
-  namespace fs = std::filesystem;
-  fs::path path = fs::u8path(file);
-  std::error_code error;
-  const fs::path here = fs::current_path(error);
-  if (!error && path.is_absolute()) {
-    const fs::path relative = path.lexically_relative(here);
-    if (!relative.empty() && *relative.begin() != "..") path = relative;
-  }
-  return path.lexically_normal().generic_u8string();
 }
 
 }  // namespace kvhost

@@ -9,9 +9,5 @@
 namespace kvhost {
 
 Json ResultsJson(const std::vector<ScenarioResult>& results);
-// What an expectation compares, as the reports write it: a result's name, a
-// verdict or a property's value (null: none), a list of texts, or message
-// boxes as objects of the parts they give.
-Json ComparedJson(const Compared& compared);
 
 }  // namespace kvhost
