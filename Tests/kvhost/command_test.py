@@ -29,6 +29,7 @@ of `git diff` before committing one.
 
 import difflib
 import fcntl
+import json
 import os
 import pty
 import re
@@ -167,6 +168,22 @@ def damaged_modules(out):
             f.write(data)
 
 
+def explorations(out):
+    """Explore's JSON of one action and of two, and copies of the first that no explore writes: with no action,
+    with its action twice, with a key given twice."""
+    explore_json(program("KVHOST"), out, "one.json", ["ShowDriversModal"])
+    explore_json(program("KVHOST"), out, "two.json", ["ShowDriversModal", "ShowMaintDriversModal"])
+    with open(os.path.join(out, "one.json"), encoding="utf-8") as f:
+        text = f.read()
+    document = json.loads(text)
+    made = {"none.json": dict(document, actions=[]), "twice.json": dict(document, actions=document["actions"] * 2)}
+    for name, content in made.items():
+        with open(os.path.join(out, name), "w", encoding="utf-8") as f:
+            json.dump(content, f, indent=2)
+    with open(os.path.join(out, "keys.json"), "w", encoding="utf-8") as f:
+        f.write(text.replace('"format": 1,', '"format": 1,\n  "format": 1,', 1))
+
+
 # name, arguments, exit status, where it runs (None: everywhere), and what
 # else the case needs (With's fields). {out}/NAME is a file that LARGE makes.
 HOSTILE = [
@@ -253,6 +270,19 @@ HOSTILE = [
      ("windows",), {"prepare": damaged_modules}),
     ("a_dll_whose_exported_name_lies_outside_it", ["--module", "{out}/names.dll", "list", "actions"], 2,
      ("windows",), {"prepare": damaged_modules}),
+    # A pass of diff compares every action of both sides: one that a side
+    # lacks differs, and an exploration that holds nothing, an action twice or
+    # a key twice is bad input, as a scenario would be.
+    ("a_diff_where_one_side_lacks_an_action", ["diff", "{out}/one.json", "{out}/two.json"], 1, None,
+     {"prepare": explorations}),
+    ("a_diff_of_an_exploration_of_no_action", ["diff", "{out}/none.json", "{out}/one.json"], 2, None,
+     {"prepare": explorations}),
+    ("a_diff_of_an_exploration_with_an_action_twice", ["diff", "{out}/one.json", "{out}/twice.json"], 2, None,
+     {"prepare": explorations}),
+    ("a_diff_of_an_exploration_with_a_key_twice", ["diff", "{out}/keys.json", "{out}/one.json"], 2, None,
+     {"prepare": explorations}),
+    ("a_diff_of_an_action_neither_side_has", ["diff", "{out}/one.json", "{out}/two.json", "InitSummary"], 2, None,
+     {"prepare": explorations}),
     # Bytes that are not UTF-8 in a property given on the command line, as in a file.
     # (Wine hands a Windows program no argument that is not UTF-8.)
     ("a_property_argument_that_is_not_utf8", ["run", "InitSummary", os.fsdecode(b"TAVROWS=caf\xe9")], 2,
@@ -590,14 +620,15 @@ CASES = [
     ("diff.json", ["diff", "--json", SHIPPED, CHANGED, "Clicked_TavroKiosk", "--max-cases", "1"], 1,
      With(prepare=beside, cwd="{out}")),
     # Explore's JSON read back: the module against its own output agrees, its changed copy does not.
-    ("diff.json_and_module", ["diff", "explored.json", "KVSuiteExt"], 0, With(prepare=explored, cwd="{out}")),
-    ("diff.json_and_changed", ["diff", "explored.json", "KVSuiteExt-changed"], 1,
+    ("diff.json_and_module", ["diff", "explored.json", "KVSuiteExt", *DIFF_ACTIONS], 0,
+     With(prepare=explored, cwd="{out}")),
+    ("diff.json_and_changed", ["diff", "explored.json", "KVSuiteExt-changed", *DIFF_ACTIONS], 1,
      With(prepare=explored, cwd="{out}")),
     # The Windows DLL and the native build decide the same in every case: the
     # native kvhost's JSON (KVHOST_NATIVE) against the DLL.
     ("agree.every_action", ["diff", "native.json", "KVSuiteExt"], 0,
      With(prepare=native_explored(), cwd="{out}", platforms=("windows",))),
-    ("agree.every_language", ["diff", "native.json", "KVSuiteExt"], 0,
+    ("agree.every_language", ["diff", "native.json", "KVSuiteExt", *LANGUAGE_ACTIONS], 0,
      With(prepare=native_explored("--all-languages", *LANGUAGE_ACTIONS), cwd="{out}", platforms=("windows",))),
     # The WebAssembly build's kvhost.js under Node.js writes the DLL's JSON, byte
     # for byte, for every action in every language.

@@ -257,7 +257,7 @@ void SkipScalar(const std::string& text, std::size_t* at) {
 
 // One pass over the text with a stack of the objects and lists still open,
 // so that no depth of nesting deepens the program's own stack.
-JsonPlaces::JsonPlaces(const std::string& text) {
+JsonPlaces::JsonPlaces(const std::string& text, bool keep) {
   std::size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   const auto space = [&] {
     while (at < text.size() && IsSpace(text[at])) ++at;
@@ -282,7 +282,7 @@ JsonPlaces::JsonPlaces(const std::string& text) {
     }
     const std::size_t begin = at;
     SkipScalar(text, &at);
-    spans_.emplace(std::move(path), Span{begin, at});
+    if (keep) spans_.emplace(std::move(path), Span{begin, at});
   };
   space();
   starts[""] = at;
@@ -293,7 +293,7 @@ JsonPlaces::JsonPlaces(const std::string& text) {
     Open& innermost = open.back();
     if (text[at] == (innermost.object ? '}' : ']')) {
       ++at;
-      spans_.emplace(std::move(innermost.path), Span{innermost.begin, at});
+      if (keep) spans_.emplace(std::move(innermost.path), Span{innermost.begin, at});
       open.pop_back();
       continue;
     }
@@ -310,12 +310,12 @@ JsonPlaces::JsonPlaces(const std::string& text) {
       if (!fresh && !duplicate_) {
         duplicate_ = Duplicate{innermost.path, key, PositionOf(text, first->second), PositionOf(text, keyStart)};
       }
-      starts.emplace(place, keyStart);
+      if (keep) starts.emplace(place, keyStart);
       space();
       ++at;  // the colon
     } else {
       place = Element(innermost.path, innermost.elements++);
-      starts.emplace(place, at);
+      if (keep) starts.emplace(place, at);
     }
     enter(std::move(place));
   }
@@ -329,6 +329,13 @@ JsonPlaces::JsonPlaces(const std::string& text) {
     for (; byte < start; ++byte) Advance(&position, text[byte]);
     positions_[*path] = position;
   }
+}
+
+std::string JsonPlaces::DuplicateText(const std::string& file) const {
+  if (!duplicate_) return "";
+  return file + ":" + PositionText(duplicate_->second) + ": " +
+         (duplicate_->object.empty() ? "" : duplicate_->object + ": ") + "the key \"" + duplicate_->key +
+         "\" is given twice (first at " + PositionText(duplicate_->first) + ")";
 }
 
 std::optional<JsonPlaces::Span> JsonPlaces::SpanOf(const std::string& path) const {

@@ -55,7 +55,9 @@ TextPosition PositionOf(const std::string& text, std::size_t byte);
 class JsonPlaces {
  public:
   JsonPlaces() = default;
-  explicit JsonPlaces(const std::string& text);
+  // With `keep` false only the first duplicate key is looked for: a large
+  // document (explore's output) is not held a second time as places.
+  explicit JsonPlaces(const std::string& text, bool keep = true);
 
   // The place's position, or the root's when the document has no such place.
   TextPosition Find(const std::string& path) const;
@@ -69,6 +71,8 @@ class JsonPlaces {
     TextPosition second;
   };
   const std::optional<Duplicate>& duplicate() const { return duplicate_; }
+  // "FILE:LINE:COLUMN: OBJECT: the key "K" is given twice (first at LINE:COLUMN)", for `file`.
+  std::string DuplicateText(const std::string& file) const;
 
   // The bytes of the place's value in the text, from its first to past its
   // last (a string's quotes, an object's braces), for an edit that keeps the
