@@ -87,7 +87,10 @@ Place::~Place() {
 
 ModuleCall::ModuleCall(const char* action) {
   Watch& watch = TheWatch();
+#if !defined(__EMSCRIPTEN__)
+  // The WebAssembly build has no threads; the page that runs it has its own watch.
   std::call_once(watch.watching, [] { std::thread(WatchCalls).detach(); });
+#endif
   watch.since = Clock::now().time_since_epoch().count();
   watch.action = action;
 }

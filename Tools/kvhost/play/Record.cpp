@@ -246,12 +246,12 @@ std::string RecordedText(const Scenario& scenario, const ScenarioResult& result,
     return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
            (outer.empty() || inner[outer.size()] == '.' || inner[outer.size()] == '[');
   };
-  for (const auto& [path, pointer] : roots) {
+  for (const auto& root : roots) {
     const bool inner =
-        std::any_of(roots.begin(), roots.end(), [&](const auto& other) { return within(path, other.first); });
+        std::any_of(roots.begin(), roots.end(), [&](const auto& other) { return within(root.first, other.first); });
     if (inner) continue;
-    const Json::json_pointer at(pointer);
-    edits.Make(scenario.document[at], recorded[at], path);
+    const Json::json_pointer at(root.second);
+    edits.Make(scenario.document[at], recorded[at], root.first);
   }
   return edits.Applied();
 }
