@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -20,10 +21,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Shared with the watching thread, which outlives every other object: never freed.
+// Shared with the watching thread: never freed, so that nothing it uses is
+// destroyed under it as the process ends.
 struct Watch {
   std::mutex mutex;
   std::vector<std::string> places;  // guarded by mutex
+  bool stop = false;                // guarded by mutex
+  std::condition_variable woken;
+  std::thread watcher;
   std::atomic<const char*> action{nullptr};
   std::atomic<Clock::rep> since{0};
   std::atomic<std::int64_t> limit{std::chrono::milliseconds(kDefaultTimeLimit).count()};
@@ -53,7 +58,13 @@ void WatchCalls() {
     const std::chrono::milliseconds limit(watch.limit.load());
     const auto pause = std::clamp<std::chrono::milliseconds>(limit / 10, std::chrono::milliseconds(10),
                                                              std::chrono::milliseconds(1000));
-    std::this_thread::sleep_for(limit.count() == 0 ? std::chrono::milliseconds(1000) : pause);
+    {
+      std::unique_lock<std::mutex> lock(watch.mutex);
+      if (watch.woken.wait_for(lock, limit.count() == 0 ? std::chrono::milliseconds(1000) : pause,
+                               [&watch] { return watch.stop; })) {
+        return;
+      }
+    }
     const char* action = watch.action.load();
     const Clock::rep since = watch.since.load();
     if (action == nullptr || limit.count() == 0) continue;
@@ -65,6 +76,18 @@ void WatchCalls() {
     EndProcess(ExitStatus::kTimedOut, Describe(watch, action) + " did not return within the time limit of " + seconds +
                                           " s (--time-limit); stopped, this is not a result");
   }
+}
+
+// Ends the watching thread as the process ends: under Wine a thread still
+// asleep while the process exits may write an error of Wine's own.
+void StopWatching() {
+  Watch& watch = TheWatch();
+  {
+    const std::lock_guard<std::mutex> lock(watch.mutex);
+    watch.stop = true;
+  }
+  watch.woken.notify_all();
+  if (watch.watcher.joinable()) watch.watcher.join();
 }
 
 }  // namespace
@@ -89,7 +112,10 @@ ModuleCall::ModuleCall(const char* action) {
   Watch& watch = TheWatch();
 #if !defined(__EMSCRIPTEN__)
   // The WebAssembly build has no threads; the page that runs it has its own watch.
-  std::call_once(watch.watching, [] { std::thread(WatchCalls).detach(); });
+  std::call_once(watch.watching, [&watch] {
+    watch.watcher = std::thread(WatchCalls);
+    std::atexit(StopWatching);
+  });
 #endif
   watch.since = Clock::now().time_since_epoch().count();
   watch.action = action;
@@ -119,6 +145,11 @@ const char* ActionNow() { return TheWatch().action.load(); }
   const std::string text = "kvhost: " + Plain(line) + "\n";
   std::fputs(text.c_str(), stderr);
   std::fflush(stderr);
+  // The watching thread ends first, unless this is it: Wine, ending a process
+  // while another of its threads waits, now and then crashes or writes an
+  // error of its own.
+  Watch& watch = TheWatch();
+  if (watch.watcher.joinable() && watch.watcher.get_id() != std::this_thread::get_id()) StopWatching();
 #if defined(_WIN32)
   // Not ExitProcess: it would wait for the call that never returns and run the module's detach.
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(Code(status)));
