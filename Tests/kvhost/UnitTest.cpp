@@ -25,6 +25,7 @@
 #include "Play.h"
 #include "Shared.h"
 #include "Text.h"
+#include "kvtexts/Texts.h"
 #include "setuphostsim/Module.h"
 #include "setuphostsim/Text.h"
 
@@ -34,18 +35,14 @@ namespace {
 
 const std::string kReplacement = "\xEF\xBF\xBD";
 
-TEST(Catalog, FindsTheTenLanguagesOfTheTableByNameAndId) {
-  const struct {
-    const char* name;
-    WORD id;
-  } expected[] = {
-      {"en-US", 0x0409}, {"de", 0x0007}, {"es", 0x000A}, {"fr", 0x000C},    {"it", 0x0010},
-      {"ja", 0x0011},    {"ko", 0x0012}, {"pt", 0x0016}, {"zh-TW", 0x0404}, {"zh-CN", 0x0804},
-  };
-  ASSERT_EQ(TableLanguages().count, sizeof expected / sizeof expected[0]);
+// The table's languages are those of the module's PO files, in their order.
+TEST(Catalog, FindsTheLanguagesOfTheTableByNameAndId) {
+  const auto& expected = kvtexts::kLanguages;
+  ASSERT_EQ(TableLanguages().count, std::size(expected));
+  EXPECT_EQ(std::string(TableLanguages().begin()->name), "en-US") << "the loader's last fall-back comes first";
   for (std::size_t i = 0; i < TableLanguages().count; ++i) {
     const LanguageRow& row = TableLanguages().begin()[i];
-    EXPECT_EQ(std::string(row.name), expected[i].name);
+    EXPECT_EQ(std::string(row.name), expected[i].tag);
     EXPECT_EQ(row.id, expected[i].id) << row.name;
     EXPECT_EQ(&TextsLanguage(row.id), &row) << row.name << " reads its own texts";
     char hex[8];
@@ -54,6 +51,15 @@ TEST(Catalog, FindsTheTenLanguagesOfTheTableByNameAndId) {
       EXPECT_EQ(FindLanguage(name), std::optional<WORD>(row.id)) << name;
     }
   }
+}
+
+// The pseudo-locale of the module's test build is a language kvhost knows,
+// not one of the shipped table: its users read English there.
+TEST(Catalog, KnowsThePseudoLocale) {
+  EXPECT_EQ(FindLanguage("qps-ploc"), std::optional<WORD>(0x0501));
+  ASSERT_NE(LanguageOfId(0x0501), nullptr);
+  EXPECT_EQ(std::string(TextsLanguage(0x0501).name), "en-US");
+  for (const LanguageRow& row : TableLanguages()) EXPECT_NE(row.id, 0x0501) << row.name;
 }
 
 // As the Windows resource loader finds a string: the language, its primary

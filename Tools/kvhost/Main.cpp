@@ -1,14 +1,8 @@
 // kvhost: loads the module, plays the SetupHost's part around it on a
-// simulated computer, and shows what the module did.
-//   kvhost list [SECTION]...
-//   kvhost run ACTION [NAME=VALUE]... [computer and host options]
-//   kvhost play SCENARIO... [--json] [--junit FILE] [--html FILE] [--quiet] [--update]
-//   kvhost explore [ACTION]... [--format FORMAT] [--all-languages] [--html FILE]
-//   kvhost diff A B [ACTION]...
-// Exit status: 0 done, 1 an unmet expectation (or a missing action), 2 bad
-// input, a module that cannot be loaded or output that cannot be written;
-// never one of those for a run that did not finish: 70 a crash, 71 the module
-// ended the process (Crash.h), 124 an action past the time limit (Running.h).
+// simulated computer, and shows what the module did. Its commands and their
+// help are the table of cli/Commands.cpp, its options that of
+// cli/CommandLine.cpp, its exit statuses base/ExitStatus.h; the guide,
+// Tools/kvhost/README.md, describes them.
 #include <cstdio>
 #include <exception>
 #include <string>

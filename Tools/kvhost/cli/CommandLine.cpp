@@ -55,7 +55,7 @@ constexpr OptionRow kOptions[] = {
     {"--format", "FORMAT", false, false, "explore diff",
      "explore: text, markdown, csv or json; diff: text or json (default: text)"},
     {"--all-languages", nullptr, false, false, "explore diff",
-     "each case in the ten languages of the string table (default: en-US only)"},
+     "each case in every language of the module's string table (default: en-US only)"},
     {"--max-cases", "N", false, false, "explore diff",
      "the most cases an action runs in full; a larger space is bounded (default: 100000)"},
     {"--cases", nullptr, false, false, "diff", "also list each differing case with its inputs, its lines whole"},

@@ -33,7 +33,7 @@ struct Options {
   std::set<std::string> extraProperties;  // run: NAME=VALUE names that kvhost does not know, on purpose
   // explore and diff
   std::string format;         // text, markdown, csv, json; empty for text
-  bool allLanguages = false;  // the ten languages of the string table
+  bool allLanguages = false;  // every language of the string table
   std::size_t maxCases = 0;   // 0: explore's own bound
   // diff
   bool cases = false;                // each differing case listed too
