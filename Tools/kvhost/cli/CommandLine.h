@@ -2,6 +2,7 @@
 // table (Commands.h), their options, per-command help and the version.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
@@ -42,6 +43,8 @@ struct Options {
   // diff
   bool cases = false;                // each differing case listed too
   std::optional<std::size_t> width;  // the columns a line may take, 0 for no limit; none: the terminal's
+  // run, play, explore, diff: the longest one call of an action may take, 0 for no limit; none: the default
+  std::optional<std::chrono::seconds> timeLimit;
 };
 
 // What the command line asks for: a command to carry out, or a text to print

@@ -59,7 +59,9 @@ std::string ExitStatusHelp(const CommandRow* command) {
   }
   return "Exit status:\n  0   " + done + "\n" + (verdict.empty() ? "" : "  1   " + verdict + "\n") +
          "  2   bad input, a module that cannot be loaded or output that cannot be written\n"
-         "  70  kvhost or the module it runs crashed";
+         "  70  kvhost or the module it runs crashed\n"
+         "  71  the module ended the process before the run finished\n"
+         "  124 an action did not return within the time limit (--time-limit)";
 }
 
 }  // namespace kvhost
