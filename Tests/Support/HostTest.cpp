@@ -43,6 +43,7 @@ void HostTest::SetUp() {
 }
 
 void HostTest::TearDown() {
+  testplatform::RestoreWindowsVersion();
   testplatform::SetKeyOpenObserver(nullptr);
   testplatform::ClearProductKeys();
   testplatform::ResetCounters();
