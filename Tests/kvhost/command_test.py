@@ -61,7 +61,8 @@ GOOD = T + "/samples.json"
 # is a file that LARGE makes.
 HOSTILE = [
     ("quiet_before_the_command", ["--quiet", "play", GOOD], 0, None),
-    ("update_before_the_command", ["--update", "--json", "play", GOOD], 0, None),
+    # On a copy: --update writes the file it plays.
+    ("update_before_the_command", ["--update", "--json", "play", "{out}/samples.json"], 0, None),
     ("null_host_before_the_command", ["--null-host", "run", "InitSummary"], 0, None),
     ("a_flag_of_another_command_before_it", ["--quiet", "run", "InitSummary"], 2, None),
     ("nested_100000_lists_deep", ["play", "{out}/deep-array.json", GOOD], 2, None),
@@ -101,6 +102,7 @@ LARGE = {
     "many-properties.json": many_properties,
     "too-large.json": lambda: " " * (33 << 20),
     os.fsdecode(b"name-\xff.json"): lambda: '{"steps": ["InitSummary"]}',
+    "samples.json": lambda: open(os.path.join(ROOT, GOOD), encoding="utf-8").read(),
 }
 
 
@@ -244,7 +246,7 @@ CASES = [
     ("examples." + os.path.basename(example)[:-5], ["play", example], 0) for example in EXAMPLES
 ] + [
     ("scenario." + name, ["play", "%s/%s.json" % (T, name)], 0)
-    for name in ("samples", "simulated-registry", "windows-version", "long-value")
+    for name in ("samples", "simulated-registry", "windows-version", "long-value", "extra-properties")
 ] + [
     # list: the 23 actions in order, then every name a scenario can use.
     ("list.actions", ["list", "actions"], 0),
@@ -307,6 +309,13 @@ CASES = [
     ("error.real_and_simulated", ["--real-computer", "run", "InitSummary", "--language", "de"], 2),
     ("error.property_without_value", ["run", "Clicked_TavroWS", "TAVROWS"], 2),
     ("error.html_of_run", ["run", "InitSummary", "--html", "report.html"], 2),
+    # Every name is one kvhost knows: each that is not is reported with its
+    # place and the name it most likely stands for, every one in the same run.
+    ("error.misspelt_names", ["play", T + "/misspelt-names.json"], 2),
+    ("error.misspelt_actions", ["explore", "Clicked_Felicia", "InitSumary", "InitSummary"], 2),
+    ("error.misspelt_run", ["run", "Clicked_Felicia", "FELICIA=true", "FEATURE[Felica].instalState=0", "TAVROWS"], 2),
+    ("run.extra_property", ["run", "Clicked_Felica", "FELICA=true", "SUITE_MODE=silent", "--extra-property",
+                            "SUITE_MODE"], 0),
     # Many scenarios in one run: a file that cannot be played is reported and
     # counted, the others still play.
     ("many.malformed_among_good", ["play", "examples/first-installation.json", T + "/malformed.json",
@@ -317,6 +326,9 @@ CASES = [
     # An unmet expectation: the step and expected beside actual; the scenario
     # stops there, the next one still plays.
     ("unmet.trace", ["play", T + "/unmet-expectation.json"], 1),
+    # A property nobody wrote says so, and names the one a letter away that holds a value.
+    ("unmet.not_written", ["play", T + "/unmet-not-written.json"], 1),
+    ("unmet.not_written.json", ["play", "--json", T + "/unmet-not-written.json"], 1),
     ("unmet.json", ["play", "--json", T + "/unmet-expectation.json", "examples/admin-tools.json",
                     T + "/malformed.json"], 2),
     # --junit - writes the report alone to standard output; the count goes to standard error.
