@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -71,7 +72,7 @@ class JsonPlaces {
   const std::optional<Duplicate>& duplicate() const { return duplicate_; }
 
  private:
-  std::map<std::string, TextPosition> positions_;
+  std::unordered_map<std::string, TextPosition> positions_;
   std::optional<Duplicate> duplicate_;
 };
 

@@ -17,16 +17,27 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 // The store after a step, as far as the reports show it: the features'
 // properties, and what the step set, changed or expects. A whole copy per
 // step would grow with the steps times the properties.
+// The features' properties: each feature's checkbox, request and state.
+const std::vector<std::u16string>& FeatureProperties() {
+  static const std::vector<std::u16string> names = [] {
+    std::vector<std::u16string> all;
+    for (const FeatureRow& feature : Features()) {
+      const std::u16string id = Utf16(feature.id);
+      for (const std::u16string& name : {sim::CheckboxOf(id), sim::ActionStateOf(id), sim::InstallStateOf(id)}) {
+        all.push_back(name);
+      }
+    }
+    return all;
+  }();
+  return names;
+}
+
 Properties ShownAfter(const Step& step, const StepResult& played, const Properties& store) {
   Properties shown;
   const auto keep = [&](const std::u16string& name) {
     if (const auto found = store.find(name); found != store.end()) shown.insert(*found);
   };
-  for (const FeatureRow& feature : Features()) {
-    const std::u16string id = Utf16(feature.id);
-    for (const std::u16string& name : {sim::CheckboxOf(id), sim::ActionStateOf(id), sim::InstallStateOf(id)})
-      keep(name);
-  }
+  for (const std::u16string& name : FeatureProperties()) keep(name);
   for (const auto& [name, value] : step.set) keep(name);
   for (const Change& change : played.changes) keep(change.name);
   for (const auto& [name, value] : step.expect.properties) keep(name);
