@@ -257,7 +257,7 @@ void SkipScalar(const std::string& text, std::size_t* at) {
 
 // One pass over the text with a stack of the objects and lists still open,
 // so that no depth of nesting deepens the program's own stack.
-JsonPlaces::JsonPlaces(const std::string& text) {
+JsonPlaces::JsonPlaces(const std::string& text, bool positions) {
   std::size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   const auto space = [&] {
     while (at < text.size() && IsSpace(text[at])) ++at;
@@ -275,6 +275,7 @@ JsonPlaces::JsonPlaces(const std::string& text) {
   TextPosition position;
   std::size_t byte = 0;
   const auto mark = [&](std::string place, std::size_t start) {
+    if (!positions) return;
     for (; byte < start; ++byte) Advance(&position, text[byte]);
     positions_.emplace(std::move(place), position);
   };

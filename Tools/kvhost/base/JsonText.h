@@ -56,7 +56,8 @@ TextPosition PositionOf(const std::string& text, std::size_t byte);
 class JsonPlaces {
  public:
   JsonPlaces() = default;
-  explicit JsonPlaces(const std::string& text);
+  // With `positions` false only the duplicate is looked for: Find then knows no place.
+  explicit JsonPlaces(const std::string& text, bool positions = true);
 
   // The place's position, or the root's when the document has no such place.
   TextPosition Find(const std::string& path) const;

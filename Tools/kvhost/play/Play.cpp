@@ -50,7 +50,7 @@ bool ScenarioResult::passed() const {
   return scenario != nullptr && steps.size() == scenario->steps.size() && (steps.empty() || !steps.back().unmet);
 }
 
-ScenarioResult Play(Session& session, const Scenario& scenario, bool check, const StepObserver& observer) {
+ScenarioResult Play(Session& session, const Scenario& scenario, bool check, const StepObserver& observer, Keep keep) {
   const Clock::time_point start = Clock::now();
   ScenarioResult result;
   result.file = scenario.file;
@@ -61,6 +61,7 @@ ScenarioResult Play(Session& session, const Scenario& scenario, bool check, cons
   for (const auto& [name, value] : scenario.properties) session.UserSet(name, value);
   result.before = session.properties();
   Computer computer = scenario.computer;
+  result.steps.reserve(scenario.steps.size());
   for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
     const Clock::time_point stepStart = Clock::now();
     const Step& step = scenario.steps[i];
@@ -80,9 +81,10 @@ ScenarioResult Play(Session& session, const Scenario& scenario, bool check, cons
       for (Event& event : run.events) played.events.push_back(std::move(event));
       played.changes = Changes(run.written, session.properties());
     }
-    played.after = ShownAfter(step, played, session.properties());
+    if (keep == Keep::kEveryStep) played.after = ShownAfter(step, played, session.properties());
     if (check) played.unmet = Check(step, session.properties(), &played);
     played.seconds = SecondsSince(stepStart);
+    if (keep == Keep::kLastStep && !result.steps.empty()) result.steps.back() = StepResult{};
     result.steps.push_back(std::move(played));
     if (observer) observer(result, i);
     if (result.steps.back().unmet) break;

@@ -74,7 +74,8 @@ Json ActionExpectations(const Step& step, const StepResult& played) {
 }  // namespace
 
 Json Recorded(const Scenario& scenario, const ScenarioResult& result) {
-  Json document = scenario.document;
+  // The file as it was read, which the scenario keeps as text.
+  Json document = ParseJson(scenario.file, scenario.text);
   for (std::size_t i = 0; i < result.steps.size(); ++i) {
     const Step& step = scenario.steps[i];
     if (!Records(step)) continue;

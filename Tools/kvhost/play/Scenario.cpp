@@ -29,18 +29,19 @@ struct Problem {
 // caller never adds its place to a problem found below it.
 class Reader {
  public:
-  explicit Reader(Scenario* scenario) : scenario_(*scenario) {}
+  Reader(Scenario* scenario, const Json& document) : scenario_(*scenario), document_(document) {}
 
   void Read() {
-    const Json& json = scenario_.document;
+    const Json& json = document_;
     ExpectObject(json, "", {"name", "description", "computer", "properties", "steps"});
     scenario_.name = json.contains("name") ? String(json["name"], "name") : scenario_.file;
-    if (json.contains("description")) String(json["description"], "description");
+    if (json.contains("description")) scenario_.description = String(json["description"], "description");
     if (json.contains("computer")) ParseComputer(json["computer"], "computer").ApplyTo(&scenario_.computer);
     if (json.contains("properties")) scenario_.properties = ParseProperties(json["properties"], "properties");
     if (!json.contains("steps") || !json["steps"].is_array() || json["steps"].empty()) {
       Fail("steps", "the scenario needs a list of steps");
     }
+    scenario_.steps.reserve(json["steps"].size());  // at least one step per entry
     for (std::size_t i = 0; i < json["steps"].size(); ++i) {
       const Json& step = json["steps"][i];
       const std::string path = Element("steps", i);
@@ -351,6 +352,7 @@ class Reader {
   }
 
   Scenario& scenario_;
+  const Json& document_;
   std::size_t step_ = 0;
   std::size_t entry_ = 0;            // the entry of "steps" being read
   std::optional<std::string> page_;  // its page's name, when it is a page
@@ -391,32 +393,34 @@ TextPosition ValuePosition(const std::string& text, const TextPosition& place) {
 
 Scenario LoadScenario(const std::string& path) { return ParseScenario(path, ReadWholeFile(path)); }
 
-Scenario ParseScenario(const std::string& path, const std::string& text) {
+Scenario ParseScenario(const std::string& path, std::string text) {
   if (text.size() > kMaxFileBytes) TooLarge(path);
   Scenario scenario;
   scenario.file = path;
-  scenario.document = ParseJson(path, text);
-  scenario.places = JsonPlaces(text);
-  if (const auto& duplicate = scenario.places.duplicate()) {
+  const Json document = ParseJson(path, text);
+  const JsonPlaces keys(text, /*positions=*/false);
+  if (const auto& duplicate = keys.duplicate()) {
     throw InputError(path + ":" + PositionText(duplicate->second) + ": " +
                      (duplicate->object.empty() ? "" : duplicate->object + ": ") + "the key \"" + duplicate->key +
                      "\" is given twice (first at " + PositionText(duplicate->first) + ")");
   }
   try {
-    Reader(&scenario).Read();
+    Reader(&scenario, document).Read();
   } catch (const Problem& problem) {
-    const TextPosition found = scenario.places.Find(problem.at);
+    const TextPosition found = JsonPlaces(text).Find(problem.at);
     const TextPosition position = problem.point == Point::kKey ? found : ValuePosition(text, found);
     std::string where = path + ":" + PositionText(position) + ": ";
     if (problem.step != 0) where += "step " + std::to_string(problem.step) + ": ";
     if (!problem.path.empty()) where += problem.path + ": ";
     throw InputError(where + problem.message);
   }
+  scenario.text = std::move(text);
   return scenario;
 }
 
 std::string PlaceText(const Scenario& scenario, const std::string& path) {
-  return scenario.file + ":" + PositionText(scenario.places.Find(path));
+  if (!scenario.places) scenario.places.emplace(scenario.text);
+  return scenario.file + ":" + PositionText(scenario.places->Find(path));
 }
 
 }  // namespace kvhost

@@ -312,10 +312,7 @@ std::string PlayedScenario(const ScenarioResult& result, std::size_t k) {
   const Scenario& scenario = *result.scenario;
   std::string body = "<h2>" + Escape(Plain(scenario.name)) + " " + Verdict(result) + "</h2><p class=\"file\"><code>" +
                      Escape(Plain(ReportPath(scenario.file))) + "</code></p>";
-  if (scenario.document.contains("description") && scenario.document.at("description").is_string()) {
-    body += "<p class=\"description\">" + HtmlEscape(scenario.document.at("description").get<std::string>(), true) +
-            "</p>";
-  }
+  if (scenario.description) body += "<p class=\"description\">" + HtmlEscape(*scenario.description, true) + "</p>";
   body += "<h3>The computer</h3>";
   body += result.realComputer
               ? std::string("<p>The real one kvhost runs on.</p>")
