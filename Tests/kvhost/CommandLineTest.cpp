@@ -89,29 +89,46 @@ TEST(CommandLine, ReadsEachCommandWithItsOptions) {
   EXPECT_EQ(ParseCommandLine({"play", "/work/a.json"}).options.arguments, (Args{"/work/a.json"}));
 
   // explore and diff: --json is --format json; diff's layout.
+  const std::vector<std::string> kExploreFormats = {"text", "markdown", "csv", "json"};
+  const std::vector<std::string> kDiffFormats = {"text", "json"};
   const Options explore = ParseCommandLine({"--json", "explore", "X", "--module", "m.dll"}).options;
   EXPECT_EQ(explore.module, "m.dll");
-  EXPECT_EQ(FormatOf(explore, /*tables=*/true), TableFormat::kJson);
+  EXPECT_EQ(FormatIndex(explore, kExploreFormats), 3u);
   const Options diff = ParseCommandLine({"diff", "a.dll", "b.dll", "--json", "--cases", "--width", "0"}).options;
   EXPECT_EQ(diff.arguments, (Args{"a.dll", "b.dll"}));
-  EXPECT_EQ(FormatOf(diff, /*tables=*/false), TableFormat::kJson);
+  EXPECT_EQ(FormatIndex(diff, kDiffFormats), 1u);
   EXPECT_TRUE(diff.cases);
   EXPECT_EQ(diff.width, std::optional<std::size_t>(0));
   const Options plain = ParseCommandLine({"diff", "a.dll", "b.dll"}).options;
-  EXPECT_EQ(FormatOf(plain, /*tables=*/false), TableFormat::kText);
+  EXPECT_EQ(FormatIndex(plain, kDiffFormats), 0u) << "the first when none is named";
   EXPECT_FALSE(plain.cases);
   EXPECT_EQ(plain.width, std::nullopt) << "the terminal's width, or 100";
   EXPECT_EQ(ParseCommandLine({"diff", "a", "b", "--width=72"}).options.width, std::optional<std::size_t>(72));
   Options both = explore;
   both.format = "markdown";
   try {
-    FormatOf(both, /*tables=*/true);
+    FormatIndex(both, kExploreFormats);
     ADD_FAILURE() << "--json with --format markdown";
   } catch (const InputError& error) {
     EXPECT_STREQ(error.what(), "--json is --format json; it does not go with --format markdown");
   }
   both.format = "json";
-  EXPECT_EQ(FormatOf(both, /*tables=*/true), TableFormat::kJson);
+  EXPECT_EQ(FormatIndex(both, kExploreFormats), 3u);
+  Options unknown = plain;
+  unknown.format = "markdown";
+  try {
+    FormatIndex(unknown, kDiffFormats);
+    ADD_FAILURE() << "diff has no markdown";
+  } catch (const InputError& error) {
+    EXPECT_STREQ(error.what(), "unknown format \"markdown\" (text or json)");
+  }
+  unknown.format = "xml";
+  try {
+    FormatIndex(unknown, kExploreFormats);
+    ADD_FAILURE() << "explore has no xml";
+  } catch (const InputError& error) {
+    EXPECT_STREQ(error.what(), "unknown format \"xml\" (text, markdown, csv or json)");
+  }
 
   const Options list = ParseCommandLine({"list", "features", "--module=m", "--json"}).options;
   EXPECT_EQ(list.command, "list");
