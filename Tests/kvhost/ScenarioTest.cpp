@@ -296,7 +296,7 @@ TEST(JsonPlaces, FindsTheFirstKeyGivenTwice) {
   EXPECT_TRUE(JsonPlaces("{\"A\": 1, \"\\u0041\": 2}").duplicate());
   EXPECT_FALSE(JsonPlaces("{\"a\": {\"x\": 1}, \"b\": {\"x\": 1}}").duplicate()) << "one key in two objects";
   // Looked for alone, the duplicate is the same and no place is kept.
-  const JsonPlaces keys("[{\"a\": 1, \"b\": {\"c\": 1, \"c\": 2}, \"a\": 3}]", /*positions=*/false);
+  const JsonPlaces keys("[{\"a\": 1, \"b\": {\"c\": 1, \"c\": 2}, \"a\": 3}]", /*keep=*/false);
   ASSERT_TRUE(keys.duplicate());
   EXPECT_EQ(keys.duplicate()->object, "[0].b");
   EXPECT_EQ(PositionText(keys.duplicate()->first), "1:17");

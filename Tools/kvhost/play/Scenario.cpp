@@ -492,12 +492,8 @@ Scenario ParseScenario(const std::string& path, std::string text) {
   Scenario scenario;
   scenario.file = path;
   const Json document = ParseJson(path, text);
-  const JsonPlaces keys(text, /*positions=*/false);
-  if (const auto& duplicate = keys.duplicate()) {
-    throw InputError(path + ":" + PositionText(duplicate->second) + ": " +
-                     (duplicate->object.empty() ? "" : duplicate->object + ": ") + "the key \"" + duplicate->key +
-                     "\" is given twice (first at " + PositionText(duplicate->first) + ")");
-  }
+  const JsonPlaces keys(text, /*keep=*/false);
+  if (keys.duplicate()) throw InputError(keys.DuplicateText(path));
   const std::vector<Problem> problems = Reader(&scenario, document).Read();
   if (problems.empty()) {
     scenario.text = std::move(text);
