@@ -105,29 +105,29 @@ TEST(CommandLine, ReadsEachCommandWithItsOptions) {
   EXPECT_EQ(plain.width, std::nullopt) << "the terminal's width, or 100";
   EXPECT_EQ(ParseCommandLine({"diff", "a", "b", "--width=72"}).options.width, std::optional<std::size_t>(72));
   Options both = explore;
-  both.format = "markdown";
-  try {
-    FormatIndex(both, kExploreFormats);
-    ADD_FAILURE() << "--json with --format markdown";
-  } catch (const InputError& error) {
-    EXPECT_STREQ(error.what(), "--json is --format json; it does not go with --format markdown");
-  }
   both.format = "json";
   EXPECT_EQ(FormatIndex(both, kExploreFormats), 3u);
-  Options unknown = plain;
-  unknown.format = "markdown";
-  try {
-    FormatIndex(unknown, kDiffFormats);
-    ADD_FAILURE() << "diff has no markdown";
-  } catch (const InputError& error) {
-    EXPECT_STREQ(error.what(), "unknown format \"markdown\" (text or json)");
-  }
-  unknown.format = "xml";
-  try {
-    FormatIndex(unknown, kExploreFormats);
-    ADD_FAILURE() << "explore has no xml";
-  } catch (const InputError& error) {
-    EXPECT_STREQ(error.what(), "unknown format \"xml\" (text, markdown, csv or json)");
+  // What no printer of the command takes, said with the formats it has.
+  const struct {
+    bool json;
+    const char* format;
+    const std::vector<std::string>* formats;
+    const char* error;
+  } refused[] = {
+      {true, "markdown", &kExploreFormats, "--json is --format json; it does not go with --format markdown"},
+      {false, "markdown", &kDiffFormats, "unknown format \"markdown\" (text or json)"},
+      {false, "xml", &kExploreFormats, "unknown format \"xml\" (text, markdown, csv or json)"},
+  };
+  for (const auto& row : refused) {
+    Options options = plain;
+    options.json = row.json;
+    options.format = row.format;
+    try {
+      FormatIndex(options, *row.formats);
+      ADD_FAILURE() << row.error;
+    } catch (const InputError& error) {
+      EXPECT_STREQ(error.what(), row.error);
+    }
   }
 
   const Options list = ParseCommandLine({"list", "features", "--module=m", "--json"}).options;
