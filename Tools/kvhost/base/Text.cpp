@@ -83,7 +83,8 @@ std::string EscapeHidden(const std::string& utf8, Accept escaped) {
 
 }  // namespace
 
-std::string Quoted(const std::u16string& text) { return EscapeC1(nlohmann::json(Utf8(text)).dump()); }
+// The same variant of the JSON library as every other part of kvhost (JsonText.h), compiled once.
+std::string Quoted(const std::u16string& text) { return EscapeC1(nlohmann::ordered_json(Utf8(text)).dump()); }
 
 std::string Plain(const std::string& text) {
   return EscapeHidden(Utf8(Utf16(text)), [](unsigned) { return true; });

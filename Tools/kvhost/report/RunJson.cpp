@@ -40,6 +40,10 @@ Json UnmetJson(const ScenarioResult& result, const Unmet& unmet) {
           {"actual", ComparedJson(unmet.actual)}};
 }
 
+}  // namespace
+
+Json ComparedJson(const Compared& compared) { return std::visit(ComparedToJson{}, compared); }
+
 Json StepJson(const ScenarioResult& result, std::size_t i) {
   const Step& step = result.scenario->steps[i];
   Json json = {{"index", i + 1},
@@ -61,10 +65,6 @@ Json StepJson(const ScenarioResult& result, std::size_t i) {
   json["seconds"] = played.seconds;
   return json;
 }
-
-}  // namespace
-
-Json ComparedJson(const Compared& compared) { return std::visit(ComparedToJson{}, compared); }
 
 Json ResultsJson(const std::vector<ScenarioResult>& results) {
   Json scenarios = Json::array();
