@@ -23,6 +23,8 @@ packages=(
   # the playground (preset wasm): the module and kvhost in WebAssembly, kvhost.js under Node.js;
   # emscripten's tools find Debian's acorn through NODE_PATH=/usr/share/nodejs, which the preset sets
   emscripten nodejs node-acorn
+  # wasm-opt, which makes the playground page's WebAssembly smaller once more
+  binaryen
 )
 
 need_install=0

@@ -87,12 +87,14 @@ std::unique_ptr<Played> Read(const std::string& bytes, const char* file, std::st
   return played;
 }
 
-// The scenario and its play without the steps: the file, its name, whether it passed, the computer, the
-// store before the play ("before"), the steps played ("played") of how many ("total").
+// The scenario and its play without the steps: the file, its name and description, whether it passed, the
+// computer, the store before the play ("before"), the steps played ("played") of how many ("total").
 Json Head(const Played& played) {
   const ScenarioResult& result = played.result;
+  const Json& document = played.scenario.document;
   return {{"file", result.file},
           {"name", played.scenario.name},
+          {"description", document.is_object() && document.contains("description") ? document["description"] : Json("")},
           {"passed", result.passed()},
           {"computer", ComputerJson(played.scenario.computer)},
           {"before", Store(result.before)},

@@ -32,13 +32,22 @@
     return `the page's WebAssembly stopped (${error.message || error}) and has started afresh`;
   }
   const $ = (id) => document.getElementById(id);
-  // A name that breaks only at its joints, as kvhost's reports break them: after each ".", "[", "]" and "_"
-  // that a letter or digit follows.
+  // Text whose names break only at their joints, as kvhost's reports break them: after each ".", "[", "]"
+  // and "_" that a letter or digit follows, and at spaces; never inside a part (not at a hyphen either).
   const name = (text, tag = 'span') => {
     const element = document.createElement(tag);
     element.className = 'name';
-    for (const part of String(text).split(/(?<=[.[\]_])(?=[A-Za-z0-9])/)) element.append(part, document.createElement('wbr'));
-    element.lastChild.remove();
+    for (const word of String(text).split(/(\s+)/)) {
+      if (!word) continue;
+      if (/^\s/.test(word)) {
+        element.append(word);
+        continue;
+      }
+      for (const [i, part] of word.split(/(?<=[.[\]_])(?=[A-Za-z0-9])/).entries()) {
+        if (i) element.append(document.createElement('wbr'));
+        element.append(make('span', {className: 'part'}, part));
+      }
+    }
     return element;
   };
   const make = (tag, properties = {}, ...children) => {
@@ -276,7 +285,7 @@
     const unmet = step && step.unmet;
     $('unmet').hidden = !unmet;
     if (!unmet) return;
-    $('unmet-what').textContent = `Step ${step.index}, ${step.label}: ${unmet.what}`;
+    $('unmet-what').replaceChildren(name(`Step ${step.index}, ${step.label}: ${unmet.what}`));
     $('unmet-where').textContent = unmet.where;
     $('unmet-expected').textContent = unmet.expectedShown;
     $('unmet-actual').textContent = unmet.actualShown;
@@ -379,7 +388,7 @@
     const verdict = step.unmet ? `, unmet: ${step.unmet.what} at ${step.unmet.where}` : '';
     const rest = played.total - played.played;
     const end = replay.at < played.played ? '' : rest ? ` (the last played; ${rest} not reached)` : ' (the last)';
-    $('replay-at').textContent = `Step ${replay.at} of ${played.total}: ${step.label}${verdict}${end}`;
+    $('replay-at').replaceChildren(name(`Step ${replay.at} of ${played.total}: ${step.label}${verdict}${end}`));
     $('replay-next').disabled = replay.at >= played.played;
     $('replay-all').disabled = replay.at >= played.played;
   }
@@ -405,6 +414,7 @@
     const maintenance = played.steps.some((s) => s.action === 'InitMaintSummary' || s.action === 'ShowMaintDriversModal');
     $('maintenance').checked = maintenance || installed;
     $('scenario-name').value = played.name;
+    $('scenario-description').value = played.description;
     describeLanguage(played);
   }
 
@@ -430,7 +440,7 @@
     $('replay').hidden = false;
     $('replay-next').disabled = played.played === 0;
     $('replay-all').disabled = played.played === 0;
-    $('replay-at').textContent = `${file.name}: ${played.total} steps, ${played.passed ? 'every expectation met' : 'an expectation unmet'}`;
+    $('replay-at').replaceChildren(name(`${file.name}: ${played.total} steps, ${played.passed ? 'every expectation met' : 'an expectation unmet'}`));
     page = pageOf(played.steps[0]);
     show(played, played.before, []);
     $('replay-next').focus();
@@ -458,7 +468,7 @@
   $('save').addEventListener('click', save);
   $('back').addEventListener('click', () => move(-1));
   $('next').addEventListener('click', () => move(1));
-  $('replay-next').addEventListener('click', replayStep);
+  $('replay-next').addEventListener('click', () => replayStep());
   $('replay-all').addEventListener('click', () => replay && replayStep(replay.answer.played - 1));
   $('load').addEventListener('change', async () => {
     const file = $('load').files[0];
