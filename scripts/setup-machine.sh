@@ -2,6 +2,7 @@
 # Installs everything both builds and the tests need on a fresh Debian 12 machine.
 # Idempotent: a second run finds everything in place and only checks.
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh" "$@"
 
 packages=(
   cmake ninja-build g++ make

@@ -35,6 +35,12 @@ add_test(NAME hardening.finds-unchecked-call
                  ${kv_check_hardening} --rules ${kv_guard_rules} --module ${kv_bin}/UncheckedFixture.dll
                  --guard-table _Apply _Overflow _StackGuard _FixtureMain@12 _Doubled _Negated @CheckIndirectCallTarget@4)
 
+# Certificates out of their time, or another key's, are refused by the signing and the release; a valid
+# self-signed one without a time stamp signs with a warning for each; the hardening check tells a signature
+# made after its certificate expired.
+add_test(NAME hardening.signing-certificates
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/Hardening/check-certificates.sh ${kv_bin}/KVSuiteExt.dll)
+
 add_executable(GuardProbe Hardening/GuardProbe.cpp)
 target_link_libraries(GuardProbe PRIVATE SetupHostSim kv_warnings)
 target_link_options(GuardProbe PRIVATE -static)
