@@ -69,7 +69,30 @@ std::string FileName(const char* file) {
 struct Played {
   Scenario scenario;
   ScenarioResult result;
+  // The whole store after the first `folded` steps. A play keeps of each step's store only what its
+  // reports show; the page shows all of it, folded from the store before the play and each step's
+  // settings and writes. A replay asks for its steps in order, so each is folded once.
+  Properties store;
+  std::size_t folded = 0;
 };
+
+const Properties& StoreAfter(Played& played, std::size_t i) {
+  if (played.folded == 0 || played.folded > i + 1) {
+    played.store = played.result.before;
+    played.folded = 0;
+  }
+  for (; played.folded <= i; ++played.folded) {
+    for (const Event& event : played.result.steps[played.folded].events) {
+      if (event.kind != Event::Kind::kUserSet && event.kind != Event::Kind::kWrite) continue;
+      if (event.value) {
+        played.store[event.name] = *event.value;
+      } else {
+        played.store.erase(event.name);
+      }
+    }
+  }
+  return played.store;
+}
 
 // Reads the scenario `bytes` as the file `file` would be read, its limits included; null with the
 // reason in `error`. The file goes once it is read.
@@ -105,13 +128,13 @@ Json Head(const Played& played) {
 // One step as `kvhost play --json` gives it, with its trace ("trace"), the store after it ("store"), the
 // message boxes drawn as the play report draws them ("windows"), and an unmet expectation's expected and
 // actual value as the trace shows them.
-Json StepAnswer(const Played& played, std::size_t i) {
+Json StepAnswer(Played& played, std::size_t i) {
   const ScenarioResult& result = played.result;
   Json json = StepJson(result, i);
   if (i >= result.steps.size()) return json;
   const StepResult& step = result.steps[i];
   json["trace"] = FormatStep(result, i, Paint{});
-  json["store"] = Store(step.after);
+  json["store"] = Store(StoreAfter(played, i));
   json["windows"] = Json::array();
   const std::string language = TextsLanguage(played.scenario.computer.language).name;
   for (const Event& event : step.events) {
@@ -125,7 +148,7 @@ Json StepAnswer(const Played& played, std::size_t i) {
 }
 
 // Every step in full: a click's few.
-Json Whole(const Played& played) {
+Json Whole(Played& played) {
   Json json = Head(played);
   json["steps"] = Json::array();
   for (std::size_t i = 0; i < played.result.steps.size(); ++i) json["steps"].push_back(StepAnswer(played, i));
