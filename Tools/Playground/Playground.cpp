@@ -115,14 +115,15 @@ std::unique_ptr<Played> Read(const std::string& bytes, const char* file, std::st
 Json Head(const Played& played) {
   const ScenarioResult& result = played.result;
   const Json& document = played.scenario.document;
-  return {{"file", result.file},
-          {"name", played.scenario.name},
-          {"description", document.is_object() && document.contains("description") ? document["description"] : Json("")},
-          {"passed", result.passed()},
-          {"computer", ComputerJson(played.scenario.computer)},
-          {"before", Store(result.before)},
-          {"played", result.steps.size()},
-          {"total", played.scenario.steps.size()}};
+  return {
+      {"file", result.file},
+      {"name", played.scenario.name},
+      {"description", document.is_object() && document.contains("description") ? document["description"] : Json("")},
+      {"passed", result.passed()},
+      {"computer", ComputerJson(played.scenario.computer)},
+      {"before", Store(result.before)},
+      {"played", result.steps.size()},
+      {"total", played.scenario.steps.size()}};
 }
 
 // One step as `kvhost play --json` gives it, with its trace ("trace"), the store after it ("store"), the
