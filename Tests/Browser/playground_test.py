@@ -23,7 +23,11 @@ limits with kvhost's own message, a scenario of 10 MB and one of 100,000
 steps, and a good file after a bad one.
 
     playground_test.py --page HTML --out DIR [--chromium PATH] [--driver PATH]
-                       [--sequences N] [--readme-images DIR] -- KVHOST_COMMAND...
+                       [--sequences N] [--readme-images DIR] [--before HTML] -- KVHOST_COMMAND...
+
+--before: another build of the page (an earlier commit's), timed beside this
+one in the same run, turn about: the first page after a reload and the clicks
+of long click-throughs, medians of each; the figures are printed, not held.
 """
 import argparse
 import concurrent.futures
@@ -414,6 +418,34 @@ def check_what_kvhost_takes(driver, checks, out, kvhost):
                     f"a good file after it: {status!r}, problem {shown_problem(driver)!r}")
 
 
+def timings(driver, url, languages, rounds):
+    """The first page's time after a reload, and the clicks of three long click-throughs, on `url`."""
+    first = []
+    for _ in range(rounds):
+        driver.get(url)
+        wait_ready(driver)
+        first.append(driver.execute_script("return performance.getEntriesByName('kv-first-page')[0].startTime"))
+    clicks = []
+    for seed in range(3):
+        timed = driver.execute_async_script(SEQUENCE, 90000 + seed, languages[seed], 60)
+        clicks.extend(timed.get("clicks", []))
+    return first, clicks
+
+
+def compare_before(driver, url, before, languages):
+    """This page and the one of `before`, timed turn about in one session: medians of each."""
+    median = lambda values: sorted(values)[len(values) // 2] if values else 0
+    figures = {"before": ([], []), "now": ([], [])}
+    for _ in range(3):
+        for name, page in (("before", "file://" + os.path.abspath(before)), ("now", url)):
+            first, clicks = timings(driver, page, languages, 3)
+            figures[name][0].extend(first)
+            figures[name][1].extend(clicks)
+    for name, (first, clicks) in figures.items():
+        print(f"{name}: first page after a reload {median(first):.0f} ms (median of {len(first)}), "
+              f"a click {median(clicks):.1f} ms (median of {len(clicks)})")
+
+
 def wait_ready(driver):
     for _ in range(200):
         if driver.execute_script("return document.body.dataset.ready === '1'"):
@@ -648,6 +680,7 @@ def main():
     parser.add_argument("--driver", default="/usr/bin/chromedriver")
     parser.add_argument("--sequences", type=int, default=200)
     parser.add_argument("--readme-images")
+    parser.add_argument("--before", help="an earlier build of the page, timed beside this one")
     parser.add_argument("kvhost", nargs="+", help="the kvhost command that plays the saved scenarios (after --)")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
@@ -710,6 +743,8 @@ def main():
         median = clicks[len(clicks) // 2] if clicks else 0
         checks.that(bool(clicks) and median < LOADED_FRAMES * FRAME_MS, "clicks",
                     f"half of {len(clicks)} clicks answer within {median:.1f} ms, more than {LOADED_FRAMES} frames")
+        if args.before:
+            compare_before(driver, url, args.before, languages)
         # A fresh page for the person's part: keyboard, dialogs at both widths, the replay of loaded files.
         driver.get(url)
         wait_ready(driver)
@@ -750,7 +785,7 @@ def main():
         checks.that(not errors, "console", f"{errors[:3]}")
         size = os.path.getsize(args.page)
         print(f"playground: {size} bytes, first page after {first:.0f} ms, {len(runs)} click-throughs in "
-              f"{len(languages)} languages, {len(clicks)} clicks, 95% within {p95:.1f} ms, slowest {clicks[-1] if clicks else 0:.1f} ms, "
+              f"{len(languages)} languages, {len(clicks)} clicks, median {median:.1f} ms, 95% within {p95:.1f} ms, slowest {clicks[-1] if clicks else 0:.1f} ms, "
               f"{time.monotonic() - started:.1f} s in all")
     finally:
         driver.quit()
