@@ -322,6 +322,26 @@ TEST(Console, ShowsProgressSeldomAndWithinANarrowTerminal) {
   std::fclose(error);
 }
 
+TEST(Console, MeasuresTheProgressLineInTerminalColumns) {
+  std::FILE* output = std::tmpfile();
+  std::FILE* error = std::tmpfile();
+  ASSERT_NE(error, nullptr);
+  // 50 wide characters take 100 columns: 39 of them fit in 79 (a 40th would take 80), and the
+  // line is cleared with as many spaces as it took columns, not bytes.
+  std::string wide;
+  for (int i = 0; i < 50; ++i) wide += "\xe6\x97\xa5";
+  {
+    Console console(output, error, std::chrono::milliseconds(0), std::chrono::milliseconds(0));
+    console.EnableProgress(true);
+    console.Progress("kvhost: " + wide);
+    console.Progress("kvhost: \xc3\xa9t\xc3\xa9");
+  }
+  EXPECT_EQ(Contents(error), "\rkvhost: " + wide.substr(0, 35 * 3) + "\rkvhost: \xc3\xa9t\xc3\xa9" +
+                                 std::string(78 - 11, ' ') + "\r" + std::string(11, ' ') + "\r");
+  std::fclose(output);
+  std::fclose(error);
+}
+
 TEST(Console, RemembersTheFirstWriteThatFailed) {
   const std::string path = (std::filesystem::temp_directory_path() / "kvhost-console-test.txt").u8string();
   WriteWholeFile(path, "");

@@ -23,8 +23,8 @@
 #include "Markup.h"
 #include "ModuleFile.h"
 #include "Play.h"
+#include "Shared.h"
 #include "Text.h"
-#include "Trace.h"
 #include "setuphostsim/Module.h"
 #include "setuphostsim/Text.h"
 

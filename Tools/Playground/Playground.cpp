@@ -15,7 +15,6 @@
 #include <string>
 
 #include "Catalog.h"
-#include "EventJson.h"
 #include "Files.h"
 #include "HtmlPage.h"
 #include "JsonText.h"
@@ -26,8 +25,8 @@
 #include "RunTrace.h"
 #include "Scenario.h"
 #include "Session.h"
+#include "Shared.h"
 #include "Text.h"
-#include "Trace.h"
 #include "setuphostsim/Module.h"
 
 using namespace kvhost;  // the glue speaks kvhost's own types throughout

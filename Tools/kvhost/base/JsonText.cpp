@@ -24,8 +24,9 @@ bool IsPlainName(const std::string& key) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Characters, not bytes: what a line's width is counted in.
-std::size_t Width(const std::string& utf8) {
+// A line's length in characters, not bytes nor terminal columns: JSON files
+// are laid out for editors, which count characters.
+std::size_t Characters(const std::string& utf8) {
   std::size_t width = 0;
   for (char c : utf8) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
   return width;
@@ -62,7 +63,7 @@ std::string OneLine(const Json& value) {
 std::string Laid(const Json& value, std::size_t indent, std::size_t lead, std::size_t tail) {
   const std::string line = OneLine(value);
   const bool container = value.is_object() || value.is_array();
-  if (!container || value.empty() || lead + Width(line) + tail <= kLineWidth) return line;
+  if (!container || value.empty() || lead + Characters(line) + tail <= kLineWidth) return line;
   const std::string inner(indent + 2, ' ');
   std::string text = value.is_object() ? "{\n" : "[\n";
   std::size_t left = value.size();
@@ -70,7 +71,7 @@ std::string Laid(const Json& value, std::size_t indent, std::size_t lead, std::s
     std::string head = inner;
     if (value.is_object()) head += Json(item.key()).dump() + ": ";
     const bool last = --left == 0;
-    text += head + Laid(item.value(), indent + 2, Width(head), last ? 0 : 1) + (last ? "\n" : ",\n");
+    text += head + Laid(item.value(), indent + 2, Characters(head), last ? 0 : 1) + (last ? "\n" : ",\n");
   }
   return text + std::string(indent, ' ') + (value.is_object() ? "}" : "]");
 }

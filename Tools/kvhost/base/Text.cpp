@@ -155,6 +155,17 @@ std::size_t Width(const std::string& utf8) {
   return width;
 }
 
+std::size_t WithinColumns(const std::string& utf8, std::size_t columns) {
+  std::size_t taken = 0;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto [length, c] = CodePoint(utf8, at);
+    taken += Columns(c);
+    if (taken > columns) return at;
+    at += length;
+  }
+  return utf8.size();
+}
+
 std::string Join(const std::vector<std::string>& parts, const std::string& between) {
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : between) + part;

@@ -43,6 +43,8 @@ std::size_t Columns(char32_t c);
 std::pair<std::size_t, char32_t> CodePoint(const std::string& utf8, std::size_t at);
 // The columns a UTF-8 text takes on a terminal.
 std::size_t Width(const std::string& utf8);
+// The bytes of the longest start of a UTF-8 text that takes at most `columns` columns.
+std::size_t WithinColumns(const std::string& utf8, std::size_t columns);
 std::string Join(const std::vector<std::string>& parts, const std::string& between);
 
 // A new host string holding `text`, for the module to own; null if it cannot be allocated.

@@ -34,15 +34,6 @@ constexpr std::chrono::milliseconds kProgressEvery{100};
 // within the narrowest terminals.
 constexpr std::size_t kProgressWidth = 79;
 
-// The first `width` characters of UTF-8 text.
-std::string Cut(const std::string& utf8, std::size_t width) {
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && characters++ == width) return utf8.substr(0, i);
-  }
-  return utf8;
-}
-
 }  // namespace
 
 bool UseColour(ColourChoice choice, bool terminal, const char* noColour) {
@@ -110,10 +101,13 @@ void Console::Progress(const std::string& line) {
   const auto now = std::chrono::steady_clock::now();
   if (!progress_ || now - start_ < progressAfter_ || (shown_ != 0 && now - lastShown_ < progressEvery_)) return;
   lastShown_ = now;
-  const std::string shown = Cut(Plain(line), kProgressWidth);
+  std::string shown = Plain(line);
+  shown.resize(WithinColumns(shown, kProgressWidth));
+  // The rest of a longer line before is blanked: the padding is counted in columns, as the line is.
+  const std::size_t columns = Width(shown);
   std::string text = "\r" + shown;
-  if (shown.size() < shown_) text += std::string(shown_ - shown.size(), ' ');
-  shown_ = shown.size();
+  if (columns < shown_) text += std::string(shown_ - columns, ' ');
+  shown_ = columns;
   std::fwrite(text.data(), 1, text.size(), error_);
   std::fflush(error_);
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "CommandLine.h"
-#include "Trace.h"
+#include "Shared.h"
 
 namespace kvhost {
 

@@ -1,21 +1,8 @@
 #include "Exploring.h"
 
 #include "Errors.h"
-#include "Names.h"
 
 namespace kvhost {
-
-std::vector<const sim::ActionRow*> ActionsNamed(const std::vector<std::string>& names) {
-  std::vector<const sim::ActionRow*> actions;
-  for (const std::string& name : names) actions.push_back(&ActionNamed(name));
-  return actions;
-}
-
-std::vector<const sim::ActionRow*> AllActions() {
-  std::vector<const sim::ActionRow*> actions;
-  for (const sim::ActionRow& action : sim::Actions()) actions.push_back(&action);
-  return actions;
-}
 
 ExploreOptions ExploreOptionsOf(const Options& options) {
   ExploreOptions explore;

@@ -5,8 +5,8 @@
 
 #include "Catalog.h"
 #include "Scenario.h"
+#include "Shared.h"
 #include "Text.h"
-#include "Trace.h"
 #include "setuphostsim/FeatureNames.h"
 
 namespace kvhost {

@@ -5,15 +5,14 @@
 #include "Changes.h"
 #include "Commands.h"
 #include "Errors.h"
-#include "EventJson.h"
 #include "Explore.h"
 #include "JsonText.h"
 #include "Names.h"
 #include "Play.h"
 #include "Scenario.h"
 #include "Session.h"
+#include "Shared.h"
 #include "Text.h"
-#include "Trace.h"
 
 namespace kvhost {
 

@@ -7,6 +7,7 @@
 
 #include "Catalog.h"
 #include "Errors.h"
+#include "Names.h"
 #include "Session.h"
 #include "Text.h"
 
@@ -358,6 +359,18 @@ const Exploration* ExplorationOf(const std::vector<Exploration>& explorations, c
     if (exploration.action == action) return &exploration;
   }
   return nullptr;
+}
+
+std::vector<const sim::ActionRow*> ActionsNamed(const std::vector<std::string>& names) {
+  std::vector<const sim::ActionRow*> actions;
+  for (const std::string& name : names) actions.push_back(&ActionNamed(name));
+  return actions;
+}
+
+std::vector<const sim::ActionRow*> AllActions() {
+  std::vector<const sim::ActionRow*> actions;
+  for (const sim::ActionRow& action : sim::Actions()) actions.push_back(&action);
+  return actions;
 }
 
 }  // namespace kvhost

@@ -45,6 +45,11 @@ struct Input {
   }
 };
 
+// The actions named, each known to kvhost (else InputError).
+std::vector<const sim::ActionRow*> ActionsNamed(const std::vector<std::string>& names);
+// All 23, in the simulator's order.
+std::vector<const sim::ActionRow*> AllActions();
+
 // The action whose reads this one answers from (KVSuiteExt_Evaluate's verdict
 // tests what KVSuiteExt_Validate read), or null.
 const char* AfterOf(const sim::ActionRow& action);

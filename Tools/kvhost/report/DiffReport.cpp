@@ -6,7 +6,7 @@
 
 #include "DecisionTable.h"
 #include "DiffRows.h"
-#include "EventJson.h"
+#include "Shared.h"
 #include "Text.h"
 
 namespace kvhost {

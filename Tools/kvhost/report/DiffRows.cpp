@@ -4,7 +4,7 @@
 #include <map>
 
 #include "DecisionTable.h"
-#include "TableFormats.h"
+#include "Shared.h"
 #include "Text.h"
 
 namespace kvhost {

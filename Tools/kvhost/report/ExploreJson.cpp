@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "EventJson.h"
+#include "Shared.h"
 
 namespace kvhost {
 

@@ -6,7 +6,7 @@
 #include "Catalog.h"
 #include "HtmlPage.h"
 #include "HtmlReport.h"
-#include "TableFormats.h"
+#include "Shared.h"
 #include "Text.h"
 
 namespace kvhost {

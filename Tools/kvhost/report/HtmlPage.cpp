@@ -1,8 +1,8 @@
 #include "HtmlPage.h"
 
 #include "Markup.h"
+#include "Shared.h"
 #include "Text.h"
-#include "Trace.h"
 
 #ifndef KV_VERSION
 #error "the build passes kvhost's version as KV_VERSION"

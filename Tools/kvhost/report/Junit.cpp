@@ -1,12 +1,10 @@
 #include "Junit.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "Markup.h"
-#include "RunJson.h"
 #include "RunTrace.h"
+#include "Shared.h"
 #include "Text.h"
 
 namespace kvhost {
@@ -88,18 +86,6 @@ std::string JunitReport(const std::vector<ScenarioResult>& results) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" + Attribute("name", "kvhost") +
          Attribute("tests", tests) + Attribute("failures", failures) + Attribute("errors", errors) +
          Attribute("skipped", skipped) + Attribute("time", Seconds(seconds)) + ">\n" + suites + "</testsuites>\n";
-}
-
-std::string ReportPath(const std::string& file) {
-  namespace fs = std::filesystem;
-  fs::path path = fs::u8path(file);
-  std::error_code error;
-  const fs::path here = fs::current_path(error);
-  if (!error && path.is_absolute()) {
-    const fs::path relative = path.lexically_relative(here);
-    if (!relative.empty() && *relative.begin() != "..") path = relative;
-  }
-  return path.lexically_normal().generic_u8string();
 }
 
 }  // namespace kvhost

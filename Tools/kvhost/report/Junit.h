@@ -9,8 +9,5 @@
 namespace kvhost {
 
 std::string JunitReport(const std::vector<ScenarioResult>& results);
-// A file's path as reports name it: relative to the working directory where
-// it lies below it, with forward slashes.
-std::string ReportPath(const std::string& file);
 
 }  // namespace kvhost

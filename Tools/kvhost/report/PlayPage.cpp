@@ -7,12 +7,10 @@
 #include "Catalog.h"
 #include "HtmlPage.h"
 #include "HtmlReport.h"
-#include "Junit.h"
 #include "Markup.h"
-#include "RunJson.h"
 #include "RunTrace.h"
+#include "Shared.h"
 #include "Text.h"
-#include "Trace.h"
 #include "setuphostsim/FeatureNames.h"
 
 namespace kvhost {

@@ -1,36 +1,12 @@
 #include "RunJson.h"
 
 #include "Catalog.h"
-#include "EventJson.h"
+#include "Shared.h"
 #include "Text.h"
 
 namespace kvhost {
 
 namespace {
-
-Json MessageJson(const MessageParts& message) {
-  Json json = Json::object();
-  if (message.caption) json["caption"] = Utf8(*message.caption);
-  if (message.text) json["text"] = Utf8(*message.text);
-  if (message.style) json["style"] = *message.style;
-  return json;
-}
-
-struct ComparedToJson {
-  Json operator()(const std::string& name) const { return name; }
-  Json operator()(const std::optional<bool>& verdict) const { return verdict ? Json(*verdict) : Json(nullptr); }
-  Json operator()(const std::vector<std::u16string>& texts) const {
-    Json json = Json::array();
-    for (const std::u16string& text : texts) json.push_back(Utf8(text));
-    return json;
-  }
-  Json operator()(const std::vector<MessageParts>& messages) const {
-    Json json = Json::array();
-    for (const MessageParts& message : messages) json.push_back(MessageJson(message));
-    return json;
-  }
-  Json operator()(const PropertyValue& value) const { return ValueJson(value); }
-};
 
 Json UnmetJson(const ScenarioResult& result, const Unmet& unmet) {
   return {{"what", unmet.what},
@@ -41,8 +17,6 @@ Json UnmetJson(const ScenarioResult& result, const Unmet& unmet) {
 }
 
 }  // namespace
-
-Json ComparedJson(const Compared& compared) { return std::visit(ComparedToJson{}, compared); }
 
 Json StepJson(const ScenarioResult& result, std::size_t i) {
   const Step& step = result.scenario->steps[i];

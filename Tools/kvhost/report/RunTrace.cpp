@@ -1,7 +1,7 @@
 #include "RunTrace.h"
 
 #include "Catalog.h"
-#include "RunJson.h"
+#include "Shared.h"
 #include "Text.h"
 
 namespace kvhost {
@@ -13,13 +13,6 @@ using Tone = Paint::Tone;
 const std::string kIndent = "   ";
 
 }  // namespace
-
-std::string StepTitle(const ScenarioResult& result, std::size_t step) {
-  return std::to_string(step + 1) + ". " + result.scenario->steps[step].label;
-}
-
-// An expected or actual value as the trace, the JUnit report and the unmet line show it.
-std::string Shown(const Json& value) { return EscapeC1(value.dump()); }
 
 std::string FormatHeading(const ScenarioResult& result, const Paint& paint) {
   const Scenario& scenario = *result.scenario;

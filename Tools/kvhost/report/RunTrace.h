@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Play.h"
-#include "Trace.h"
+#include "Shared.h"
 
 namespace kvhost {
 
@@ -19,9 +19,5 @@ std::string UnmetLine(const ScenarioResult& result);
 
 // "3 passed, 1 failed": the last line of a run.
 std::string CountLine(const Counts& counts);
-// "2. Client features, click TAVROWS": a step as the trace numbers it.
-std::string StepTitle(const ScenarioResult& result, std::size_t step);
-// An expected or actual value as the trace, the JUnit report and the unmet line show it.
-std::string Shown(const Json& value);
 
 }  // namespace kvhost

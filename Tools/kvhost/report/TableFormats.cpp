@@ -1,9 +1,9 @@
 #include "TableFormats.h"
 
+#include "Shared.h"
+
 #include "Catalog.h"
-#include "EventJson.h"
 #include "Text.h"
-#include "Trace.h"
 
 namespace kvhost {
 
@@ -35,43 +35,6 @@ std::string Padded(const std::string& text, std::size_t width) {
 }
 
 }  // namespace
-
-std::vector<std::string> EventLines(const std::vector<Event>& events) {
-  std::vector<std::string> lines;
-  for (const Event& event : events) {
-    std::string line = std::string(EventType(event.kind)) + " ";
-    switch (event.kind) {
-      case Event::Kind::kWrite:
-        line += Plain(Utf8(event.name)) + " = " + ValueText(event.value);
-        break;
-      case Event::Kind::kLog:
-        line += ValueText(event.value);
-        break;
-      case Event::Kind::kMessage:
-        line += Quoted(event.name) + ", style " + StyleText(event.number) + ": " + ValueText(event.value);
-        break;
-      case Event::Kind::kDialog:
-        line += Quoted(event.name);
-        break;
-      case Event::Kind::kVerdict:
-        line += event.number != 0 ? "true" : "false";
-        break;
-      case Event::Kind::kNote:
-        line += Plain(event.detail);
-        break;
-      default:
-        break;
-    }
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-std::vector<std::string> OutcomeLines(const Outcome& outcome) {
-  std::vector<std::string> lines = EventLines(outcome.events);
-  lines.push_back("result " + ResultName(outcome.result));
-  return lines;
-}
 
 std::optional<TableFormat> ParseTableFormat(const std::string& name) {
   const struct {

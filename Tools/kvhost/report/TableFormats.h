@@ -12,11 +12,6 @@
 
 namespace kvhost {
 
-// One line per event of an outcome, and its result: `log "TAVROWS = 'true'"`.
-std::vector<std::string> OutcomeLines(const Outcome& outcome);
-// The events' lines alone.
-std::vector<std::string> EventLines(const std::vector<Event>& events);
-
 enum class TableFormat { kText, kMarkdown, kCsv, kJson };
 // text, markdown, csv or json; false for anything else.
 std::optional<TableFormat> ParseTableFormat(const std::string& name);

@@ -1,8 +1,6 @@
 #include "DiffSide.h"
 
-#include "Commands.h"
 #include "ExploreReader.h"
-#include "Exploring.h"
 #include "JsonFile.h"
 #include "Text.h"
 

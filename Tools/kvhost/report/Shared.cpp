@@ -1,0 +1,304 @@
+#include "Shared.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <variant>
+
+#include "Catalog.h"
+#include "Text.h"
+
+namespace kvhost {
+
+namespace {
+
+constexpr const char* kButtons[] = {
+    "OK button",
+    "OK and Cancel buttons",
+    "Abort, Retry and Ignore buttons",
+    "Yes, No and Cancel buttons",
+    "Yes and No buttons",
+    "Retry and Cancel buttons",
+    "Cancel, Try Again and Continue buttons",
+};
+constexpr const char* kIcons[] = {nullptr, "error icon", "question icon", "warning icon", "information icon"};
+
+}  // namespace
+
+const char* EventType(Event::Kind kind) {
+  switch (kind) {
+    case Event::Kind::kUserSet:
+      return "user";
+    case Event::Kind::kRead:
+      return "read";
+    case Event::Kind::kValue:
+      return "value";
+    case Event::Kind::kWrite:
+      return "write";
+    case Event::Kind::kLog:
+      return "log";
+    case Event::Kind::kMessage:
+      return "message";
+    case Event::Kind::kDialog:
+      return "dialog";
+    case Event::Kind::kRegistry:
+      return "registry";
+    case Event::Kind::kVerdict:
+      return "verdict";
+    case Event::Kind::kNote:
+      return "note";
+  }
+  return "?";
+}
+
+namespace {
+
+std::string Column(const std::string& indent, const char* word) {
+  char column[16];
+  std::snprintf(column, sizeof column, "%-9s", word);
+  return indent + column;
+}
+
+std::string Assignment(const Event& event) {
+  if (!event.value) return Plain(Utf8(event.name)) + " (not set)";
+  return Plain(Utf8(event.name)) + " = " + Quoted(*event.value);
+}
+
+std::string VerdictText(LONG verdict) {
+  return std::string(verdict != 0 ? "true" : "false") + " (" + std::to_string(verdict) + ")";
+}
+
+}  // namespace
+
+std::string Paint::operator()(Tone tone, const std::string& text) const {
+  if (!on) return text;
+  const char* colour = tone == Tone::kHeading ? "\x1b[1m" : tone == Tone::kPassed ? "\x1b[32m" : "\x1b[1;31m";
+  return colour + text + "\x1b[0m";
+}
+
+std::string StyleText(LONG style) {
+  const auto buttons = static_cast<std::size_t>(style & 0x0F);
+  const auto icon = static_cast<std::size_t>((style & 0xF0) >> 4);
+  std::string text = std::to_string(style) + " (";
+  text += buttons < sizeof kButtons / sizeof kButtons[0] ? kButtons[buttons] : "unknown buttons";
+  if (icon != 0) text += std::string(", ") + (icon < sizeof kIcons / sizeof kIcons[0] ? kIcons[icon] : "unknown icon");
+  if ((style & ~0xFF) != 0) text += ", other flags";
+  return text + ")";
+}
+
+std::string FormatEvent(const Event& event, const std::string& indent) {
+  std::string line = Column(indent, EventType(event.kind));
+  switch (event.kind) {
+    case Event::Kind::kUserSet:
+    case Event::Kind::kRead:
+    case Event::Kind::kValue:
+    case Event::Kind::kWrite:
+      line += Assignment(event);
+      break;
+    case Event::Kind::kLog:
+      line += Quoted(event.value.value_or(u""));
+      break;
+    case Event::Kind::kMessage:
+      line += Quoted(event.name) + ", style " + StyleText(event.number) + ", answered OK\n" + Column(indent, "") +
+              Quoted(event.value.value_or(u""));
+      break;
+    case Event::Kind::kDialog:
+      line += Quoted(event.name) + ", answered OK";
+      break;
+    case Event::Kind::kRegistry:
+      line += "HKLM\\" + Plain(Utf8(event.name)) + ": " + event.detail;
+      break;
+    case Event::Kind::kVerdict:
+      line += VerdictText(event.number);
+      break;
+    case Event::Kind::kNote:
+      line += Plain(event.detail);
+      break;
+  }
+  return line + "\n";
+}
+
+std::string FormatRun(const ActionRun& run, const std::string& indent) {
+  std::string text;
+  for (const Event& event : run.events) text += FormatEvent(event, indent);
+  return text + Column(indent, "result") + ResultName(run.result) + "\n";
+}
+
+std::string FormatChanges(const std::vector<Change>& changes, const std::string& indent) {
+  if (changes.empty()) return Column(indent, "changed") + "nothing\n";
+  std::string text;
+  for (const Change& change : changes) {
+    text += Column(indent, "changed") + Plain(Utf8(change.name)) + ": " + ValueText(change.before) + " -> " +
+            ValueText(change.after) + "\n";
+  }
+  return text;
+}
+
+std::vector<std::string> EventLines(const std::vector<Event>& events) {
+  std::vector<std::string> lines;
+  for (const Event& event : events) {
+    std::string line = std::string(EventType(event.kind)) + " ";
+    switch (event.kind) {
+      case Event::Kind::kWrite:
+        line += Plain(Utf8(event.name)) + " = " + ValueText(event.value);
+        break;
+      case Event::Kind::kLog:
+        line += ValueText(event.value);
+        break;
+      case Event::Kind::kMessage:
+        line += Quoted(event.name) + ", style " + StyleText(event.number) + ": " + ValueText(event.value);
+        break;
+      case Event::Kind::kDialog:
+        line += Quoted(event.name);
+        break;
+      case Event::Kind::kVerdict:
+        line += event.number != 0 ? "true" : "false";
+        break;
+      case Event::Kind::kNote:
+        line += Plain(event.detail);
+        break;
+      default:
+        break;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> OutcomeLines(const Outcome& outcome) {
+  std::vector<std::string> lines = EventLines(outcome.events);
+  lines.push_back("result " + ResultName(outcome.result));
+  return lines;
+}
+
+Json ComputerJson(const Computer& computer) {
+  Json products = Json::object();
+  std::size_t i = 0;
+  for (const ProductRow& product : Products()) products[product.id] = ProductStateName(computer.products[i++]);
+  const LanguageRow* known = LanguageOfId(computer.language);
+  char id[8];
+  std::snprintf(id, sizeof id, "0x%04X", static_cast<unsigned>(computer.language));
+  return {{"real", false},
+          {"products", products},
+          {"windows",
+           {{"name", *computer.windows.name != '\0' ? Json(computer.windows.name) : Json(nullptr)},
+            {"label", computer.windows.label},
+            {"major", computer.windows.major},
+            {"minor", computer.windows.minor},
+            {"build", computer.windows.build}}},
+          {"language",
+           {{"id", id},
+            {"name", known != nullptr ? Json(known->name) : Json(nullptr)},
+            {"label", known != nullptr ? Json(known->label) : Json(nullptr)},
+            {"texts", TextsLanguage(computer.language).name}}}};
+}
+
+Json RealComputerJson() { return {{"real", true}}; }
+
+Json EventJson(const Event& event) {
+  Json json = {{"type", EventType(event.kind)}};
+  switch (event.kind) {
+    case Event::Kind::kUserSet:
+    case Event::Kind::kRead:
+    case Event::Kind::kValue:
+    case Event::Kind::kWrite:
+      json["name"] = Utf8(event.name);
+      json["value"] = ValueJson(event.value);
+      break;
+    case Event::Kind::kLog:
+      json["text"] = ValueJson(event.value);
+      break;
+    case Event::Kind::kMessage:
+      json["caption"] = Utf8(event.name);
+      json["text"] = ValueJson(event.value);
+      json["style"] = event.number;
+      break;
+    case Event::Kind::kDialog:
+      json["name"] = Utf8(event.name);
+      break;
+    case Event::Kind::kRegistry:
+      json["key"] = "HKLM\\" + Utf8(event.name);
+      json["outcome"] = event.detail;
+      break;
+    case Event::Kind::kVerdict:
+      json["value"] = event.number != 0;
+      json["raw"] = event.number;
+      break;
+    case Event::Kind::kNote:
+      json["text"] = event.detail;
+      break;
+  }
+  return json;
+}
+
+Json ChangesJson(const std::vector<Change>& changes) {
+  Json json = Json::array();
+  for (const Change& change : changes) {
+    json.push_back(
+        {{"name", Utf8(change.name)}, {"before", ValueJson(change.before)}, {"after", ValueJson(change.after)}});
+  }
+  return json;
+}
+
+Json ClassJson(const Input& input, std::size_t which) {
+  const InputClass& chosen = input.classes[which];
+  if (input.kind == InputKind::kProperty || input.kind == InputKind::kValue) return ValueJson(chosen.value);
+  return ClassLabel(input, which);
+}
+
+Json OutcomeJson(const Outcome& outcome) {
+  Json events = Json::array();
+  for (const Event& event : outcome.events) events.push_back(EventJson(event));
+  return {{"result", ResultName(outcome.result)}, {"events", std::move(events)}};
+}
+
+namespace {
+
+Json MessageJson(const MessageParts& message) {
+  Json json = Json::object();
+  if (message.caption) json["caption"] = Utf8(*message.caption);
+  if (message.text) json["text"] = Utf8(*message.text);
+  if (message.style) json["style"] = *message.style;
+  return json;
+}
+
+struct ComparedToJson {
+  Json operator()(const std::string& name) const { return name; }
+  Json operator()(const std::optional<bool>& verdict) const { return verdict ? Json(*verdict) : Json(nullptr); }
+  Json operator()(const std::vector<std::u16string>& texts) const {
+    Json json = Json::array();
+    for (const std::u16string& text : texts) json.push_back(Utf8(text));
+    return json;
+  }
+  Json operator()(const std::vector<MessageParts>& messages) const {
+    Json json = Json::array();
+    for (const MessageParts& message : messages) json.push_back(MessageJson(message));
+    return json;
+  }
+  Json operator()(const PropertyValue& value) const { return ValueJson(value); }
+};
+
+}  // namespace
+
+Json ComparedJson(const Compared& compared) { return std::visit(ComparedToJson{}, compared); }
+
+std::string StepTitle(const ScenarioResult& result, std::size_t step) {
+  return std::to_string(step + 1) + ". " + result.scenario->steps[step].label;
+}
+
+// An expected or actual value as the trace, the JUnit report and the unmet line show it.
+std::string Shown(const Json& value) { return EscapeC1(value.dump()); }
+
+std::string ReportPath(const std::string& file) {
+  namespace fs = std::filesystem;
+  fs::path path = fs::u8path(file);
+  std::error_code error;
+  const fs::path here = fs::current_path(error);
+  if (!error && path.is_absolute()) {
+    const fs::path relative = path.lexically_relative(here);
+    if (!relative.empty() && *relative.begin() != "..") path = relative;
+  }
+  return path.lexically_normal().generic_u8string();
+}
+
+}  // namespace kvhost
