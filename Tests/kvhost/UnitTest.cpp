@@ -394,7 +394,10 @@ TEST(DiffRows, SaysWhatAChangeDoesInOneLine) {
       {{{'-', R"(write A = "1")"}, {'+', R"(write B = "1")"}}, "- write A = \"1\"; + write B = \"1\""},
       {{{'-', "result S_OK"}, {'+', "result E_OUTOFMEMORY"}}, "result S_OK \xe2\x86\x92 E_OUTOFMEMORY"},
       // two changes in one row, each said
-      {{{'-', R"(write A = "x")"}, {'+', R"(write A = "y")"}, {' ', "log \"z\""}, {'-', R"(message "C", style 48: "old")"}},
+      {{{'-', R"(write A = "x")"},
+        {'+', R"(write A = "y")"},
+        {' ', "log \"z\""},
+        {'-', R"(message "C", style 48: "old")"}},
        "A \"x\" \xe2\x86\x92 \"y\"; - message \"C\", style 48: \"old\""},
   };
   for (const auto& c : cases) EXPECT_EQ(ChangeText(c.lines), c.expected) << c.lines.front().text;
