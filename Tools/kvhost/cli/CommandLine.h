@@ -33,6 +33,7 @@ struct Options {
   bool allLanguages = false;  // the ten languages of the string table
   std::size_t maxCases = 0;   // 0: explore's own bound
   // diff
+  bool rows = false;                 // each change's rows listed under it
   bool cases = false;                // each differing case listed too
   std::optional<std::size_t> width;  // the columns a line may take, 0 for no limit; none: the terminal's
 };

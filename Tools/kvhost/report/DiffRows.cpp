@@ -221,8 +221,8 @@ std::string Widened(const std::string& value, std::size_t begin, std::size_t end
 
 }  // namespace
 
-std::string ChangeText(const std::vector<DiffLine>& lines) {
-  std::vector<std::string> parts;
+std::vector<std::size_t> PairedLines(const std::vector<DiffLine>& lines) {
+  std::vector<std::size_t> partner(lines.size(), kUnpaired);
   for (std::size_t k = 0; k < lines.size();) {
     if (lines[k].mark == ' ') {
       ++k;
@@ -233,28 +233,46 @@ std::string ChangeText(const std::vector<DiffLine>& lines) {
     while (minus_end < lines.size() && lines[minus_end].mark == '-') ++minus_end;
     std::size_t plus_end = minus_end;
     while (plus_end < lines.size() && lines[plus_end].mark == '+') ++plus_end;
-    std::vector<bool> paired(plus_end - minus_end, false);
     for (std::size_t i = k; i < minus_end; ++i) {
-      const std::string& a = lines[i].text;
-      const std::string subject = Subject(a);
-      std::size_t j = minus_end;
-      while (j < plus_end && (paired[j - minus_end] || Subject(lines[j].text) != subject)) ++j;
-      if (j == plus_end) {
-        parts.push_back("- " + a);
-        continue;
+      const std::string subject = Subject(lines[i].text);
+      for (std::size_t j = minus_end; j < plus_end; ++j) {
+        if (partner[j] == kUnpaired && Subject(lines[j].text) == subject) {
+          partner[i] = j;
+          partner[j] = i;
+          break;
+        }
       }
-      paired[j - minus_end] = true;
-      const std::string& b = lines[j].text;
-      const std::string old_value = a.substr(subject.size());
-      const std::string new_value = b.substr(subject.size());
-      const auto [in_a, in_b] = DifferingSpans(old_value, new_value);
-      parts.push_back(SubjectName(subject) + " " + Widened(old_value, in_a.begin, in_a.end) + " \xe2\x86\x92 " +
-                      Widened(new_value, in_b.begin, in_b.end));
     }
-    for (std::size_t j = minus_end; j < plus_end; ++j) {
-      if (!paired[j - minus_end]) parts.push_back("+ " + lines[j].text);
+    k = std::max(plus_end, k + 1);
+  }
+  return partner;
+}
+
+std::pair<DiffSpan, DiffSpan> PairSpans(const std::string& a, const std::string& b) {
+  const std::size_t subject = Subject(a).size();
+  auto [in_a, in_b] = DifferingSpans(a.substr(subject), b.substr(subject));
+  for (DiffSpan* span : {&in_a, &in_b}) {
+    span->begin += subject;
+    span->end += subject;
+  }
+  return {in_a, in_b};
+}
+
+std::string ChangeText(const std::vector<DiffLine>& lines) {
+  const std::vector<std::size_t> partner = PairedLines(lines);
+  std::vector<std::string> parts;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].mark == ' ' || (lines[k].mark == '+' && partner[k] != kUnpaired)) continue;
+    if (partner[k] == kUnpaired) {
+      parts.push_back(std::string(1, lines[k].mark) + " " + lines[k].text);
+      continue;
     }
-    k = plus_end;
+    const std::string& a = lines[k].text;
+    const std::string& b = lines[partner[k]].text;
+    const std::string subject = Subject(a);
+    const auto [in_a, in_b] = DifferingSpans(a.substr(subject.size()), b.substr(subject.size()));
+    parts.push_back(SubjectName(subject) + " " + Widened(a.substr(subject.size()), in_a.begin, in_a.end) +
+                    " \xe2\x86\x92 " + Widened(b.substr(subject.size()), in_b.begin, in_b.end));
   }
   return Join(parts, "; ");
 }

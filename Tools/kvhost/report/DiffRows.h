@@ -54,6 +54,15 @@ struct DiffSpan {
 };
 std::pair<DiffSpan, DiffSpan> DifferingSpans(const std::string& a, const std::string& b);
 
+// For each line, the line of the other side it pairs with: in a run of A's
+// lines followed by B's, each of A's with the first of B's of the same subject
+// (what stands before its first quoted value, or its first word); kUnpaired
+// for the others.
+constexpr std::size_t kUnpaired = static_cast<std::size_t>(-1);
+std::vector<std::size_t> PairedLines(const std::vector<DiffLine>& lines);
+// Where two paired lines differ, within their values.
+std::pair<DiffSpan, DiffSpan> PairSpans(const std::string& a, const std::string& b);
+
 // The change a row makes, in one line: each line that only A has beside the
 // line of the same subject that only B has, as SUBJECT "what A has" → "what B
 // has", a value cut down to the lines of it that differ (its words where it
