@@ -111,6 +111,22 @@ TEST_F(SampleTest, ValidateThatFailsAfterItsFirstReadKeepsTheNewParam1) {
   EXPECT_EQ(verdict, VARIANT_FALSE);
 }
 
+TEST_F(SampleTest, ValidateThatFailsBeforeItsFirstReadHasEmptiedParam1) {
+  host.SetValue("Param1", "blah");
+  host.SetValue("Param2", "blah");
+  ASSERT_EQ(Run("KVSuiteExt_Validate"), S_OK);
+  host.ClearCalls();
+  testplatform::FailAllocationAt(1);  // the name "Param1"
+  EXPECT_EQ(Run("KVSuiteExt_Validate"), E_OUTOFMEMORY);
+  EXPECT_EQ(host.Calls(), HostCalls{});
+  // The kept "blah" was emptied before the host was asked: with Param2 still
+  // "blah" the condition would hold over the old Param1.
+  VARIANT_BOOL verdict = 0x1234;
+  EXPECT_EQ(Evaluate(&verdict), S_OK);
+  EXPECT_EQ(verdict, VARIANT_FALSE);
+  EXPECT_EQ(host.Log(), std::vector<std::string>{"KVSuiteExt_Evaluate: condition is false"});
+}
+
 TEST_F(SampleTest, UnloadingFreesBothValues) {
   host.SetValue("Param1", "blah");
   host.SetValue("Param2", "hello, world");

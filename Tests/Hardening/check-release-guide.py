@@ -305,7 +305,9 @@ def check_decisions(folder, environment, changed):
             problems.append(f"{files[0]}: {action['action']} is not explored in the ten languages")
     status, output, errors = run(["wine", "kvhost.exe", "diff", files[0], "KVSuiteExt.dll"], folder,
                                  dict(environment, WINEDEBUG="-all"))
-    if status != 0 or not re.fullmatch(r"A and B agree on all 23 actions, [0-9]+ cases\n", output):
+    # The agreement, and each action whose space was bounded, said as such.
+    agreement = r"A and B agree on all 23 actions, [0-9]+ cases\n(\n(== [^\n]*\n(      [^\n]*\n)*)+)?"
+    if status != 0 or not re.fullmatch(agreement, output):
         problems.append(f"diff {files[0]} KVSuiteExt.dll: exit status {status}: {output[-300:]!r} {errors.strip()}")
     if changed:
         status, output, errors = run(["wine", "kvhost.exe", "diff", files[0], changed], folder,

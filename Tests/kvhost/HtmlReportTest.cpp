@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "Catalog.h"
@@ -14,6 +15,8 @@
 #include "Markup.h"
 #include "Play.h"
 #include "Scenario.h"
+#include "Text.h"
+#include "setuphostsim/FeatureNames.h"
 
 namespace kvhost {
 
@@ -42,8 +45,11 @@ TEST(HtmlReport, EscapesMarkupAndWritesControlCharactersAsTheTraceDoes) {
 // A scenario file for the report to name, removed afterwards.
 class ScenarioFile {
  public:
+  // A name of its own per process, so that two trees' tests can run at once.
   explicit ScenarioFile(const std::string& text)
-      : path_((std::filesystem::temp_directory_path() / "kvhost-html-report-test.json").u8string()) {
+      : path_((std::filesystem::temp_directory_path() /
+               ("kvhost-html-report-test-" + std::to_string(std::random_device{}()) + ".json"))
+                  .u8string()) {
     WriteWholeFile(path_, text);
   }
   ~ScenarioFile() { std::filesystem::remove(std::filesystem::u8path(path_)); }
@@ -381,6 +387,119 @@ TEST(HtmlReport, ShowsEveryTickAndClearOfABoxInTurn) {
         << c.what << "\n"
         << html;
   }
+}
+
+// The row of a feature in the page's table, from its start to its end.
+std::string FeatureRowOf(const std::string& html, const std::string& id) {
+  const std::size_t start = html.find("<tr data-feature=\"" + id + "\"");
+  if (start == std::string::npos) return "";
+  return html.substr(start, html.find("</tr>", start) - start);
+}
+
+// Each mark of the page's table says what the module would read: only
+// "true" is ticked, only "0" is not installed (an install state not set
+// counts as installed), only "install" and "remove" are requests.
+TEST(HtmlReport, MarksEachBoxInstallStateAndRequestAsTheModuleReadsThem) {
+  const ScenarioFile file("{\"steps\": [{\"page\": \"Client\", \"expect\": {\"properties\": {}}}]}\n");
+  const Scenario scenario = LoadScenario(file.path());
+  const struct {
+    const char* id;
+    std::optional<std::u16string> box;
+    std::optional<std::u16string> installState;
+    std::optional<std::u16string> request;
+    const char* boxMark;  // how the box is drawn after the step: ticked for TavroWS alone
+    const char* installMark;
+    const char* requestMark;
+  } features[] = {
+      {"TavroWS", u"true", u"0", u"install", "checked aria-label=\"TAVROWS ticked after\">", "<td>not installed</td>",
+       "<td><span class=\"request install\">install</span></td>"},
+      {"TavroKiosk", u"True", std::nullopt, u"remove",
+       "aria-label=\"TAVROKIOSK not ticked after\"> <small><span class=\"value\">&quot;True&quot;</span></small>",
+       "<td>installed <small>(not set)</small></td>", "<td><span class=\"request remove\">remove</span></td>"},
+      {"CardReaders", u"", u"", u"", "aria-label=\"CARDREADERS not ticked after\"></td>",
+       "<td>installed <small><span class=\"value\">&quot;&quot;</span></small></td>",
+       "<td><span class=\"request\">none</span></td>"},
+      {"Felica", u"1", u"1", u"Install",
+       "aria-label=\"FELICA not ticked after\"> <small><span class=\"value\">&quot;1&quot;</span></small>",
+       "<td>installed <small><span class=\"value\">&quot;1&quot;</span></small></td>",
+       "<td><span class=\"request\">none <small><span class=\"value\">&quot;Install&quot;</span></small></span></td>"},
+      {"SkarnTool", std::nullopt, u" 0", std::nullopt, "aria-label=\"SKARNTOOL not ticked after\"></td>",
+       "<td>installed <small><span class=\"value\">&quot; 0&quot;</span></small></td>",
+       "<td><span class=\"request\">none <small>(not set)</small></span></td>"},
+  };
+  ScenarioResult result;
+  result.file = scenario.file;
+  result.scenario = &scenario;
+  StepResult step;
+  for (const auto& feature : features) {
+    const std::u16string id = Utf16(feature.id);
+    // The page shows the features of each page whose properties the step read.
+    step.events.push_back(Event::Property(Event::Kind::kRead, sim::CheckboxOf(id), feature.box));
+    if (feature.box) step.after[sim::CheckboxOf(id)] = *feature.box;
+    if (feature.installState) step.after[sim::InstallStateOf(id)] = *feature.installState;
+    if (feature.request) step.after[sim::ActionStateOf(id)] = *feature.request;
+  }
+  result.before = step.after;
+  result.steps.push_back(step);
+  result.after = step.after;
+  const std::string html = HtmlReport({result});
+  for (const auto& feature : features) {
+    const std::string row = FeatureRowOf(html, feature.id);
+    ASSERT_FALSE(row.empty()) << feature.id << " has no row\n" << html;
+    EXPECT_EQ(Occurrences(row, feature.boxMark), 1u) << feature.id << "\n" << row;
+    EXPECT_EQ(Occurrences(row, " checked"), std::string(feature.id) == "TavroWS" ? 1u : 0u) << feature.id << "\n"
+                                                                                            << row;
+    EXPECT_EQ(Occurrences(row, feature.installMark), 1u) << feature.id << "\n" << row;
+    EXPECT_EQ(Occurrences(row, feature.requestMark), 1u) << feature.id << "\n" << row;
+  }
+}
+
+// A step's badge, and a scenario's, say what happened to it.
+TEST(HtmlReport, BadgesSayWhatEachStepAndScenarioCameTo) {
+  const ScenarioFile file(
+      "{\"name\": \"n\", \"steps\": [{\"action\": \"InitSummary\", \"expect\": {\"log\": [], \"result\": \"S_OK\"}},\n"
+      " \"InitSummary\", {\"action\": \"InitSummary\", \"expect\": {\"log\": [\"x\"]}}, \"InitSummary\"]}\n");
+  const Scenario scenario = LoadScenario(file.path());
+  const auto step = [](std::vector<std::string> met, bool unmet) {
+    StepResult played;
+    played.result = S_OK;
+    played.met = std::move(met);
+    if (unmet) {
+      played.unmet =
+          Unmet{"log lines", "steps[2].expect.log", std::vector<std::u16string>{u"x"}, std::vector<std::u16string>{}};
+    }
+    return played;
+  };
+  ScenarioResult failed;
+  failed.file = scenario.file;
+  failed.scenario = &scenario;
+  failed.steps = {step({"result", "log lines"}, false), step({}, false), step({}, true)};
+  const std::string html = HtmlReport({failed});
+  const auto badgeOf = [&](std::size_t n) {
+    const std::size_t at = html.find("<section class=\"step");
+    std::size_t section = at;
+    for (std::size_t i = 1; i < n; ++i) section = html.find("<section class=\"step", section + 1);
+    const std::size_t badge = html.find("<span class=\"badge", section);
+    return html.substr(badge, html.find("</span>", badge) + 7 - badge);
+  };
+  EXPECT_EQ(badgeOf(1), "<span class=\"badge met\">met: 2</span>");
+  EXPECT_EQ(badgeOf(2), "<span class=\"badge\">nothing expected</span>");
+  EXPECT_EQ(badgeOf(3), "<span class=\"badge unmet\">UNMET</span>");
+  EXPECT_EQ(badgeOf(4), "<span class=\"badge\">not reached</span>");
+  EXPECT_EQ(Occurrences(html, "<span class=\"badge failed\">failed at step 3</span>"), 2u) << "heading and index";
+  EXPECT_EQ(Occurrences(html, "badge passed"), 0u);
+
+  ScenarioResult passed = failed;
+  passed.steps = {step({"result", "log lines"}, false), step({}, false), step({"log lines"}, false), step({}, false)};
+  const std::string good = HtmlReport({passed});
+  EXPECT_EQ(Occurrences(good, "<span class=\"badge passed\">passed</span>"), 2u);
+  EXPECT_EQ(Occurrences(good, "UNMET"), 0u);
+  EXPECT_EQ(Occurrences(good, "<span class=\"badge passed\">1 passed, 0 failed</span>"), 1u);
+
+  ScenarioResult recorded = passed;
+  recorded.recorded = true;
+  EXPECT_EQ(Occurrences(HtmlReport({recorded}), "<span class=\"badge\">recorded</span>"), 2u + 4u)
+      << "the scenario's two and each step's";
 }
 
 }  // namespace

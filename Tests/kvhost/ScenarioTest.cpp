@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -72,11 +73,13 @@ TEST(ScenarioErrors, NameTheirPlaceOnce) {
       {R"({"computer": {"language": "tlh"}, "steps": ["InitSummary"]})",
        R"(:1:27: computer.language: unknown language "tlh" (a name such as de, de-AT or zh-TW, or a language id such as 0x0C07; kvhost list languages shows the names))"},
       {R"({"steps": [{"action": "InitSummary", "expects": {}}]})",
-       R"(:1:38: step 1: steps[0]: unknown key "expects" (known: name, computer, set, click, action, host, expect))"},
-      {R"({"steps": [{"set": {"FEATURE[X].actionState": 1}}]})",
+       R"(:1:38: step 1: steps[0]: unknown key "expects" (did you mean expect?))"},
+      {R"({"steps": [{"action": "InitSummary", "wait": 1}]})",
+       R"(:1:38: step 1: steps[0]: unknown key "wait" (known: name, computer, set, click, action, host, expect))"},
+      {R"({"steps": [{"set": {"FEATURE[X].actionState": 1}}], "extraProperties": ["FEATURE[X].actionState"]})",
        R"(:1:47: step 1: steps[0].set["FEATURE[X].actionState"]: must be a string)"},
       // ... past a key with escapes, spaces and line breaks before the colon, and counted in characters.
-      {"{\"steps\": [{\"set\": {\"a\\\"\xC3\xA9\" \n :\n  [1]}}]}",
+      {"{\"steps\": [{\"set\": {\"a\\\"\xC3\xA9\" \n :\n  [1]}}], \"extraProperties\": [\"a\\\"\xC3\xA9\"]}",
        ":3:3: step 1: steps[0].set[\"a\\\"\xC3\xA9\"]: must be a string"},
       {"{\"name\": \"\xC3\xA9\xC3\xA9\", \"computer\": {\"windows\": \"vista2\"}, \"steps\": [\"InitSummary\"]}",
        ":1:40: computer.windows: unknown Windows version \"vista2\" (one of 2000, xp, xp-x64, 2003, vista, 7, 8, 8.1, 10, 11 or "
@@ -88,11 +91,17 @@ TEST(ScenarioErrors, NameTheirPlaceOnce) {
       // Where the key is the fault, at the key.
       {R"({"steps": [{"action": "InitSummary", "expect": {"verdict": true}}]})",
        R"(:1:49: step 1: steps[0].expect.verdict: InitSummary gives no verdict)"},
-      {R"({"steps": [{"set": {"A": "1"}, "expect": {"log": []}}]})",
-       R"(:1:43: step 1: steps[0].expect.log: the step runs no action)"},
+      {R"({"steps": [{"set": {"XP": "1"}, "expect": {"log": []}}]})",
+       R"(:1:44: step 1: steps[0].expect.log: the step runs no action)"},
       {R"({"description": ["not", "a", "string"], "steps": ["InitSummary"]})",
        R"(:1:17: description: must be a string)"},
       {R"({"name": "no steps"})", R"(:1:1: steps: the scenario needs a list of steps)"},
+      {R"({"steps": []})", R"(:1:11: steps: the scenario needs a list of steps)"},
+      // A click is one checkbox and a value: a second would go unplayed, a null has no click to make.
+      {R"({"steps": [{"click": {"TAVROWS": "true", "TAVROKIOSK": "true"}}]})",
+       R"(:1:22: step 1: steps[0].click: must name one checkbox and its new value, such as {"TAVROWS": "true"})"},
+      {R"({"steps": [{"click": {"TAVROWS": null}}]})",
+       R"(:1:22: step 1: steps[0].click: must name one checkbox and its new value, such as {"TAVROWS": "true"})"},
       {R"({"steps": [{"page": "P"}]})",
        R"(:1:12: step 1: steps[0]: the page has no step: give a set-up, clicks, validation or expectations)"},
       {R"({"steps": [{"page": "P", "setup": "InitClientFeatures", "name": "checked"}]})",
@@ -110,6 +119,73 @@ TEST(ScenarioErrors, NameTheirPlaceOnce) {
     std::string path;
     const std::string error = ErrorOf(row.text, &path);
     EXPECT_EQ(error, path + row.error) << row.text;
+  }
+}
+
+std::string ParseError(const std::string& text) {
+  try {
+    ParseScenario("s.json", text);
+  } catch (const InputError& error) {
+    return error.what();
+  }
+  return "";
+}
+
+std::string Repeated(std::size_t count, const std::function<std::string(std::size_t)>& item) {
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += (i == 0 ? "" : ", ") + item(i);
+  return text;
+}
+
+// Each cap takes a file right at it and refuses one past it, with its own message.
+TEST(ScenarioCaps, TakeAFileAtEachCapAndRefuseOneMore) {
+  const auto steps = [](std::size_t count) {
+    return "{\"steps\": [" + Repeated(count, [](std::size_t) { return std::string("\"InitSummary\""); }) + "]}";
+  };
+  const auto properties = [](std::size_t count) {
+    const auto name = [](std::size_t i) { return "\"p" + std::to_string(i) + "\""; };
+    return "{\"extraProperties\": [" + Repeated(count, name) + "], \"properties\": {" +
+           Repeated(count, [&](std::size_t i) { return name(i) + ": \"\""; }) + "}, \"steps\": [\"InitSummary\"]}";
+  };
+  const auto nested = [](std::size_t levels) {
+    // The scenario's own object is the first level.
+    return "{\"steps\": [\"InitSummary\"], \"description\": " + std::string(levels - 1, '[') +
+           std::string(levels - 1, ']') + "}";
+  };
+  const auto style = [](const char* number) {
+    return std::string(R"({"steps": [{"action": "InitSummary", "expect": {"messages": [{"style": )") + number +
+           "}]}}]}";
+  };
+  const std::string styleRange = "must be a whole number from -2147483648 to 2147483647";
+  const struct {
+    std::string text;
+    std::string refusal;  // the end of the message; empty: taken
+  } cases[] = {
+      {steps(kMaxSteps), ""},
+      {steps(kMaxSteps + 1), "step 100001: steps[100000]: the scenario has more than the 100000 steps kvhost plays"},
+      {properties(kMaxProperties), ""},
+      {properties(kMaxProperties + 1), "properties: holds 100001 properties, more than the 100000 kvhost plays"},
+      // 64 levels parse (and the description is then no string); 65 do not.
+      {nested(kMaxJsonDepth), "description: must be a string"},
+      {nested(kMaxJsonDepth + 1), "nested more than 64 levels deep"},
+      {style("2147483647"), ""},
+      {style("-2147483648"), ""},
+      {style("2147483648"), styleRange},
+      {style("4294967295"), styleRange},
+      {style("4294967296"), styleRange},
+      {style("-2147483649"), styleRange},
+      {style("-4294967296"), styleRange},
+  };
+  for (const auto& row : cases) {
+    const std::string error = ParseError(row.text);
+    const std::string shown = row.text.substr(0, 80);
+    if (row.refusal.empty()) {
+      EXPECT_EQ(error, "") << shown;
+    } else {
+      ASSERT_GE(error.size(), row.refusal.size()) << shown;
+      EXPECT_EQ(error.substr(error.size() - row.refusal.size()), row.refusal) << shown;
+      EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+    }
   }
 }
 

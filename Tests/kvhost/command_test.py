@@ -62,7 +62,8 @@ GOOD = T + "/samples.json"
 # is a file that LARGE makes.
 HOSTILE = [
     ("quiet_before_the_command", ["--quiet", "play", GOOD], 0, None),
-    ("update_before_the_command", ["--update", "--json", "play", GOOD], 0, None),
+    # On a copy: --update writes the file it plays.
+    ("update_before_the_command", ["--update", "--json", "play", "{out}/samples.json"], 0, None),
     ("null_host_before_the_command", ["--null-host", "run", "InitSummary"], 0, None),
     ("a_flag_of_another_command_before_it", ["--quiet", "run", "InitSummary"], 2, None),
     ("nested_100000_lists_deep", ["play", "{out}/deep-array.json", GOOD], 2, None),
@@ -102,6 +103,7 @@ LARGE = {
     "many-properties.json": many_properties,
     "too-large.json": lambda: " " * (33 << 20),
     os.fsdecode(b"name-\xff.json"): lambda: '{"steps": ["InitSummary"]}',
+    "samples.json": lambda: open(os.path.join(ROOT, GOOD), encoding="utf-8").read(),
 }
 
 
@@ -172,6 +174,19 @@ def native_explored(*args):
     return prepare
 
 
+def played_by_dll(other, args):
+    """A prepare step: the DLL's kvhost (KVHOST, run from the source root) playing ARGS, its standard output in
+    out/dll.out, for the build that OTHER names (KVHOST_NATIVE, KVHOST_WASM), which must print the same bytes."""
+    def prepare(out):
+        if not os.environ.get(other):
+            raise unittest.SkipTest("no %s: build the native and wasm presets first" % other)
+        done = subprocess.run(program("KVHOST") + args, cwd=ROOT, capture_output=True, stdin=subprocess.DEVNULL,
+                              env=dict(os.environ, WINEDEBUG="-all"), timeout=300)
+        with open(os.path.join(out, "dll.out"), "wb") as f:
+            f.write(done.stdout)
+    return prepare
+
+
 def wasm_explored(out):
     """The WebAssembly kvhost's explore JSON in every language (KVHOST_WASM) in wasm.json."""
     if not os.environ.get("KVHOST_WASM"):
@@ -232,7 +247,7 @@ CASES = [
     ("examples." + os.path.basename(example)[:-5], ["play", example], 0) for example in EXAMPLES
 ] + [
     ("scenario." + name, ["play", "%s/%s.json" % (T, name)], 0)
-    for name in ("samples", "simulated-registry", "windows-version", "long-value")
+    for name in ("samples", "simulated-registry", "windows-version", "long-value", "extra-properties")
 ] + [
     # list: the 23 actions in order, then every name a scenario can use.
     ("list.actions", ["list", "actions"], 0),
@@ -295,6 +310,13 @@ CASES = [
     ("error.real_and_simulated", ["--real-computer", "run", "InitSummary", "--language", "de"], 2),
     ("error.property_without_value", ["run", "Clicked_TavroWS", "TAVROWS"], 2),
     ("error.html_of_run", ["run", "InitSummary", "--html", "report.html"], 2),
+    # Every name is one kvhost knows: each that is not is reported with its
+    # place and the name it most likely stands for, every one in the same run.
+    ("error.misspelt_names", ["play", T + "/misspelt-names.json"], 2),
+    ("error.misspelt_actions", ["explore", "Clicked_Felicia", "InitSumary", "InitSummary"], 2),
+    ("error.misspelt_run", ["run", "Clicked_Felicia", "FELICIA=true", "FEATURE[Felica].instalState=0", "TAVROWS"], 2),
+    ("run.extra_property", ["run", "Clicked_Felica", "FELICA=true", "SUITE_MODE=silent", "--extra-property",
+                            "SUITE_MODE"], 0),
     # Many scenarios in one run: a file that cannot be played is reported and
     # counted, the others still play.
     ("many.malformed_among_good", ["play", "examples/first-installation.json", T + "/malformed.json",
@@ -305,6 +327,9 @@ CASES = [
     # An unmet expectation: the step and expected beside actual; the scenario
     # stops there, the next one still plays.
     ("unmet.trace", ["play", T + "/unmet-expectation.json"], 1),
+    # A property nobody wrote says so, and names the one a letter away that holds a value.
+    ("unmet.not_written", ["play", T + "/unmet-not-written.json"], 1),
+    ("unmet.not_written.json", ["play", "--json", T + "/unmet-not-written.json"], 1),
     ("unmet.json", ["play", "--json", T + "/unmet-expectation.json", "examples/admin-tools.json",
                     T + "/malformed.json"], 2),
     # --junit - writes the report alone to standard output; the count goes to standard error.
@@ -401,9 +426,7 @@ CASES = [
     ("diff.json_and_changed", ["diff", "explored.json", "KVSuiteExt-changed"], 1,
      With(prepare=explored, cwd="{out}")),
     # The Windows DLL and the native build decide the same in every case: the
-    # native kvhost's JSON (KVHOST_NATIVE) against the DLL. Values that
-    # Windows' locale-aware comparison treats apart from the native layer's
-    # exact one (NUL, U+00AD, U+FEFF) are not among explore's classes.
+    # native kvhost's JSON (KVHOST_NATIVE) against the DLL.
     ("agree.every_action", ["diff", "native.json", "KVSuiteExt"], 0,
      With(prepare=native_explored(), cwd="{out}", platforms=("windows",))),
     ("agree.every_language", ["diff", "native.json", "KVSuiteExt"], 0,
@@ -412,6 +435,18 @@ CASES = [
     # for byte, for every action in every language.
     ("agree.wasm_bytes", ["explore", "--format", "json", "--all-languages"], 0,
      With(prepare=wasm_explored, same_as="wasm.json", platforms=("windows",))),
+    # Values that differ from the module's constants only by characters the
+    # platform's comparison gives no weight (U+00AD, U+FEFF, U+200D, NULs),
+    # played by each build: the golden file holds both trees to one outcome,
+    # and in the Windows tree the native kvhost and the WebAssembly one print
+    # the DLL's bytes.
+    ("agree.ignorable", ["play", T + "/ignorable-characters.json"], 0),
+    ("agree.ignorable_native", ["play", T + "/ignorable-characters.json"], 0,
+     With(program="KVHOST_NATIVE", prepare=played_by_dll("KVHOST_NATIVE", ["play", T + "/ignorable-characters.json"]),
+          same_as="dll.out", platforms=("windows",))),
+    ("agree.ignorable_wasm", ["play", T + "/ignorable-characters.json"], 0,
+     With(program="KVHOST_WASM", prepare=played_by_dll("KVHOST_WASM", ["play", T + "/ignorable-characters.json"]),
+          same_as="dll.out", platforms=("windows",))),
     # A crash ends with a status of its own, never 0, 1 or 2. A page fault is the
     # Windows build's case: the sanitizers of the native one report it themselves.
     ("crash.uncaught", ["throw"], 70, With(program="KVHOST_CRASHCHECK")),

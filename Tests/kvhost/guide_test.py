@@ -112,6 +112,7 @@ VALUES = {
     "--windows": "xp",
     "--language": "de",
     "--refuse": "HostApi",
+    "--extra-property": "SUITE_MODE",
     "--junit": "report.xml",
     "--html": "report.html",
     "--format": "text",

@@ -34,7 +34,7 @@ int Main(const std::vector<std::string>& args) {
       status = line.command->run(line.options, console);
     }
   } catch (const InputError& error) {
-    console.Problem(error.what());
+    console.Problems(error.what());
     status = ExitStatus::kBadInput;
   } catch (const std::exception& error) {
     // Not a case that kvhost knows by name, but still bad input, never an unmet expectation.

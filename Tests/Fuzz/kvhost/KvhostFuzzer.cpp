@@ -4,6 +4,7 @@
 // The module is linked into the fuzzer, as in the fuzzer of the actions.
 // A rule is broken by anything but a clean refusal (InputError), and by an
 // output that is not UTF-8 or shows a control or format character raw.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "HtmlReport.h"
 #include "JsonText.h"
 #include "Junit.h"
+#include "Names.h"
 #include "Play.h"
 #include "RunJson.h"
 #include "RunTrace.h"
@@ -51,6 +53,38 @@ void CheckShown(const char* what, const std::string& text) {
       Broken(what, "a raw " + std::string(name) + " at byte " + std::to_string(i));
     }
     i += length;
+  }
+}
+
+// A scenario read whole names only properties that kvhost knows or that
+// the file names on purpose, and only the module's actions.
+void CheckNames(const Scenario& scenario) {
+  const auto check = [&](const PropertyList& properties, const char* where) {
+    for (const auto& [name, value] : properties) {
+      const std::string text = Utf8(name);
+      const std::vector<std::string>& known = KnownProperties();
+      if (std::find(known.begin(), known.end(), text) == known.end() && scenario.extraProperties.count(text) == 0) {
+        Broken("a property kvhost does not know was taken", std::string(where) + ": " + text);
+      }
+    }
+  };
+  check(scenario.properties, "properties");
+  for (const Step& step : scenario.steps) {
+    check(step.set, "set");  // a click's checkbox included
+    check(step.expect.properties, "expect");
+    if (step.action != nullptr && sim::FindAction(step.action->name) != step.action) {
+      Broken("an action not of the module's list was taken", step.action->name);
+    }
+  }
+}
+
+// A refusal is a line for each mistake, each at its place in the file, and
+// no more lines than the cap and the line that says reading stopped.
+void CheckRefusal(const std::string& error) {
+  const std::vector<std::string> lines = Split(error, '\n');
+  if (lines.size() > kMaxProblems + 1) Broken("more problems than the cap", error);
+  for (const std::string& line : lines) {
+    if (line.compare(0, 10, "fuzz.json:") != 0) Broken("a problem without its place", error);
   }
 }
 
@@ -93,9 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     scenario = ParseScenario("fuzz.json", text);
   } catch (const InputError& error) {
+    CheckRefusal(error.what());
     WriteEverything(Errored("fuzz.json", error.what()));
     return 0;
   }
+  CheckNames(scenario);
   Session& session = OneSession();
   session.properties().clear();
   WriteEverything(Play(session, scenario, /*check=*/true, [](const ScenarioResult&, std::size_t) {}));

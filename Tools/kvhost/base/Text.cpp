@@ -172,4 +172,14 @@ std::string Join(const std::vector<std::string>& parts, const std::string& betwe
   return text;
 }
 
+std::vector<std::string> Split(const std::string& text, char at) {
+  std::vector<std::string> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t found = text.find(at, start);
+    parts.push_back(text.substr(start, found == std::string::npos ? std::string::npos : found - start));
+    if (found == std::string::npos) return parts;
+    start = found + 1;
+  }
+}
+
 }  // namespace kvhost

@@ -46,6 +46,8 @@ std::size_t Width(const std::string& utf8);
 // The bytes of the longest start of a UTF-8 text that takes at most `columns` columns.
 std::size_t WithinColumns(const std::string& utf8, std::size_t columns);
 std::string Join(const std::vector<std::string>& parts, const std::string& between);
+// The parts of `text` between the `at`s: one more than there are `at`s.
+std::vector<std::string> Split(const std::string& text, char at);
 
 // A new host string holding `text`, for the module to own; null if it cannot be allocated.
 BSTR ToHost(const std::u16string& text);

@@ -42,6 +42,8 @@ constexpr OptionRow kOptions[] = {
      "de, de-AT, ja, ru... or a language id such as 0x0C07 (default: en-US)"},
     {"--null-host", nullptr, false, false, "run", "call the action without a host object"},
     {"--refuse", "INTERFACE", true, false, "run", "the host object does not offer HostApi or HostApiBasic"},
+    {"--extra-property", "NAME", true, false, "run",
+     "a property of your own that kvhost does not know, set on purpose (repeatable)"},
     {"--junit", "FILE", false, false, "play", "also write a JUnit report; - writes it to standard output instead"},
     {"--quiet", nullptr, false, false, "play", "print only the failures and the closing count"},
     {"--update", nullptr, false, false, "play", "rewrite each scenario's expectations from what the module does"},
@@ -200,6 +202,8 @@ void Apply(const Given& given, const std::string& command, Options* options) {
   if (const std::string width = Single(given, "--width", command); !width.empty()) {
     options->width = Number(width, 0, 100000, "--width takes a number of columns from 0 (lines whole) to 100000");
   }
+  const std::vector<std::string>& extra = given.values.at("--extra-property");
+  options->extraProperties = std::set<std::string>(extra.begin(), extra.end());
   if (command == "run" && !given.action.empty()) options->arguments.push_back(given.action);
   for (const std::string& argument : given.positionals) options->arguments.push_back(argument);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct Options {
   ColourChoice colour = ColourChoice::kAuto;
   ComputerChange computer;
   HostBehaviour host;
+  std::set<std::string> extraProperties;  // run: NAME=VALUE names that kvhost does not know, on purpose
   // explore and diff
   std::string format;         // text, markdown, csv, json; empty for text
   bool allLanguages = false;  // the ten languages of the string table

@@ -5,7 +5,7 @@ namespace kvhost {
 const std::vector<CommandRow>& Commands() {
   static const std::vector<CommandRow> kCommands = {
       {"list", "what the module exports and what a scenario can name", "SECTION",
-       "actions, products, features, languages or windows (default: all of them)", nullptr, nullptr,
+       "actions, products, features, properties, languages or windows (default: all of them)", nullptr, nullptr,
        "the module has every action", "the module lacks an action", ListCommand},
       {"run", "one action on properties given as NAME=VALUE: its trace, result and what it changed", "ACTION",
        "the action (kvhost list shows them)", "NAME=VALUE",

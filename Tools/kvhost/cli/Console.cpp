@@ -97,6 +97,10 @@ void Console::Problem(const std::string& line) {
   std::fflush(error_);
 }
 
+void Console::Problems(const std::string& lines) {
+  for (const std::string& line : Split(lines, '\n')) Problem(line);
+}
+
 void Console::Progress(const std::string& line) {
   const auto now = std::chrono::steady_clock::now();
   if (!progress_ || now - start_ < progressAfter_ || (shown_ != 0 && now - lastShown_ < progressEvery_)) return;

@@ -43,6 +43,8 @@ class Console {
   void Out(const std::string& text);
   // "kvhost: " and the line on standard error, its control characters escaped.
   void Problem(const std::string& line);
+  // Each line of an InputError's message (one per problem) as a Problem of its own.
+  void Problems(const std::string& lines);
 
   // A line on standard error that the next one replaces, shown only when
   // progress is on and the work has taken a while already, not more often

@@ -1,9 +1,11 @@
 #include "Listing.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
 #include "Catalog.h"
+#include "Names.h"
 #include "Scenario.h"
 #include "Shared.h"
 #include "Text.h"
@@ -92,6 +94,18 @@ void FeaturesSection(Listing* listing) {
   listing->json["features"] = json;
 }
 
+void PropertiesSection(Listing* listing) {
+  listing->text +=
+      "Properties beside each feature's three (\"properties\", \"set\" and \"expect\" in a scenario,\n"
+      "NAME=VALUE for run); a scenario's \"extraProperties\" and run's --extra-property name your own:\n";
+  Json json = Json::array();
+  for (const PropertyRow& property : OtherProperties()) {
+    listing->text += Row("  %-18s %s", property.name, property.use);
+    json.push_back({{"name", property.name}, {"use", property.use}});
+  }
+  listing->json["properties"] = json;
+}
+
 void LanguagesSection(Listing* listing) {
   listing->text +=
       "Languages (\"language\" in a computer, --language): the ten of the module's string table, then\n"
@@ -139,14 +153,17 @@ Listing MakeListing(const std::vector<std::string>& sections, const std::functio
       {"actions", [&](Listing* listing) { Actions(listing, exports); }},
       {"products", ProductsSection},
       {"features", FeaturesSection},
+      {"properties", PropertiesSection},
       {"languages", LanguagesSection},
       {"windows", WindowsSection},
   };
+  std::vector<std::string> names;
+  for (const auto& section : kSections) names.emplace_back(section.name);
   for (const std::string& wanted : sections) {
-    bool known = false;
-    for (const auto& section : kSections) known = known || wanted == section.name;
-    if (!known) {
-      throw InputError("unknown section \"" + wanted + "\" (actions, products, features, languages or windows)");
+    if (std::find(names.begin(), names.end(), wanted) == names.end()) {
+      const std::string last = names.back();
+      names.pop_back();
+      throw InputError("unknown section \"" + wanted + "\" (" + Join(names, ", ") + " or " + last + ")");
     }
   }
   Listing listing;

@@ -18,7 +18,7 @@ struct Listing {
   std::vector<std::string> missing;  // actions the module does not export
 };
 
-// The sections asked for (actions, products, features, languages, windows),
+// The sections asked for (actions, products, features, properties, languages, windows),
 // all of them when none is; `exports` tells whether the module has an action.
 // Throws InputError for a section it does not know.
 Listing MakeListing(const std::vector<std::string>& sections, const std::function<bool(const char*)>& exports);

@@ -117,8 +117,14 @@ ExitStatus PlayCommand(const Options& options, Console& console) {
     const ScenarioResult& result = results.back();
     if (result.scenario == nullptr) {
       errored = true;
-      if (trace) console.Out(paint(Paint::Tone::kFailed, "== NOT PLAYED: " + Plain(result.error)) + "\n\n");
-      console.Problem(result.error);
+      if (trace) {
+        std::string lines;
+        for (const std::string& line : Split(result.error, '\n')) {
+          lines += paint(Paint::Tone::kFailed, "== NOT PLAYED: " + Plain(line)) + "\n";
+        }
+        console.Out(lines + "\n");
+      }
+      console.Problems(result.error);
     } else if (options.update) {
       errored = !Update(result, console) || errored;
     } else if (!result.passed()) {

@@ -16,18 +16,9 @@
 
 namespace kvhost {
 
-ExitStatus RunCommand(const Options& options, Console& console) {
-  if (options.arguments.empty()) throw InputError("run needs an action (kvhost list shows them)");
-  const sim::ActionRow& action = ActionNamed(options.arguments[0]);
-  PropertyList properties;
-  for (std::size_t i = 1; i < options.arguments.size(); ++i) {
-    const std::string& argument = options.arguments[i];
-    const std::size_t equals = argument.find('=');
-    if (equals == std::string::npos || equals == 0) {
-      throw InputError("expected a property as NAME=VALUE, not \"" + argument + "\"");
-    }
-    properties.emplace_back(Utf16(argument.substr(0, equals)), Utf16(argument.substr(equals + 1)));
-  }
+namespace {
+
+ExitStatus Run(const sim::ActionRow& action, const PropertyList& properties, const Options& options, Console& console) {
   Computer computer;
   options.computer.ApplyTo(&computer);
 
@@ -71,6 +62,37 @@ ExitStatus RunCommand(const Options& options, Console& console) {
   }
   console.Out(text + FormatChanges(changes, "   "));
   return ExitStatus::kDone;
+}
+
+}  // namespace
+
+ExitStatus RunCommand(const Options& options, Console& console) {
+  if (options.arguments.empty()) throw InputError("run needs an action (kvhost list shows them)");
+  // Every mistake of the command line at once, each on a line of its own.
+  std::vector<std::string> problems;
+  const sim::ActionRow* action = nullptr;
+  try {
+    action = &ActionNamed(options.arguments[0]);
+  } catch (const InputError& error) {
+    problems.push_back(error.what());
+  }
+  PropertyList properties;
+  for (std::size_t i = 1; i < options.arguments.size(); ++i) {
+    const std::string& argument = options.arguments[i];
+    const std::size_t equals = argument.find('=');
+    try {
+      if (equals == std::string::npos || equals == 0) {
+        throw InputError("expected a property as NAME=VALUE, not \"" + argument + "\"");
+      }
+      const std::string name = argument.substr(0, equals);
+      CheckPropertyName(name, options.extraProperties, "--extra-property");
+      properties.emplace_back(Utf16(name), Utf16(argument.substr(equals + 1)));
+    } catch (const InputError& error) {
+      problems.push_back(error.what());
+    }
+  }
+  if (!problems.empty()) throw InputError(problems);
+  return Run(*action, properties, options, console);
 }
 
 }  // namespace kvhost

@@ -362,8 +362,17 @@ const Exploration* ExplorationOf(const std::vector<Exploration>& explorations, c
 }
 
 std::vector<const sim::ActionRow*> ActionsNamed(const std::vector<std::string>& names) {
+  // Every name that is no action at once, each on a line of its own.
   std::vector<const sim::ActionRow*> actions;
-  for (const std::string& name : names) actions.push_back(&ActionNamed(name));
+  std::vector<std::string> unknown;
+  for (const std::string& name : names) {
+    try {
+      actions.push_back(&ActionNamed(name));
+    } catch (const InputError& error) {
+      unknown.push_back(error.what());
+    }
+  }
+  if (!unknown.empty()) throw InputError(unknown);
   return actions;
 }
 

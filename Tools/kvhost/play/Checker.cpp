@@ -1,6 +1,7 @@
 #include "Checker.h"
 
 #include "Catalog.h"
+#include "Names.h"
 #include "Text.h"
 
 namespace kvhost {
@@ -36,6 +37,16 @@ bool Match(const std::vector<MessageParts>& expected, const std::vector<MessageP
     if (!Matches(expected[i], actual[i])) return false;
   }
   return true;
+}
+
+// What to say of a property that the store does not hold: nobody wrote it;
+// and the one it may stand for, which does hold a value, when one is near.
+std::string NotWritten(const std::u16string& name, const Properties& store) {
+  std::vector<std::string> held;
+  for (const auto& [other, value] : store) held.push_back(Utf8(other));
+  const std::string nearest = Nearest(Utf8(name), held);
+  if (nearest.empty()) return "nobody wrote it";
+  return "nobody wrote it; " + nearest + " holds " + ValueText(store.at(Utf16(nearest)));
 }
 
 // Tells `visit` of each expectation of the step in order, with what failed
@@ -86,7 +97,8 @@ void Walk(const Step& step, const Properties& store, const StepResult& result, V
     const PropertyValue actual = found == store.end() ? PropertyValue() : PropertyValue(found->second);
     const std::string name = Utf8(property.first);
     const auto unmet = [&] {
-      return Unmet{"property " + name, Member(Member(at, "properties"), name), property.second, actual};
+      return Unmet{"property " + name, Member(Member(at, "properties"), name), property.second, actual,
+                   actual ? std::string() : NotWritten(property.first, store)};
     };
     if (!held("property " + name, actual == property.second, unmet)) return;
   }

@@ -29,6 +29,9 @@ struct Unmet {
   std::string place;  // the expectation in the file: "steps[1].expect.properties[...]"
   Compared expected;
   Compared actual;
+  // Said beside the actual value: for a property that is not set, that nobody
+  // wrote it, and the property one case or a letter away that holds a value.
+  std::string note = {};
 };
 
 struct StepResult {

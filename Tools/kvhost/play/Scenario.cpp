@@ -23,21 +23,48 @@ struct Problem {
   Point point;
   std::size_t step;  // the step being read, counted from 1; 0 outside the steps
   std::string message;
+  bool last = false;  // nothing more is read: a cap is passed, or too many problems were found
 };
 
-// Reads one scenario document. Each check fails at its own place, once: a
-// caller never adds its place to a problem found below it.
+// Reads one scenario document and finds every problem it can: a part found
+// wrong (a step, the computer, an expectation) is given up, the parts beside
+// it are still read, and a name not known is reported where it stands while
+// its part goes on. Each check fails at its own place, once: a caller never
+// adds its place to a problem found below it.
 class Reader {
  public:
   explicit Reader(Scenario* scenario) : scenario_(*scenario) {}
 
-  void Read() {
+  // The problems found, in the order of the file; none when it can be played.
+  std::vector<Problem> Read() {
+    try {
+      ReadDocument();
+    } catch (const Problem& problem) {
+      problems_.push_back(problem);
+    }
+    return std::move(problems_);
+  }
+
+ private:
+  void ReadDocument() {
     const Json& json = scenario_.document;
-    ExpectObject(json, "", {"name", "description", "computer", "properties", "steps"});
-    scenario_.name = json.contains("name") ? String(json["name"], "name") : scenario_.file;
-    if (json.contains("description")) String(json["description"], "description");
-    if (json.contains("computer")) ParseComputer(json["computer"], "computer").ApplyTo(&scenario_.computer);
-    if (json.contains("properties")) scenario_.properties = ParseProperties(json["properties"], "properties");
+    ExpectObject(json, "", {"name", "description", "computer", "properties", "extraProperties", "steps"});
+    if (json.contains("extraProperties")) {
+      Part([&] {
+        for (const std::u16string& name : Strings(json["extraProperties"], "extraProperties")) {
+          scenario_.extraProperties.insert(Utf8(name));
+        }
+      });
+    }
+    scenario_.name = scenario_.file;
+    if (json.contains("name")) Part([&] { scenario_.name = String(json["name"], "name"); });
+    if (json.contains("description")) Part([&] { String(json["description"], "description"); });
+    if (json.contains("computer")) {
+      Part([&] { ParseComputer(json["computer"], "computer").ApplyTo(&scenario_.computer); });
+    }
+    if (json.contains("properties")) {
+      Part([&] { scenario_.properties = ParseProperties(json["properties"], "properties", Names::kChecked); });
+    }
     if (!json.contains("steps") || !json["steps"].is_array() || json["steps"].empty()) {
       Fail("steps", "the scenario needs a list of steps");
     }
@@ -48,21 +75,54 @@ class Reader {
       entry_ = i;
       page_.reset();
       if (step.is_object() && step.contains("page")) {
-        ParsePage(step, path, pointer);
+        Part([&] { ParsePage(step, path, pointer); });
       } else {
-        Add(step, path, pointer, "");
+        Part([&] { Add(step, path, pointer, ""); });
       }
     }
   }
 
- private:
+  // Reads one part of the file; a problem in it ends the part, not the file.
+  // False when the part has a problem.
+  template <typename Read>
+  bool Part(Read read) const {
+    try {
+      read();
+      return true;
+    } catch (const Problem& problem) {
+      if (problem.last) throw;
+      Note(problem);
+      return false;
+    }
+  }
+
+  // A problem that the reading goes on after.
+  void Note(Problem problem) const {
+    if (problems_.size() == kMaxProblems) {
+      problem.message = "more than " + std::to_string(kMaxProblems) + " problems: kvhost stops reading here";
+      problem.last = true;
+      throw problem;
+    }
+    problems_.push_back(std::move(problem));
+  }
+
   [[noreturn]] void Fail(const std::string& path, const std::string& message, const std::string& at,
-                         Point point = Point::kValue) const {
-    throw Problem{path, at, point, step_, message};
+                         Point point = Point::kValue, bool last = false) const {
+    throw Problem{path, at, point, step_, message, last};
   }
   [[noreturn]] void Fail(const std::string& path, const std::string& message) const { Fail(path, message, path); }
   [[noreturn]] void FailAtKey(const std::string& path, const std::string& message) const {
     Fail(path, message, path, Point::kKey);
+  }
+
+  // A property's name, checked against those kvhost knows and the file's
+  // "extraProperties": a name not known is reported at its key.
+  void CheckName(const std::string& name, const std::string& at) const {
+    try {
+      CheckPropertyName(name, scenario_.extraProperties, "the scenario's \"extraProperties\"");
+    } catch (const InputError& error) {
+      Note(Problem{at, at, Point::kKey, step_, error.what(), false});
+    }
   }
 
   // A name from the tables, with the table's own message at this place.
@@ -75,17 +135,22 @@ class Reader {
     }
   }
 
+  // An unknown key is reported, and the object still read.
   void ExpectObject(const Json& value, const std::string& where, std::initializer_list<const char*> keys) const {
     if (!value.is_object()) Fail(where, "must be an object");
     for (const auto& item : value.items()) {
       bool known = false;
       std::string list;
+      std::vector<std::string> names;
       for (const char* key : keys) {
         known = known || item.key() == key;
         list += (list.empty() ? "" : ", ") + std::string(key);
+        names.emplace_back(key);
       }
       if (!known) {
-        Fail(where, "unknown key \"" + item.key() + "\" (known: " + list + ")", Member(where, item.key()), Point::kKey);
+        Note(Problem{where, Member(where, item.key()), Point::kKey, step_,
+                     "unknown key \"" + item.key() + "\"" + DidYouMean(item.key(), names, " (known: " + list + ")"),
+                     false});
       }
     }
   }
@@ -102,8 +167,11 @@ class Reader {
     return value;
   }
 
+  // Whether the names of an object of properties are checked against those kvhost knows.
+  enum class Names { kChecked, kUnchecked };
+
   // An object of property names and values; null stands for "not set".
-  PropertyList ParseProperties(const Json& value, const std::string& where) const {
+  PropertyList ParseProperties(const Json& value, const std::string& where, Names names) const {
     if (!value.is_object()) Fail(where, "must be an object of property names and values");
     if (value.size() > kMaxProperties) {
       Fail(where, "holds " + std::to_string(value.size()) + " properties, more than the " +
@@ -111,6 +179,7 @@ class Reader {
     }
     PropertyList properties;
     for (const auto& item : value.items()) {
+      if (names == Names::kChecked) CheckName(item.key(), Member(where, item.key()));
       if (item.value().is_null()) {
         properties.emplace_back(Utf16(item.key()), std::nullopt);
       } else {
@@ -204,11 +273,14 @@ class Reader {
     return message;
   }
 
-  Expectations ParseExpectations(const Json& value, const std::string& where, const sim::ActionRow* action) const {
+  // `action` is null for a step that runs none; `unread` when the step's
+  // action could not be read, and so what it allows is not known.
+  Expectations ParseExpectations(const Json& value, const std::string& where, const sim::ActionRow* action,
+                                 bool unread = false) const {
     ExpectObject(value, where, {"result", "verdict", "log", "messages", "dialogs", "properties"});
     Expectations expect;
     for (const char* key : {"result", "verdict", "log", "messages", "dialogs"}) {
-      if (value.contains(key) && action == nullptr) FailAtKey(Member(where, key), "the step runs no action");
+      if (value.contains(key) && action == nullptr && !unread) FailAtKey(Member(where, key), "the step runs no action");
     }
     if (value.contains("result")) {
       const std::string at = Member(where, "result");
@@ -220,7 +292,7 @@ class Reader {
     }
     if (value.contains("verdict")) {
       const std::string at = Member(where, "verdict");
-      if (action->shape != sim::ActionShape::kHostAndVerdict) {
+      if (action != nullptr && action->shape != sim::ActionShape::kHostAndVerdict) {
         FailAtKey(at, std::string(action->name) + " gives no verdict");
       }
       if (!value["verdict"].is_boolean()) Fail(at, "must be true or false");
@@ -236,7 +308,7 @@ class Reader {
       }
     }
     if (value.contains("properties"))
-      expect.properties = ParseProperties(value["properties"], Member(where, "properties"));
+      expect.properties = ParseProperties(value["properties"], Member(where, "properties"), Names::kChecked);
     return expect;
   }
 
@@ -250,9 +322,10 @@ class Reader {
 
   // A step of its own, numbered next: an action's name, or an object.
   void Add(const Json& value, const std::string& where, const std::string& pointer, const std::string& prefix) {
-    step_ = scenario_.steps.size() + 1;
-    if (scenario_.steps.size() == kMaxSteps) {
-      Fail(where, "the scenario has more than the " + std::to_string(kMaxSteps) + " steps kvhost plays");
+    step_ = ++numbered_;
+    if (numbered_ > kMaxSteps) {
+      Fail(where, "the scenario has more than the " + std::to_string(kMaxSteps) + " steps kvhost plays", where,
+           Point::kValue, /*last=*/true);
     }
     Step step;
     step.path = where;
@@ -270,24 +343,38 @@ class Reader {
     if (value.contains("click") && value.contains("action")) {
       Fail(where, "a click brings its own action: give \"click\" or \"action\"");
     }
-    if (value.contains("computer")) step.computer = ParseComputer(value["computer"], Member(where, "computer"));
-    if (value.contains("set")) step.set = ParseProperties(value["set"], Member(where, "set"));
+    // A part that cannot be read (a click, an action) leaves the rest of the
+    // step to read for its own problems, but what the step does is not known.
+    bool unread = false;
+    if (value.contains("computer")) {
+      unread |= !Part([&] { step.computer = ParseComputer(value["computer"], Member(where, "computer")); });
+    }
+    if (value.contains("set")) {
+      unread |= !Part([&] { step.set = ParseProperties(value["set"], Member(where, "set"), Names::kChecked); });
+    }
     std::string label;
     if (value.contains("click")) {
-      const std::string at = Member(where, "click");
-      const PropertyList click = ParseProperties(value["click"], at);
-      if (click.size() != 1 || !click[0].second) {
-        Fail(at, "must name one checkbox and its new value, such as {\"TAVROWS\": \"true\"}");
-      }
-      step.action = sim::FindClickHandler(click[0].first);
-      if (step.action == nullptr) Fail(at, "no click handler serves \"" + Utf8(click[0].first) + "\"");
-      step.set.push_back(click[0]);
-      label = "click " + Assignments(click) + " (" + step.action->name + ")";
+      unread |= !Part([&] {
+        const std::string at = Member(where, "click");
+        const PropertyList click = ParseProperties(value["click"], at, Names::kUnchecked);
+        if (click.size() != 1 || !click[0].second) {
+          Fail(at, "must name one checkbox and its new value, such as {\"TAVROWS\": \"true\"}");
+        }
+        step.action = sim::FindClickHandler(click[0].first);
+        if (step.action == nullptr) {
+          const std::string checkbox = Utf8(click[0].first);
+          Fail(at, "no click handler serves \"" + checkbox + "\"" + DidYouMean(checkbox, Checkboxes()));
+        }
+        step.set.push_back(click[0]);
+        label = "click " + Assignments(click) + " (" + step.action->name + ")";
+      });
     } else if (value.contains("action")) {
-      const std::string at = Member(where, "action");
-      const std::string& name = String(value["action"], at);
-      step.action = &Named(at, [&]() -> const sim::ActionRow& { return ActionNamed(name); });
-      label = step.set.empty() ? step.action->name : "set " + Assignments(step.set) + ", then " + step.action->name;
+      unread |= !Part([&] {
+        const std::string at = Member(where, "action");
+        const std::string& name = String(value["action"], at);
+        step.action = &Named(at, [&]() -> const sim::ActionRow& { return ActionNamed(name); });
+        label = step.set.empty() ? step.action->name : "set " + Assignments(step.set) + ", then " + step.action->name;
+      });
     } else if (!step.set.empty()) {
       label = "set " + Assignments(step.set);
     } else if (step.computer) {
@@ -296,14 +383,16 @@ class Reader {
       label = "check";
     }
     if (value.contains("host")) {
-      if (step.action == nullptr) FailAtKey(Member(where, "host"), "the step runs no action");
-      step.host = ParseHost(value["host"], Member(where, "host"));
+      Part([&] {
+        if (step.action == nullptr && !unread) FailAtKey(Member(where, "host"), "the step runs no action");
+        step.host = ParseHost(value["host"], Member(where, "host"));
+      });
     }
     if (value.contains("expect")) {
       step.expects = true;
-      step.expect = ParseExpectations(value["expect"], Member(where, "expect"), step.action);
+      Part([&] { step.expect = ParseExpectations(value["expect"], Member(where, "expect"), step.action, unread); });
     }
-    if (!value.contains("expect") && step.action == nullptr && step.set.empty() && !step.computer) {
+    if (!value.contains("expect") && step.action == nullptr && !unread && step.set.empty() && !step.computer) {
       Fail(where, "the step does nothing: give an action, a click, properties to set, a computer or expectations");
     }
     step.label = prefix + (value.contains("name") ? String(value["name"], Member(where, "name")) : label);
@@ -313,25 +402,28 @@ class Reader {
   // A page is its set-up, the user's clicks and its validation, in that order;
   // what it expects is checked once the validation has run.
   void ParsePage(const Json& value, const std::string& where, const std::string& pointer) {
-    const std::size_t before = scenario_.steps.size();
+    const std::size_t before = numbered_;
     step_ = before + 1;
     ExpectObject(value, where, {"page", "name", "setup", "clicks", "validate", "expect"});
     const std::string page = String(value["page"], Member(where, "page"));
     page_ = page;
-    if (value.contains("setup")) Add(value["setup"], Member(where, "setup"), pointer + "/setup", page + ", set-up: ");
+    if (value.contains("setup")) {
+      Part([&] { Add(value["setup"], Member(where, "setup"), pointer + "/setup", page + ", set-up: "); });
+    }
     for (const char* part : {"clicks", "validate"}) {
       if (!value.contains(part)) continue;
       const std::string at = Member(where, part);
       const std::string prefix = page + (part == std::string("clicks") ? ", " : ", validation: ");
       for (std::size_t i = 0; i < Array(value[part], at).size(); ++i) {
-        Add(value[part][i], Element(at, i), pointer + "/" + part + "/" + std::to_string(i), prefix);
+        Part([&] { Add(value[part][i], Element(at, i), pointer + "/" + part + "/" + std::to_string(i), prefix); });
       }
     }
-    step_ = scenario_.steps.size() + 1;
+    step_ = numbered_ + 1;
     if (value.contains("name") && !value.contains("expect")) {
       FailAtKey(Member(where, "name"), "names the page's check after its validation, but the page has no \"expect\"");
     }
     if (value.contains("expect")) {
+      step_ = ++numbered_;
       Step check;
       check.path = where;
       check.pointer = pointer;
@@ -345,12 +437,14 @@ class Reader {
       check.expect = ParseExpectations(value["expect"], Member(where, "expect"), nullptr);
       scenario_.steps.push_back(std::move(check));
     }
-    if (scenario_.steps.size() == before) {
+    if (numbered_ == before) {
       Fail(where, "the page has no step: give a set-up, clicks, validation or expectations");
     }
   }
 
   Scenario& scenario_;
+  mutable std::vector<Problem> problems_;
+  std::size_t numbered_ = 0;  // the steps read so far, those found wrong included
   std::size_t step_ = 0;
   std::size_t entry_ = 0;            // the entry of "steps" being read
   std::optional<std::string> page_;  // its page's name, when it is a page
@@ -402,17 +496,18 @@ Scenario ParseScenario(const std::string& path, const std::string& text) {
                      (duplicate->object.empty() ? "" : duplicate->object + ": ") + "the key \"" + duplicate->key +
                      "\" is given twice (first at " + PositionText(duplicate->first) + ")");
   }
-  try {
-    Reader(&scenario).Read();
-  } catch (const Problem& problem) {
+  const std::vector<Problem> problems = Reader(&scenario).Read();
+  if (problems.empty()) return scenario;
+  std::vector<std::string> lines;
+  for (const Problem& problem : problems) {
     const TextPosition found = scenario.places.Find(problem.at);
     const TextPosition position = problem.point == Point::kKey ? found : ValuePosition(text, found);
     std::string where = path + ":" + PositionText(position) + ": ";
     if (problem.step != 0) where += "step " + std::to_string(problem.step) + ": ";
     if (!problem.path.empty()) where += problem.path + ": ";
-    throw InputError(where + problem.message);
+    lines.push_back(where + problem.message);
   }
-  return scenario;
+  throw InputError(lines);
 }
 
 std::string PlaceText(const Scenario& scenario, const std::string& path) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -66,8 +67,9 @@ struct Scenario {
   std::string name;
   Computer computer;
   PropertyList properties;
-  std::vector<Step> steps;  // numbered from 1 in traces and errors
-  Json document;            // as it was read
+  std::set<std::string> extraProperties;  // names kvhost does not know, named on purpose
+  std::vector<Step> steps;                // numbered from 1 in traces and errors
+  Json document;                          // as it was read
   JsonPlaces places;
 };
 
@@ -77,10 +79,14 @@ struct Scenario {
 // generated monster) to a second.
 constexpr std::size_t kMaxSteps = 100000;
 constexpr std::size_t kMaxProperties = 100000;  // in one object of properties
+// The problems of one file that are reported before kvhost stops reading it.
+constexpr std::size_t kMaxProblems = 20;
 
-// Reads and checks a scenario file. Throws InputError, one line that begins
+// Reads and checks a scenario file. Throws InputError, a line for each
+// problem found (every one, up to kMaxProblems), each beginning
 // "FILE:LINE:COLUMN: ", naming the step (counted as the trace counts them)
-// and the place in the file ("steps[0].clicks[1].action").
+// and the place in the file ("steps[0].clicks[1].action"). A property's name
+// must be one kvhost knows (sim/Names.h) or one of the file's "extraProperties".
 Scenario LoadScenario(const std::string& path);
 // The same for a text already read, named `path` in messages.
 Scenario ParseScenario(const std::string& path, const std::string& text);

@@ -51,8 +51,8 @@ std::string PlayedSuite(const ScenarioResult& result) {
       continue;
     }
     if (const auto& unmet = result.steps[i].unmet) {
-      const std::string expected = Shown(ComparedJson(unmet->expected));
-      const std::string actual = Shown(ComparedJson(unmet->actual));
+      const std::string expected = ComparedText(unmet->expected);
+      const std::string actual = ActualText(*unmet);
       suite += "      <failure" + Attribute("type", "unmet expectation") + Attribute("message", UnmetLine(result)) +
                ">" + XmlEscape("expected " + expected + "\nactual   " + actual) + "</failure>\n";
     }

@@ -173,16 +173,23 @@ std::string UserLine(const Event& event) {
   return "<p class=\"user\">The SetupHost sets " + name + " to " + Value(event.value) + ".</p>";
 }
 
+// An expected or actual value on the page: its JSON laid out, a property not set as "(not set)".
+std::string PageValue(const Compared& value) {
+  const auto* property = std::get_if<PropertyValue>(&value);
+  return property != nullptr && !*property ? std::string("(not set)") : EscapeC1(ComparedJson(value).dump(2));
+}
+
 std::string UnmetBox(const ScenarioResult& result, const Unmet& unmet) {
   return "<div class=\"unmet-box\" role=\"alert\"><h5>Expectation not met: " + Joints(Plain(unmet.what)) +
          "</h5><p class=\"where\"><code>" + Escape(PlaceText(*result.scenario, unmet.place)) + "</code> " +
          Joints(unmet.place) +
          "</p><div class=\"versus\"><div class=\"expected\"><span class=\"label\">Expected"
          "</span><pre>" +
-         Joints(EscapeC1(ComparedJson(unmet.expected).dump(2))) +
+         Joints(PageValue(unmet.expected)) +
          "</pre></div><div class=\"actual\"><span "
          "class=\"label\">Actual</span><pre>" +
-         Joints(EscapeC1(ComparedJson(unmet.actual).dump(2))) + "</pre></div></div></div>";
+         Joints(PageValue(unmet.actual)) + "</pre>" +
+         (unmet.note.empty() ? "" : "<p class=\"note\">" + Escape(Plain(unmet.note)) + "</p>") + "</div></div></div>";
 }
 
 // What the badge of a played step says.
@@ -301,6 +308,13 @@ std::string PropertiesTable(const char* css, const std::string& head, const std:
          "</tbody></table>";
 }
 
+// Why a file could not be played: a paragraph for each problem found in it.
+std::string Problems(const std::string& error) {
+  std::string paragraphs;
+  for (const std::string& line : Split(error, '\n')) paragraphs += "<p>" + Escape(Plain(line)) + "</p>";
+  return paragraphs;
+}
+
 std::string Verdict(const ScenarioResult& result) {
   if (result.scenario == nullptr) return "<span class=\"badge failed\">not played</span>";
   if (result.recorded) return "<span class=\"badge\">recorded</span>";
@@ -371,8 +385,8 @@ std::string HtmlReport(const std::vector<ScenarioResult>& results) {
     const std::string body = result.scenario != nullptr ? PlayedScenario(result, k)
                                                         : "<h2>" + Escape(name) + " " + Verdict(result) +
                                                               "</h2><div class=\"unmet-box\" role=\"alert\"><h5>"
-                                                              "The scenario file could not be played</h5><p>" +
-                                                              Escape(Plain(result.error)) + "</p></div>";
+                                                              "The scenario file could not be played</h5>" +
+                                                              Problems(result.error) + "</div>";
     articles +=
         Element("article", Attribute("id", id) + " class=\"scenario " + (good ? "passed" : "failed") + "\"", body);
   }

@@ -9,11 +9,13 @@ namespace kvhost {
 namespace {
 
 Json UnmetJson(const ScenarioResult& result, const Unmet& unmet) {
-  return {{"what", unmet.what},
-          {"place", unmet.place},
-          {"where", PlaceText(*result.scenario, unmet.place)},
-          {"expected", ComparedJson(unmet.expected)},
-          {"actual", ComparedJson(unmet.actual)}};
+  Json json = {{"what", unmet.what},
+               {"place", unmet.place},
+               {"where", PlaceText(*result.scenario, unmet.place)},
+               {"expected", ComparedJson(unmet.expected)},
+               {"actual", ComparedJson(unmet.actual)}};
+  if (!unmet.note.empty()) json["note"] = unmet.note;
+  return json;
 }
 
 }  // namespace

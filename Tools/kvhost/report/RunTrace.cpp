@@ -49,8 +49,8 @@ std::string FormatStep(const ScenarioResult& result, std::size_t step, const Pai
     const Unmet& unmet = *played.unmet;
     text += kIndent + paint(Tone::kFailed, "UNMET") + "    " + Plain(unmet.what) + ", at " +
             Plain(PlaceText(*result.scenario, unmet.place)) + "\n";
-    text += kIndent + "         expected " + Shown(ComparedJson(unmet.expected)) + "\n";
-    text += kIndent + "         actual   " + Shown(ComparedJson(unmet.actual)) + "\n";
+    text += kIndent + "         expected " + ComparedText(unmet.expected) + "\n";
+    text += kIndent + "         actual   " + ActualText(unmet) + "\n";
   }
   return text;
 }
@@ -70,8 +70,7 @@ std::string UnmetLine(const ScenarioResult& result) {
   const Unmet& unmet = *result.steps.back().unmet;
   // What an expectation names (a property, a key) may hold any character: one line, shown plainly.
   return Plain(PlaceText(*result.scenario, unmet.place) + ": step " + StepTitle(result, result.steps.size() - 1) +
-               ": " + unmet.what + ": expected " + Shown(ComparedJson(unmet.expected)) + ", actual " +
-               Shown(ComparedJson(unmet.actual)));
+               ": " + unmet.what + ": expected " + ComparedText(unmet.expected) + ", actual " + ActualText(unmet));
 }
 
 std::string CountLine(const Counts& counts) {

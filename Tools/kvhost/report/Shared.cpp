@@ -292,6 +292,15 @@ std::string StepTitle(const ScenarioResult& result, std::size_t step) {
 // An expected or actual value as the trace, the JUnit report and the unmet line show it.
 std::string Shown(const Json& value) { return EscapeC1(value.dump()); }
 
+std::string ComparedText(const Compared& value) {
+  const auto* property = std::get_if<PropertyValue>(&value);
+  return property != nullptr && !*property ? ValueText(*property) : Shown(ComparedJson(value));
+}
+
+std::string ActualText(const Unmet& unmet) {
+  return ComparedText(unmet.actual) + (unmet.note.empty() ? "" : ": " + Plain(unmet.note));
+}
+
 std::string ReportPath(const std::string& file) {
   namespace fs = std::filesystem;
   fs::path path = fs::u8path(file);

@@ -61,6 +61,11 @@ Json OutcomeJson(const Outcome& outcome);
 Json ComparedJson(const Compared& compared);
 // An expected or actual value as the trace, the JUnit report and the unmet line show it.
 std::string Shown(const Json& value);
+// An expected or actual value as people read it: as Shown shows its JSON, a
+// property that is not set as "(not set)".
+std::string ComparedText(const Compared& value);
+// The actual value of an unmet expectation, and its note.
+std::string ActualText(const Unmet& unmet);
 
 // "2. Client features, click TAVROWS": a step as the trace numbers it.
 std::string StepTitle(const ScenarioResult& result, std::size_t step);

@@ -1,0 +1,147 @@
+// diff over explorations made by hand: every action and every case of
+// either side is compared or said to be one side's alone, each named by its
+// side; what the text, the JSON and the exit status rest on agree.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Diff.h"
+#include "DiffReport.h"
+#include "Explore.h"
+#include "Text.h"
+
+namespace kvhost {
+
+namespace {
+
+constexpr std::size_t kAbsent = 0;
+constexpr std::size_t kEmpty = 1;
+constexpr std::size_t kTrue = 2;
+
+Input Box(const char* name) { return {InputKind::kProperty, name, PropertyClasses(InputKind::kProperty)}; }
+
+// An exploration of `action` over the box alone: each case logs its text.
+Exploration Explored(const std::string& action, const std::vector<std::pair<std::size_t, std::string>>& cases,
+                     std::vector<Input> inputs = {Box("BOX")}) {
+  Exploration exploration;
+  exploration.action = action;
+  exploration.inputs = std::move(inputs);
+  for (const auto& [which, text] : cases) {
+    Case one(exploration.inputs.size(), 0);
+    one[0] = static_cast<std::uint8_t>(which);
+    exploration.cases.push_back(one);
+    exploration.outcomeOf.push_back(exploration.outcomes.size());
+    exploration.outcomes.push_back({S_OK, {Event::Log(Utf16(text))}});
+  }
+  return exploration;
+}
+
+std::string Logged(const std::optional<Outcome>& outcome) {
+  return outcome ? Utf8(outcome->events.at(0).value.value_or(u"")) : "(not run)";
+}
+
+TEST(Diff, ComparesEveryActionAndCaseOfBothSides) {
+  Exploration unvaried = Explored("Unvaried", {{kAbsent, "x"}});
+  unvaried.unvaried = {"XP"};
+  const std::vector<Exploration> a = {
+      Explored("Same", {{kAbsent, "x"}, {kTrue, "y"}}),
+      Explored("Cases", {{kAbsent, "a only"}, {kEmpty, "both"}, {kTrue, "A's"}}),
+      Explored("OnlyA", {{kAbsent, "x"}}),
+      Explored("Inputs", {{kAbsent, "x"}}),
+      unvaried,
+  };
+  const std::vector<Exploration> b = {
+      Explored("Same", {{kAbsent, "x"}, {kTrue, "y"}}),
+      Explored("OnlyB", {{kAbsent, "x"}}),
+      Explored("Cases", {{kTrue, "B's"}, {kEmpty, "both"}, {4, "b only"}}),
+      Explored("Inputs", {{kAbsent, "x"}}, {Box("BOX"), Box("OTHER")}),
+      Explored("Unvaried", {{kAbsent, "x"}}),
+  };
+  const Comparison comparison = Compare(a, b);
+  const struct {
+    const char* action;
+    const char* problem;
+    std::size_t cases;                                             // compared case by case
+    std::vector<std::pair<std::string, std::string>> differences;  // what A and B logged
+  } expected[] = {
+      {"Same", "", 2, {}},
+      {"Cases", "", 2, {{"a only", "(not run)"}, {"A's", "B's"}, {"(not run)", "b only"}}},
+      {"OnlyA", "explored in A only", 0, {}},
+      {"Inputs", "explored over other inputs: A varies BOX; B varies BOX, OTHER", 0, {}},
+      {"Unvaried", "A reads what the space does not vary: XP", 1, {}},
+      {"OnlyB", "explored in B only", 0, {}},
+  };
+  ASSERT_EQ(comparison.actions.size(), sizeof expected / sizeof expected[0]);
+  for (std::size_t i = 0; i < comparison.actions.size(); ++i) {
+    const ActionDifference& action = comparison.actions[i];
+    EXPECT_EQ(action.action, expected[i].action);
+    EXPECT_EQ(action.problem, expected[i].problem) << action.action;
+    EXPECT_EQ(action.cases, expected[i].cases) << action.action;
+    std::vector<std::pair<std::string, std::string>> sides;
+    for (const CaseDifference& difference : action.differences) {
+      sides.emplace_back(Logged(difference.a), Logged(difference.b));
+    }
+    // A's cases in A's order, then those B alone ran, in B's.
+    EXPECT_EQ(sides, expected[i].differences) << action.action;
+    EXPECT_EQ(action.differs(), std::string(action.action) != "Same") << action.action;
+  }
+  EXPECT_EQ(comparison.differing(), 5u);
+}
+
+// The text names each side by its own file, marks what only B does "+" and
+// what only A does "-", and its last line counts what differs, never "agree"
+// while anything does: the exit status rests on the same count.
+TEST(Diff, TextSaysWhichSideDidWhat) {
+  Comparison comparison = Compare({Explored("Cases", {{kAbsent, "A's"}, {kEmpty, "a only"}})},
+                                  {Explored("Cases", {{kAbsent, "B's"}, {kTrue, "b only"}})});
+  comparison.a = "released.json";
+  comparison.b = "new.dll";
+  const std::string text = ComparisonText(comparison, DiffLayout{0, true});
+  EXPECT_EQ(text.substr(0, text.find("== ")), "- A: released.json\n+ B: new.dll\n\n");
+  for (const char* line : {"-- BOX = absent\n   - log \"A's\"\n   + log \"B's\"\n",
+                           "-- BOX = \"\"\n   - log \"a only\"\n   - result S_OK\n   + (not run)\n",
+                           "-- BOX = \"true\"\n   - (not run)\n   + log \"b only\"\n   + result S_OK\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
+  }
+  EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), "1 of 1 actions differ, 3 cases in all\n");
+
+  // An action one side lacks differs as a whole, without a case of its own.
+  Comparison lacking = Compare({}, {Explored("OnlyB", {{kAbsent, "x"}})});
+  lacking.a = "a.json";
+  lacking.b = "b.json";
+  ASSERT_EQ(lacking.differing(), 1u);
+  const std::string lacks = ComparisonText(lacking, DiffLayout{0, false});
+  EXPECT_EQ(lacks.find("agree"), std::string::npos) << lacks;
+  EXPECT_NE(lacks.find("== OnlyB: explored in B only\n"), std::string::npos) << lacks;
+  EXPECT_EQ(lacks.substr(lacks.rfind('\n', lacks.size() - 2) + 1), "1 of 1 actions differ, 0 cases in all\n");
+
+  Comparison same = Compare({Explored("Same", {{kAbsent, "x"}})}, {Explored("Same", {{kAbsent, "x"}})});
+  EXPECT_EQ(ComparisonText(same, DiffLayout{0, false}), "A and B agree on all 1 actions, 1 cases\n");
+}
+
+TEST(Diff, JsonGivesEachSideItsOwnOutcome) {
+  Comparison comparison = Compare({Explored("Cases", {{kAbsent, "A's"}, {kEmpty, "a only"}})},
+                                  {Explored("Cases", {{kAbsent, "B's"}, {kTrue, "b only"}})});
+  comparison.a = "a.json";
+  comparison.b = "b.json";
+  const Json json = ComparisonJson(comparison);
+  EXPECT_EQ(json["a"], "a.json");
+  EXPECT_EQ(json["b"], "b.json");
+  EXPECT_EQ(json["differing"], 1);
+  const Json& differences = json["actions"][0]["differences"];
+  ASSERT_EQ(differences.size(), 3u);
+  const auto logged = [](const Json& outcome) {
+    return outcome.is_null() ? std::string("(not run)") : outcome["events"][0]["text"].get<std::string>();
+  };
+  EXPECT_EQ(logged(differences[0]["a"]), "A's");
+  EXPECT_EQ(logged(differences[0]["b"]), "B's");
+  EXPECT_EQ(logged(differences[1]["a"]), "a only");
+  EXPECT_EQ(logged(differences[1]["b"]), "(not run)");
+  EXPECT_EQ(logged(differences[2]["a"]), "(not run)");
+  EXPECT_EQ(logged(differences[2]["b"]), "b only");
+}
+
+}  // namespace
+
+}  // namespace kvhost
