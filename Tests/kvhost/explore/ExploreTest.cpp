@@ -346,7 +346,7 @@ TEST(DiffReport, JoinsTheLanguagesOfCasesThatDifferTheSameWay) {
       "\n"
       "== Clicked_Box: 6 of 30 cases differ, in 3 rows, 3 changes\n"
       "   1 row, 3 cases: + write BOX = \"\"\n";
-  EXPECT_EQ(ComparisonText(comparison, DiffLayout{60, true, false, {}}),
+  EXPECT_EQ(ComparisonText(comparison, DiffLayout{60, false, true, {}}),
             std::string(changes) +
                 "      1. 3 cases, BOX: \"true\", all 3 languages\n"
                 "          ~ message \"Caption\", style 48 (OK button, warning\xe2\x80\xa6\n"
@@ -379,14 +379,14 @@ TEST(DiffReport, JoinsTheLanguagesOfCasesThatDifferTheSameWay) {
             "\n"
             "(--rows lists each change's rows; --cases lists each case)\n"
             "1 of 1 actions differ, 6 cases in all\n");
-  const std::string painted = ComparisonText(comparison, DiffLayout{0, true, false, Paint{true}});
+  const std::string painted = ComparisonText(comparison, DiffLayout{0, false, true, Paint{true}});
   EXPECT_NE(painted.find("\x1b[1;31m         -  write X = \"\x1b[0m\x1b[7m1\x1b[0m\x1b[1;31m\"\x1b[0m\n"
                          "\x1b[32m         +  write X = \"\x1b[0m\x1b[7m2\x1b[0m\x1b[32m\"\x1b[0m\n"
                          "            result S_OK\n"),
             std::string::npos)
       << painted;
   EXPECT_EQ(painted.find('^'), std::string::npos) << painted;
-  const std::string cases = ComparisonText(comparison, DiffLayout{60, false, true, {}});
+  const std::string cases = ComparisonText(comparison, DiffLayout{60, true, false, {}});
   EXPECT_NE(cases.find("-- BOX = \"true\", language de\n"
                        "     message \"Caption\", style 48 (OK button, warning icon): \"Abgelehnt\"\n"
                        "   + write BOX = \"\"\n"

@@ -12,8 +12,8 @@ namespace kvhost {
 
 struct DiffLayout {
   std::size_t width = 100;  // the columns a line may take, longer ones cut with "…"; 0: no limit
-  bool rows = false;        // each change's rows listed under it
   bool cases = false;       // each differing case listed too, its lines whole
+  bool rows = false;        // each change's rows listed under it
   Paint paint;              // "-" lines red, "+" lines green, the characters that changed in reverse
 };
 
