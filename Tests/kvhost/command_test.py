@@ -633,11 +633,14 @@ def text_blocks(path):
 
 
 def check_readmes(self):
-    """The review walkthroughs show diff.review's output as kvhost.exe prints it, whole."""
-    with open(os.path.join(GOLDEN, "diff.review.windows.out"), encoding="utf-8", newline="") as f:
-        review = f.read()
-    for readme in ("README.md", "Tools/kvhost/README.md"):
-        self.assertIn(review, text_blocks(readme), readme + " does not show the golden diff.review.windows.out")
+    """The review walkthroughs show diff.review's output as kvhost.exe prints it, whole, and README.md a label
+    change's (diff.label) too."""
+    for golden, readmes in (("diff.review.windows.out", ("README.md", "Tools/kvhost/README.md")),
+                            ("diff.label.windows.out", ("README.md",))):
+        with open(os.path.join(GOLDEN, golden), encoding="utf-8", newline="") as f:
+            shown = f.read()
+        for readme in readmes:
+            self.assertIn(shown, text_blocks(readme), readme + " does not show the golden " + golden)
 
 
 setattr(Commands, "test_diff.readmes", check_readmes)
