@@ -214,8 +214,12 @@ def shown_problem(driver):
 
 
 def kvhost_json(kvhost, *files):
+    """kvhost's play --json of the files, run from the checkout: (the run, its document or None)."""
     played = subprocess.run(kvhost + ["play", "--json", "--quiet", *files], capture_output=True, cwd=ROOT)
-    return played, (json.loads(played.stdout) if played.stdout.strip().startswith(b"{") else None)
+    try:
+        return played, json.loads(played.stdout)
+    except ValueError:
+        return played, None
 
 
 def check_loaded_computer(driver, checks, out, kvhost):
@@ -394,7 +398,9 @@ def check_what_kvhost_takes(driver, checks, out, kvhost):
         status = driver.find_element(By.ID, "replay-at").text
         checks.that(status.startswith(f"Step {steps} of {steps}:"), where, f"played to the end: {status!r}")
         played, result = kvhost_json(kvhost, file)
-        checks.that(result is not None and result["passed"], where, f"kvhost: exit status {played.returncode}")
+        checks.that(result is not None and result["passed"], where,
+                    f"kvhost: exit status {played.returncode}, {len(played.stdout)} bytes of JSON, "
+                    f"{played.stdout[:80]!r}...{played.stdout[-80:]!r}, {played.stderr[-300:]!r}")
     print("large scenarios in the page: " + ", ".join(timings))
     latin1 = os.path.join(folder, "latin-1.json")
     with open(latin1, "wb") as bad:
@@ -406,7 +412,8 @@ def check_what_kvhost_takes(driver, checks, out, kvhost):
     good = os.path.join(ROOT, "examples", "maintenance.json")
     for bad in (latin1, oversize):
         where = os.path.basename(bad)
-        refused = subprocess.run(kvhost + ["play", "--quiet", where], capture_output=True, cwd=folder)
+        # From the checkout, as the other runs: kvhost names the file by its path, the page by its name.
+        refused = subprocess.run(kvhost + ["play", "--quiet", os.path.relpath(bad, ROOT)], capture_output=True, cwd=ROOT)
         kvhost_line = refused.stderr.decode(errors="replace").replace("\r", "").strip().splitlines()
         load_file(driver, bad)
         line = shown_problem(driver)

@@ -12,6 +12,8 @@
 #   check-certificates.sh DLL
 set -euo pipefail
 dll=$1
+# The certificates are the test's own: none that a surrounding run (the signed copies' suite) exports.
+unset KV_SIGN_CERT KV_SIGN_KEY KV_SIGN_TIMESTAMP_URL KV_SIGN_PASSWORD_FILE
 source=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kv-certificates.XXXXXX")
 trap 'rm -rf "$work"' EXIT
