@@ -47,6 +47,9 @@ ExitStatus DiffCommand(const Options& options, Console& console) {
   const auto [left, right] = ExploreBoth(a, b, actions, ExploreOptionsOf(options));
   // Each bounded space, of a module explored here or of a JSON side, is said in the output (ComparisonText).
   Comparison comparison = Compare(left, right);
+  if (comparison.actions.empty()) {
+    throw InputError("neither " + a.file() + " nor " + b.file() + " has an action of the module: nothing to compare");
+  }
   comparison.a = a.file();
   comparison.b = b.file();
   console.Out(format == TableFormat::kJson ? EscapeC1(Layout(ComparisonJson(comparison)))
