@@ -14,6 +14,8 @@ packages=(
   # the format and static-analysis checks of the native tests (tree.format, tree.tidy)
   clang-format-14 clang-tidy-14
   valgrind
+  # GNU time: the peak memory of each command scripts/measure.py runs
+  time
   # the compiler cache of the test trees, kept outside the checkout
   ccache
   g++-mingw-w64-i686 binutils-mingw-w64-i686

@@ -25,6 +25,8 @@
 #include "Markup.h"
 #include "ModuleFile.h"
 #include "Play.h"
+#include "Scenario.h"
+#include "Session.h"
 #include "Shared.h"
 #include "Text.h"
 #include "kvtexts/Texts.h"
@@ -714,6 +716,52 @@ TEST_F(HostTest, AnswersMessageBoxesAndDialogsWithOk) {
   SysFreeString(text);
   SysFreeString(caption);
   api->vtbl->Release(api);
+}
+
+// A run that only traces keeps the last step whole and of the others only
+// that they ran: the same count, the same last step and the same end, with
+// or without an unmet expectation.
+TEST(Play, KeepsOnlyTheLastStepWholeWhenOnlyTheTraceReadsTheSteps) {
+  const struct {
+    const char* name;
+    const char* text;
+    std::size_t played;
+    bool passed;
+  } cases[] = {
+      {"passes",
+       R"({"steps": [{"set": {"TAVROWS": "true"}, "action": "Clicked_TavroWS"}, {"action": "ValidateTavroWS"},
+                     {"action": "InitSummary", "expect": {"result": "S_OK"}}]})",
+       3, true},
+      {"stops at the second step",
+       R"({"steps": [{"set": {"TAVROWS": "true"}, "action": "Clicked_TavroWS"},
+                     {"action": "ValidateTavroWS", "expect": {"result": "E_POINTER"}}, {"action": "InitSummary"}]})",
+       2, false},
+  };
+  for (const auto& row : cases) {
+    const Scenario scenario = ParseScenario(std::string(row.name) + ".json", row.text);
+    ScenarioResult results[2];
+    const Keep keeps[] = {Keep::kEveryStep, Keep::kLastStep};
+    for (int i = 0; i < 2; ++i) {
+      Session session;
+      session.Open(sim::Module::NextToProgram(), /*realComputer=*/false);
+      results[i] = Play(session, scenario, /*check=*/true, nullptr, keeps[i]);
+    }
+    const ScenarioResult& whole = results[0];
+    const ScenarioResult& kept = results[1];
+    ASSERT_EQ(kept.steps.size(), row.played) << row.name;
+    ASSERT_EQ(whole.steps.size(), row.played) << row.name;
+    EXPECT_EQ(kept.passed(), row.passed) << row.name;
+    for (std::size_t step = 0; step + 1 < row.played; ++step) {
+      EXPECT_FALSE(whole.steps[step].events.empty()) << row.name << ", step " << step + 1;
+      EXPECT_TRUE(kept.steps[step].events.empty()) << row.name << ", step " << step + 1;
+    }
+    EXPECT_EQ(kept.steps.back().events, whole.steps.back().events) << row.name;
+    EXPECT_EQ(kept.steps.back().result, whole.steps.back().result) << row.name;
+    EXPECT_EQ(kept.steps.back().unmet.has_value(), !row.passed) << row.name;
+    EXPECT_EQ(kept.after, whole.after) << row.name;
+    EXPECT_FALSE(whole.steps.back().after.empty()) << row.name << ": the page's store after each step";
+    EXPECT_TRUE(kept.steps.back().after.empty()) << row.name << ": no page reads it";
+  }
 }
 
 #if defined(_WIN32)

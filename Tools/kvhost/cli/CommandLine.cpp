@@ -249,6 +249,34 @@ void CheckCombinations(const Given& given, const Options& options) {
   }
 }
 
+// The command the arguments name, found as CLI11 finds it: the first argument
+// that is neither an option nor an option's value. Empty where help or the
+// version is asked for, or where no command is named: then every command is
+// built, for the program's own help and its messages.
+std::string CommandIn(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "-h" || arg == "--help" || arg == "--version") return "";
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.size() > 1 && arg[0] == '-') {
+      const OptionRow* row = OptionNamed(arg);
+      if (row != nullptr && row->value != nullptr) ++i;  // its value follows
+      continue;
+    }
+    return CommandNamed(arg) != nullptr ? arg : "";
+  }
+  return "";
+}
+
+// The option stands among the arguments, alone or with its value ("--html=FILE").
+bool Mentioned(const std::vector<std::string>& args, const std::string& name) {
+  for (const std::string& arg : args) {
+    if (arg.compare(0, name.size(), name) == 0 && (arg.size() == name.size() || arg[name.size()] == '=')) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -268,8 +296,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   formatter->label("Positionals", "Arguments");
 
   Given given;
-  for (const OptionRow& row : kOptions) AddOption(&app, row, &given);
+  // Only the command given is built, with its options: building all five was
+  // most of a short run. Before the command stand its options, those the
+  // program's help lists, and any other that is given (to be refused by name).
+  const std::string named = CommandIn(args);
+  for (const OptionRow& row : kOptions) {
+    if (named.empty() || row.beforeCommand || BelongsTo(row, named) || Mentioned(args, row.name)) {
+      AddOption(&app, row, &given);
+    }
+  }
   for (const CommandRow& command : Commands()) {
+    if (!named.empty() && named != command.name) continue;
     CLI::App* sub = app.add_subcommand(command.name, command.help);
     sub->group("Commands");
     sub->allow_extras();

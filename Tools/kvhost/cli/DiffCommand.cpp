@@ -33,10 +33,20 @@ DiffLayout LayoutOf(const Options& options, Console& console) {
   return layout;
 }
 
+std::string JsonDocument(const Comparison& comparison, const DiffLayout&) {
+  return EscapeC1(Layout(ComparisonJson(comparison)));
+}
+
+// The diff's printers, the first when --format names none.
+constexpr struct {
+  const char* format;
+  std::string (*print)(const Comparison& comparison, const DiffLayout& layout);
+} kPrinters[] = {{"text", ComparisonText}, {"json", JsonDocument}};
+
 }  // namespace
 
 ExitStatus DiffCommand(const Options& options, Console& console) {
-  const TableFormat format = FormatOf(options, /*tables=*/false);
+  const auto& printer = PrinterOf(options, kPrinters);
   if (options.arguments.size() < 2) {
     throw InputError("diff needs two sides: kvhost diff A B [ACTION]..., each a module or explore's JSON");
   }
@@ -52,8 +62,7 @@ ExitStatus DiffCommand(const Options& options, Console& console) {
   }
   comparison.a = a.file();
   comparison.b = b.file();
-  console.Out(format == TableFormat::kJson ? EscapeC1(Layout(ComparisonJson(comparison)))
-                                           : ComparisonText(comparison, LayoutOf(options, console)));
+  console.Out(printer.print(comparison, LayoutOf(options, console)));
   return comparison.differing() == 0 ? ExitStatus::kDone : ExitStatus::kDiffer;
 }
 

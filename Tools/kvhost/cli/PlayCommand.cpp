@@ -47,15 +47,20 @@ ScenarioResult PlayFile(const std::string& file, const std::string& where, const
   }
   const bool trace = !options.json && options.junit != "-";
   const bool full = trace && !options.quiet;
+  // Only the trace and the count: each step is printed as it plays, and only the last is looked at again.
+  const bool reports = options.json || !options.junit.empty() || !options.html.empty() || options.update;
   ScenarioResult result;
   result.scenario = scenario.get();
   result.realComputer = options.realComputer;
   if (full) console.Out(FormatHeading(result, paint));
-  result = Play(session, *scenario, !options.update, [&](const ScenarioResult& soFar, std::size_t step) {
-    if (full) console.Out(FormatStep(soFar, step, paint));
-    console.Progress("kvhost: " + where + ": step " + std::to_string(step + 1) + " of " +
-                     std::to_string(scenario->steps.size()));
-  });
+  result = Play(
+      session, *scenario, !options.update,
+      [&](const ScenarioResult& soFar, std::size_t step) {
+        if (full) console.Out(FormatStep(soFar, step, paint));
+        console.Progress("kvhost: " + where + ": step " + std::to_string(step + 1) + " of " +
+                         std::to_string(scenario->steps.size()));
+      },
+      reports ? Keep::kEveryStep : Keep::kLastStep);
   if (full) {
     console.Out(FormatEnd(result, paint));
   } else if (trace && !result.passed()) {

@@ -1,7 +1,8 @@
 #include "Diff.h"
 
 #include <algorithm>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "Explore.h"
 
@@ -14,6 +15,13 @@ std::string InputNames(const std::vector<Input>& inputs) {
   for (const Input& input : inputs) names += (names.empty() ? "" : ", ") + input.name;
   return names;
 }
+
+// A case's classes hashed as the bytes they are.
+struct CaseHash {
+  std::size_t operator()(const Case& which) const {
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(which.data()), which.size()));
+  }
+};
 
 ActionDifference CompareAction(const std::string& action, const Exploration* a, const Exploration* b) {
   ActionDifference difference;
@@ -39,7 +47,8 @@ ActionDifference CompareAction(const std::string& action, const Exploration* a, 
     difference.problem += std::string(difference.problem.empty() ? "" : "; ") + side +
                           " reads what the space does not vary: " + names;
   }
-  std::map<Case, const Outcome*> others;
+  std::unordered_map<Case, const Outcome*, CaseHash> others;
+  others.reserve(b->cases.size());
   for (std::size_t i = 0; i < b->cases.size(); ++i) others.emplace(b->cases[i], &b->outcomes[b->outcomeOf[i]]);
   for (std::size_t i = 0; i < a->cases.size(); ++i) {
     const Outcome& mine = a->outcomes[a->outcomeOf[i]];
