@@ -113,16 +113,14 @@ std::unique_ptr<Played> Read(const std::string& bytes, const char* file, std::st
 // computer, the store before the play ("before"), the steps played ("played") of how many ("total").
 Json Head(const Played& played) {
   const ScenarioResult& result = played.result;
-  const Json& document = played.scenario.document;
-  return {
-      {"file", result.file},
-      {"name", played.scenario.name},
-      {"description", document.is_object() && document.contains("description") ? document["description"] : Json("")},
-      {"passed", result.passed()},
-      {"computer", ComputerJson(played.scenario.computer)},
-      {"before", Store(result.before)},
-      {"played", result.steps.size()},
-      {"total", played.scenario.steps.size()}};
+  return {{"file", result.file},
+          {"name", played.scenario.name},
+          {"description", played.scenario.description.value_or("")},
+          {"passed", result.passed()},
+          {"computer", ComputerJson(played.scenario.computer)},
+          {"before", Store(result.before)},
+          {"played", result.steps.size()},
+          {"total", played.scenario.steps.size()}};
 }
 
 // One step as `kvhost play --json` gives it, with its trace ("trace"), the store after it ("store"), the
