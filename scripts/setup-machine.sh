@@ -2,6 +2,7 @@
 # Installs everything both builds and the tests need on a fresh Debian 12 machine.
 # Idempotent: a second run finds everything in place and only checks.
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh" "$@"
 
 packages=(
   cmake ninja-build g++ make
@@ -30,6 +31,8 @@ packages=(
   # the playground (preset wasm): the module and kvhost in WebAssembly, kvhost.js under Node.js;
   # emscripten's tools find Debian's acorn through NODE_PATH=/usr/share/nodejs, which the preset sets
   emscripten nodejs node-acorn
+  # wasm-opt, which makes the playground page's WebAssembly smaller once more
+  binaryen
 )
 
 need_install=0

@@ -12,9 +12,11 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "Catalog.h"
 #include "Computer.h"
+#include "DiffRows.h"
 #include "Errors.h"
 #include "Files.h"
 #include "Host.h"
@@ -490,6 +492,80 @@ TEST(Trace, ListsWhatChangedBetweenTwoStores) {
   EXPECT_EQ(FormatChanges(changes, ""),
             "changed  A: \"1\" -> (not set)\nchanged  C: \"3\" -> \"4\"\n"
             "changed  D: (not set) -> \"5\"\n");
+}
+
+// What a review reads first: the change itself, cut down to what differs.
+TEST(DiffRows, SaysWhatAChangeDoesInOneLine) {
+  const struct {
+    std::vector<DiffLine> lines;
+    const char* expected;
+  } cases[] = {
+      // a label inside a summary: the value's line that differs
+      {{{' ', "log \"X\""},
+        {'-', R"(write KVInstallSummary = "Tavro Halvane Workstation\n\nFelica Driver\n")"},
+        {'+', R"(write KVInstallSummary = "Tavro Halvane Workstation\n\nFeliCa Driver\n")"},
+        {' ', "result S_OK"}},
+       "KVInstallSummary \"Felica Driver\" \xe2\x86\x92 \"FeliCa Driver\""},
+      // a value of one line: its words that differ
+      {{{'-', R"(write FEATURE[TavroWS].actionState = "install")"},
+        {'+', R"(write FEATURE[TavroWS].actionState = "")"}},
+       "FEATURE[TavroWS].actionState \"install\" \xe2\x86\x92 \"\""},
+      {{{'-', R"(log "Tavro WS is installed")"}, {'+', R"(log "Tavro WS is not installed")"}},
+       "log \"installed\" \xe2\x86\x92 \"not installed\""},
+      // a line only one side has, with its mark; lines of other subjects are not paired
+      {{{' ', "log \"X\""}, {'+', R"(write TAVROADMINTOOL = "")"}}, "+ write TAVROADMINTOOL = \"\""},
+      {{{'-', R"(write A = "1")"}, {'+', R"(write B = "1")"}}, "- write A = \"1\"; + write B = \"1\""},
+      {{{'-', "result S_OK"}, {'+', "result E_OUTOFMEMORY"}}, "result S_OK \xe2\x86\x92 E_OUTOFMEMORY"},
+      // two changes in one row, each said
+      {{{'-', R"(write A = "x")"},
+        {'+', R"(write A = "y")"},
+        {' ', "log \"z\""},
+        {'-', R"(message "C", style 48: "old")"}},
+       "A \"x\" \xe2\x86\x92 \"y\"; - message \"C\", style 48: \"old\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ChangeText(c.lines), c.expected) << c.lines.front().text;
+}
+
+TEST(DiffRows, FindsTheCharactersThatDifferOnWholeCodePoints) {
+  const struct {
+    const char* a;
+    const char* b;
+    std::size_t begin, a_end, b_end;
+  } cases[] = {
+      {"Felica Driver", "FeliCa Driver", 4, 5, 5},
+      {"abc", "abc", 3, 3, 3},
+      {"ab", "abc", 2, 2, 3},
+      {"xab", "ab", 0, 1, 0},
+      // "é" (c3 a9) and "è" (c3 a8) share their first byte: the span holds the whole character
+      {"caf\xc3\xa9!", "caf\xc3\xa8!", 3, 5, 5},
+      // a repeated letter is not counted twice: "aa" against "a"
+      {"aa", "a", 1, 2, 1},
+  };
+  for (const auto& c : cases) {
+    const auto [a, b] = DifferingSpans(c.a, c.b);
+    EXPECT_EQ(std::make_tuple(a.begin, a.end, b.begin, b.end), std::make_tuple(c.begin, c.a_end, c.begin, c.b_end))
+        << c.a << " / " << c.b;
+  }
+}
+
+TEST(DiffRows, JoinsTheRowsThatMakeTheSameChange) {
+  const auto row = [](std::size_t cases, const char* before, const char* after, const char* context) {
+    DiffRow r;
+    r.cases = cases;
+    r.variants.push_back({0, {{' ', context}, {'-', before}, {'+', after}}});
+    return r;
+  };
+  const std::vector<DiffRow> rows = {
+      row(10, R"(write S = "A\nFelica Driver")", R"(write S = "A\nFeliCa Driver")", "log \"1\""),
+      row(3, R"(write T = "x")", R"(write T = "y")", "log \"1\""),
+      row(7, R"(write S = "B\nFelica Driver\nC")", R"(write S = "B\nFeliCa Driver\nC")", "log \"2\""),
+  };
+  const std::vector<DiffChange> changes = JoinChanges(rows);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].text, "S \"Felica Driver\" \xe2\x86\x92 \"FeliCa Driver\"");
+  EXPECT_EQ(changes[0].rows, (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(changes[0].cases, 17u);
+  EXPECT_EQ(changes[1].rows, (std::vector<std::size_t>{1}));
 }
 
 TEST(Junit, EscapesWhatXmlCannotHoldAsIs) {

@@ -47,7 +47,8 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 GOLDEN = os.path.join(HERE, "golden")
 T = "Tests/kvhost"
 MODULE = ".dll" if os.environ.get("KVHOST_PLATFORM") == "windows" else ".so"
-SHIPPED, CHANGED, ADMIN_CLEARS = ("KVSuiteExt" + name + MODULE for name in ("", "-changed", "-admin-clears"))
+SHIPPED, CHANGED, ADMIN_CLEARS, LABEL = ("KVSuiteExt" + name + MODULE
+                                         for name in ("", "-changed", "-admin-clears", "-label"))
 EXAMPLES = sorted("examples/" + name for name in os.listdir(os.path.join(ROOT, "examples")) if name.endswith(".json"))
 
 RECORDED = T + "/golden/record.update.record-me.json"
@@ -346,7 +347,7 @@ def modules(out):
 
 def beside(out):
     """The modules the tests build, under their own names."""
-    for variable in ("KVHOST_MODULE", "KVHOST_CHANGED_MODULE", "KVHOST_ADMIN_CLEARS_MODULE"):
+    for variable in ("KVHOST_MODULE", "KVHOST_CHANGED_MODULE", "KVHOST_ADMIN_CLEARS_MODULE", "KVHOST_LABEL_MODULE"):
         copy_module(variable, out)
 
 
@@ -619,6 +620,14 @@ CASES = [
     # language changes marked, lines cut to 100 columns.
     ("diff.review", ["diff", SHIPPED, ADMIN_CLEARS, "Clicked_TavroAdminTool", "--all-languages"], 1,
      With(prepare=beside, cwd="{out}")),
+    # A label spelt anew ("Felica Driver" as "FeliCa Driver") in every action: the summaries' rows that make
+    # that change joined, one line each that says it; --rows lists the rows under it, the changed characters
+    # marked; --color paints them; the summaries' bounded spaces said in the output.
+    ("diff.label", ["diff", SHIPPED, LABEL], 1, With(prepare=beside, cwd="{out}")),
+    ("diff.label_rows", ["diff", SHIPPED, LABEL, "InitMaintSummary", "--rows", "--max-cases", "200"], 1,
+     With(prepare=beside, cwd="{out}")),
+    ("diff.label_colour", ["diff", SHIPPED, LABEL, "InitSummary", "--rows", "--color", "always", "--max-cases", "60"],
+     1, With(prepare=beside, cwd="{out}")),
     # A rule inverted in the two edition clicks (one rule, 270 cases in each),
     # lines whole; a bounded space says so.
     ("diff.changed", ["diff", SHIPPED, CHANGED, "Clicked_TavroWS", "Clicked_TavroKiosk", "InitSummary", "--width", "0"],
@@ -923,11 +932,14 @@ def text_blocks(path):
 
 
 def check_readmes(self):
-    """The review walkthroughs show diff.review's output as kvhost.exe prints it, whole."""
-    with open(os.path.join(GOLDEN, "diff.review.windows.out"), encoding="utf-8", newline="") as f:
-        review = f.read()
-    for readme in ("README.md", "Tools/kvhost/README.md"):
-        self.assertIn(review, text_blocks(readme), readme + " does not show the golden diff.review.windows.out")
+    """The review walkthroughs show diff.review's output as kvhost.exe prints it, whole, and README.md a label
+    change's (diff.label) too."""
+    for golden, readmes in (("diff.review.windows.out", ("README.md", "Tools/kvhost/README.md")),
+                            ("diff.label.windows.out", ("README.md",))):
+        with open(os.path.join(GOLDEN, golden), encoding="utf-8", newline="") as f:
+            shown = f.read()
+        for readme in readmes:
+            self.assertIn(shown, text_blocks(readme), readme + " does not show the golden " + golden)
 
 
 setattr(Commands, "test_diff.readmes", check_readmes)

@@ -103,7 +103,7 @@ bool PrintableAscii(const std::string& text, bool quotes) {
 std::string Quoted(const std::u16string& text) {
   const std::string utf8 = Utf8(text);
   if (PrintableAscii(utf8, /*quotes=*/true)) return '"' + utf8 + '"';
-  return EscapeC1(nlohmann::json(utf8).dump());
+  return EscapeC1(nlohmann::ordered_json(utf8).dump());  // the variant of the library kvhost compiles (JsonText.h)
 }
 
 std::string Plain(const std::string& text) {

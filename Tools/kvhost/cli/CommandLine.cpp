@@ -35,8 +35,8 @@ constexpr OptionRow kOptions[] = {
     {"--module", "FILE", false, true, "list run play explore", "the module to load (default: the one next to kvhost)"},
     {"--json", nullptr, false, true, "list run play explore diff", "print JSON instead of text"},
     {"--real-computer", nullptr, false, true, "run play", "let the module see the machine kvhost runs on"},
-    {"--color", "WHEN", false, true, "run play",
-     "colour the trace: auto (on a terminal, unless NO_COLOR is set), always or never"},
+    {"--color", "WHEN", false, true, "run play diff",
+     "colour the trace or the diff: auto (on a terminal, unless NO_COLOR is set), always or never"},
     {"--installed", "PRODUCT", true, false, "run", "a product whose registry key is present (repeatable)"},
     {"--access-denied", "PRODUCT", true, false, "run", "a product whose key refuses access (repeatable)"},
     {"--windows", "VERSION", false, false, "run", "xp, 7, 10... or NT numbers such as 5.1 (default: 10)"},
@@ -66,6 +66,7 @@ constexpr OptionRow kOptions[] = {
      "each case in every language of the module's string table (default: en-US only)"},
     {"--max-cases", "N", false, false, "explore diff",
      "the most cases an action runs in full; a larger space is bounded (default: 100000)"},
+    {"--rows", nullptr, false, false, "diff", "also list under each change its rows: their inputs and lines"},
     {"--cases", nullptr, false, false, "diff", "also list each differing case with its inputs, its lines whole"},
     {"--width", "COLUMNS", false, false, "diff",
      "cut longer lines to this width; 0 shows them whole (default: the terminal's, else 100)"},
@@ -232,6 +233,7 @@ void Apply(const Given& given, const std::string& command, Options* options) {
   if (const std::string bound = Single(given, "--max-cases", command); !bound.empty()) {
     options->maxCases = Number(bound, 1, 100000000, "--max-cases takes a number from 1 to 100000000");
   }
+  options->rows = given.flags.at("--rows");
   options->cases = given.flags.at("--cases");
   if (const std::string width = Single(given, "--width", command); !width.empty()) {
     options->width = Number(width, 0, 100000, "--width takes a number of columns from 0 (lines whole) to 100000");

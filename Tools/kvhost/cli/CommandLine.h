@@ -41,6 +41,7 @@ struct Options {
   bool allLanguages = false;  // every language of the string table
   std::size_t maxCases = 0;   // 0: explore's own bound
   // diff
+  bool rows = false;                 // each change's rows listed under it
   bool cases = false;                // each differing case listed too
   std::optional<std::size_t> width;  // the columns a line may take, 0 for no limit; none: the terminal's
   // run, play, explore, diff: the longest one call of an action may take, 0 for no limit; none: the default

@@ -18,9 +18,11 @@ namespace {
 // Where output is not a terminal (a file, a pipe, a review), lines are cut at this width.
 constexpr std::size_t kColumnsElsewhere = 100;
 
-DiffLayout LayoutOf(const Options& options, const Console& console) {
+DiffLayout LayoutOf(const Options& options, Console& console) {
   DiffLayout layout;
+  layout.rows = options.rows;
   layout.cases = options.cases;
+  layout.paint = PaintFor(options.colour, console);
   if (options.width) {
     layout.width = *options.width;
   } else if (console.outputTerminal()) {
@@ -29,20 +31,6 @@ DiffLayout LayoutOf(const Options& options, const Console& console) {
     layout.width = kColumnsElsewhere;
   }
   return layout;
-}
-
-// Two modules are explored here, over a space this diff bounds: each bounded
-// action says so, as explore does. A JSON side brings its cases and its bound
-// with it, said when it was written.
-void ReportBounds(const std::vector<Exploration>& a, const std::vector<Exploration>& b, Console& console) {
-  for (const Exploration& exploration : a) {
-    if (exploration.bounded()) console.Problem(exploration.action + ": " + exploration.note);
-  }
-  for (const Exploration& exploration : b) {
-    if (exploration.bounded() && ExplorationOf(a, exploration.action) == nullptr) {
-      console.Problem(exploration.action + ": " + exploration.note);
-    }
-  }
 }
 
 std::string JsonDocument(const Comparison& comparison, const DiffLayout&) {
@@ -67,7 +55,7 @@ ExitStatus DiffCommand(const Options& options, Console& console) {
   const std::vector<const sim::ActionRow*> actions =
       ActionsNamed(std::vector<std::string>(options.arguments.begin() + 2, options.arguments.end()));
   const auto [left, right] = ExploreBoth(a, b, actions, ExploreOptionsOf(options));
-  if (a.loaded() == nullptr && b.loaded() == nullptr) ReportBounds(left, right, console);
+  // Each bounded space, of a module explored here or of a JSON side, is said in the output (ComparisonText).
   Comparison comparison = Compare(left, right);
   if (comparison.actions.empty()) {
     throw InputError("neither " + a.file() + " nor " + b.file() + " has an action of the module: nothing to compare");

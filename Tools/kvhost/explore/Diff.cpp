@@ -26,6 +26,10 @@ struct CaseHash {
 ActionDifference CompareAction(const std::string& action, const Exploration* a, const Exploration* b) {
   ActionDifference difference;
   difference.action = action;
+  // A module explored over a JSON's cases takes the JSON's bound: either side may say it.
+  for (const Exploration* side : {a, b}) {
+    if (difference.bound.empty() && side != nullptr && side->bounded()) difference.bound = side->note;
+  }
   if (a == nullptr || b == nullptr) {
     difference.problem = std::string("explored in ") + (a == nullptr ? "B" : "A") + " only";
     return difference;
