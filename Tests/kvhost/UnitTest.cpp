@@ -718,8 +718,8 @@ TEST_F(HostTest, AnswersMessageBoxesAndDialogsWithOk) {
   api->vtbl->Release(api);
 }
 
-// A run that only traces keeps the last step whole and of the others only
-// that they ran: the same count, the same last step and the same end, with
+// A run that only traces keeps the last step alone and of the others only
+// how many ran: the same count, the same last step and the same end, with
 // or without an unmet expectation.
 TEST(Play, KeepsOnlyTheLastStepWholeWhenOnlyTheTraceReadsTheSteps) {
   const struct {
@@ -748,13 +748,16 @@ TEST(Play, KeepsOnlyTheLastStepWholeWhenOnlyTheTraceReadsTheSteps) {
     }
     const ScenarioResult& whole = results[0];
     const ScenarioResult& kept = results[1];
-    ASSERT_EQ(kept.steps.size(), row.played) << row.name;
+    ASSERT_EQ(kept.played(), row.played) << row.name;
+    ASSERT_EQ(kept.steps.size(), 1u) << row.name << ": only the last step is kept";
+    ASSERT_EQ(whole.played(), row.played) << row.name;
     ASSERT_EQ(whole.steps.size(), row.played) << row.name;
     EXPECT_EQ(kept.passed(), row.passed) << row.name;
+    EXPECT_EQ(whole.passed(), row.passed) << row.name;
     for (std::size_t step = 0; step + 1 < row.played; ++step) {
       EXPECT_FALSE(whole.steps[step].events.empty()) << row.name << ", step " << step + 1;
-      EXPECT_TRUE(kept.steps[step].events.empty()) << row.name << ", step " << step + 1;
     }
+    EXPECT_EQ(&kept.Played(row.played - 1), &kept.steps.back()) << row.name;
     EXPECT_EQ(kept.steps.back().events, whole.steps.back().events) << row.name;
     EXPECT_EQ(kept.steps.back().result, whole.steps.back().result) << row.name;
     EXPECT_EQ(kept.steps.back().unmet.has_value(), !row.passed) << row.name;

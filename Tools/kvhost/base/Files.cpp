@@ -377,6 +377,7 @@ bool Begins(const std::string& path, const std::string& start) {
 std::string ReadWholeFile(const std::string& path) {
   std::string contents = ReadUpTo(path, kMaxFileBytes);
   if (contents.size() > kMaxFileBytes) TooLarge(path);
+  contents.shrink_to_fit();  // read in blocks, kept whole: a scenario holds its text while it plays
   return contents;
 }
 

@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Commands.h"
@@ -32,9 +33,10 @@ ScenarioResult PlayFile(const std::string& file, const std::string& where, const
                         const Paint& paint, std::unique_ptr<Scenario>* kept, std::string* text) {
   auto scenario = std::make_unique<Scenario>();
   try {
-    *text = ReadWholeFile(file);
-    *scenario = ParseScenario(file, *text);
-    if (!options.update) text->clear();
+    // The scenario keeps the file's text; --update keeps a copy to edit.
+    std::string read = ReadWholeFile(file);
+    if (options.update) *text = read;
+    *scenario = ParseScenario(file, std::move(read));
   } catch (const InputError& error) {
     return Errored(file, error.what());
   }
@@ -69,7 +71,7 @@ ScenarioResult PlayFile(const std::string& file, const std::string& where, const
   if (full) {
     console.Out(FormatEnd(result, paint));
   } else if (trace && !result.passed()) {
-    console.Out(FormatHeading(result, paint) + FormatStep(result, result.steps.size() - 1, paint) +
+    console.Out(FormatHeading(result, paint) + FormatStep(result, result.played() - 1, paint) +
                 FormatEnd(result, paint));
   }
   *kept = std::move(scenario);

@@ -48,7 +48,7 @@ Properties ShownAfter(const Step& step, const StepResult& played, const Properti
 }  // namespace
 
 bool ScenarioResult::passed() const {
-  return scenario != nullptr && steps.size() == scenario->steps.size() && (steps.empty() || !steps.back().unmet);
+  return scenario != nullptr && played() == scenario->steps.size() && (steps.empty() || !steps.back().unmet);
 }
 
 ScenarioResult Play(Session& session, const Scenario& scenario, bool check, const StepObserver& observer, Keep keep) {
@@ -62,7 +62,7 @@ ScenarioResult Play(Session& session, const Scenario& scenario, bool check, cons
   for (const auto& [name, value] : scenario.properties) session.UserSet(name, value);
   result.before = session.properties();
   Computer computer = scenario.computer;
-  result.steps.reserve(scenario.steps.size());
+  if (keep == Keep::kEveryStep) result.steps.reserve(scenario.steps.size());
   for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
     const Clock::time_point stepStart = Clock::now();
     const Step& step = scenario.steps[i];
@@ -86,7 +86,10 @@ ScenarioResult Play(Session& session, const Scenario& scenario, bool check, cons
     if (keep == Keep::kEveryStep) played.after = ShownAfter(step, played, session.properties());
     if (check) played.unmet = Check(step, session.properties(), &played);
     played.seconds = SecondsSince(stepStart);
-    if (keep == Keep::kLastStep && !result.steps.empty()) result.steps.back() = StepResult{};
+    if (keep == Keep::kLastStep && !result.steps.empty()) {
+      result.steps.clear();
+      ++result.unkept;
+    }
     result.steps.push_back(std::move(played));
     if (observer) observer(result, i);
     if (result.steps.back().unmet) break;

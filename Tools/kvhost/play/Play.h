@@ -51,20 +51,25 @@ struct ScenarioResult {
   std::string error;                   // then why, in one line
   bool realComputer = false;
   bool recorded = false;          // played to record what happens, nothing checked
-  std::vector<StepResult> steps;  // those played; the rest were not reached
+  std::vector<StepResult> steps;  // those played and kept; the rest were not reached
+  // Steps played before the first of `steps` and not kept (Keep::kLastStep):
+  // the step numbered i is steps[i - unkept].
+  std::size_t unkept = 0;
   Properties before;
   Properties after;
   double seconds = 0;
   bool passed() const;
+  std::size_t played() const { return unkept + steps.size(); }
+  const StepResult& Played(std::size_t step) const { return steps.at(step - unkept); }
 };
 
 // Called after each step, for a trace that grows as the scenario plays.
 using StepObserver = std::function<void(const ScenarioResult& so_far, std::size_t step)>;
 
 // What a run keeps of its steps: every step whole, for the reports that show
-// each one (JSON, JUnit, the page, --update); or the last step whole and of
-// the others only that they ran, for a trace, which prints each step as it
-// plays, and the closing count. A long scenario then keeps little per step.
+// each one (JSON, JUnit, the page, --update); or the last step alone and of
+// the others only how many ran, for a trace, which prints each step as it
+// plays, and the closing count. A long scenario then keeps nothing per step.
 enum class Keep { kEveryStep, kLastStep };
 
 // With `check` false every step plays and nothing is checked: the run records

@@ -26,7 +26,7 @@ std::string FormatHeading(const ScenarioResult& result, const Paint& paint) {
 }
 
 std::string FormatStep(const ScenarioResult& result, std::size_t step, const Paint& paint) {
-  const StepResult& played = result.steps[step];
+  const StepResult& played = result.Played(step);
   std::string text = "-- " + Plain(StepTitle(result, step)) + "\n";
   for (const Event& event : played.events) text += FormatEvent(event, kIndent);
   if (played.result) text += kIndent + "result   " + ResultName(*played.result) + "\n";
@@ -62,14 +62,14 @@ std::string FormatEnd(const ScenarioResult& result, const Paint& paint) {
   if (result.recorded) return text + paint(Tone::kPassed, "== recorded: " + name) + "\n\n";
   if (result.passed()) return text + paint(Tone::kPassed, "== passed: " + name) + "\n\n";
   return text +
-         paint(Tone::kFailed, "== FAILED: " + name + ", at step " + Plain(StepTitle(result, result.steps.size() - 1))) +
+         paint(Tone::kFailed, "== FAILED: " + name + ", at step " + Plain(StepTitle(result, result.played() - 1))) +
          "\n\n";
 }
 
 std::string UnmetLine(const ScenarioResult& result) {
   const Unmet& unmet = *result.steps.back().unmet;
   // What an expectation names (a property, a key) may hold any character: one line, shown plainly.
-  return Plain(PlaceText(*result.scenario, unmet.place) + ": step " + StepTitle(result, result.steps.size() - 1) +
+  return Plain(PlaceText(*result.scenario, unmet.place) + ": step " + StepTitle(result, result.played() - 1) +
                ": " + unmet.what + ": expected " + ComparedText(unmet.expected) + ", actual " + ActualText(unmet));
 }
 
