@@ -33,7 +33,8 @@ struct Problem {
 // adds its place to a problem found below it.
 class Reader {
  public:
-  Reader(Scenario* scenario, const Json& document) : scenario_(*scenario), document_(document) {}
+  // Each entry of the document's "steps" is let go once it is read into its steps.
+  Reader(Scenario* scenario, Json* document) : scenario_(*scenario), document_(*document) {}
 
   // The problems found, in the order of the file; none when it can be played.
   std::vector<Problem> Read() {
@@ -82,6 +83,8 @@ class Reader {
       } else {
         Part([&] { Add(step, path, pointer, ""); });
       }
+      // A long scenario's peak would otherwise hold its steps twice: as read and as built.
+      document_["steps"][i] = nullptr;
     }
   }
 
@@ -446,7 +449,7 @@ class Reader {
   }
 
   Scenario& scenario_;
-  const Json& document_;
+  Json& document_;
   mutable std::vector<Problem> problems_;
   std::size_t numbered_ = 0;  // the steps read so far, those found wrong included
   std::size_t step_ = 0;
@@ -493,10 +496,10 @@ Scenario ParseScenario(const std::string& path, std::string text) {
   if (text.size() > kMaxFileBytes) TooLarge(path);
   Scenario scenario;
   scenario.file = path;
-  const Json document = ParseJson(path, text);
+  Json document = ParseJson(path, text);
   const JsonPlaces keys(text, /*keep=*/false);
   if (keys.duplicate()) throw InputError(keys.DuplicateText(path));
-  const std::vector<Problem> problems = Reader(&scenario, document).Read();
+  const std::vector<Problem> problems = Reader(&scenario, &document).Read();
   if (problems.empty()) {
     scenario.text = std::move(text);
     return scenario;
