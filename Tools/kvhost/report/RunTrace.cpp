@@ -69,8 +69,8 @@ std::string FormatEnd(const ScenarioResult& result, const Paint& paint) {
 std::string UnmetLine(const ScenarioResult& result) {
   const Unmet& unmet = *result.steps.back().unmet;
   // What an expectation names (a property, a key) may hold any character: one line, shown plainly.
-  return Plain(PlaceText(*result.scenario, unmet.place) + ": step " + StepTitle(result, result.played() - 1) +
-               ": " + unmet.what + ": expected " + ComparedText(unmet.expected) + ", actual " + ActualText(unmet));
+  return Plain(PlaceText(*result.scenario, unmet.place) + ": step " + StepTitle(result, result.played() - 1) + ": " +
+               unmet.what + ": expected " + ComparedText(unmet.expected) + ", actual " + ActualText(unmet));
 }
 
 std::string CountLine(const Counts& counts) {
