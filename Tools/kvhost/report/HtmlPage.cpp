@@ -112,12 +112,17 @@ std::string DialogWindow(const Event& dialog) {
          "</span></div></dialog><p class=\"answer\">Dialog, answered OK</p>";
 }
 std::string Page(const PageParts& page) {
-  return std::string("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n") +
-         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n" +
-         "<meta http-equiv=\"Content-Security-Policy\" content=\"" + kPolicy + "\">\n" + "<title>" +
-         Escape(page.title) + "</title>\n<style>" + kPageStyle + page.style + "</style>\n</head>\n<body>\n" +
-         "<header>" + page.header + "</header>\n<main>\n" + page.main + "\n</main>\n<footer><p>Written by kvhost " +
-         KV_VERSION + " from " + page.source + ".</p></footer>\n</body>\n</html>\n";
+  std::string head = std::string("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n") +
+                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n" +
+                     "<meta http-equiv=\"Content-Security-Policy\" content=\"" + kPolicy + "\">\n" + "<title>" +
+                     Escape(page.title) + "</title>\n<style>" + kPageStyle + page.style +
+                     "</style>\n</head>\n<body>\n<header>" + page.header + "</header>\n<main>\n";
+  const std::string foot = "\n</main>\n<footer><p>Written by kvhost " KV_VERSION " from " + page.source +
+                           ".</p></footer>\n</body>\n</html>\n";
+  // A page of many steps is hundreds of megabytes: its main part is copied once, into a page of its size.
+  head.reserve(head.size() + page.main.size() + foot.size());
+  head.append(page.main).append(foot);
+  return head;
 }
 
 }  // namespace kvhost::html

@@ -2,7 +2,10 @@
 // steps as a timeline, each page's features before and after every step, the
 // message boxes and dialogs, the summary text as it is displayed, and each
 // unmet expectation beside what happened. Drawn from what the play recorded.
+#include <algorithm>
+#include <cstring>
 #include <set>
+#include <utility>
 
 #include "Catalog.h"
 #include "CoverageReport.h"
@@ -421,8 +424,13 @@ std::string HtmlReport(const std::vector<ScenarioResult>& results, const Coverag
                                                               "</h2><div class=\"unmet-box\" role=\"alert\"><h5>"
                                                               "The scenario file could not be played</h5>" +
                                                               Problems(result.error) + "</div>";
-    articles +=
-        Element("article", Attribute("id", id) + " class=\"scenario " + (good ? "passed" : "failed") + "\"", body);
+    // The article written in place of Element's copies: a scenario's part, hundreds of megabytes
+    // for many steps, is copied once, into room made for it.
+    const std::string open = "<article" + Attribute("id", id) + " class=\"scenario " + (good ? "passed" : "failed") +
+                             "\">";
+    const std::size_t size = articles.size() + open.size() + body.size() + std::strlen("</article>");
+    if (size > articles.capacity()) articles.reserve(std::max(size, 2 * articles.capacity()));
+    articles.append(open).append(body).append("</article>");
   }
   std::string covered;
   if (coverage != nullptr) {
@@ -432,8 +440,8 @@ std::string HtmlReport(const std::vector<ScenarioResult>& results, const Coverag
   const std::string header = "<h1>kvhost play</h1><p class=\"counts\"><span class=\"badge " +
                              std::string(counts.failed == 0 ? "passed" : "failed") + "\">" + count + "</span></p>" +
                              covered + "<ol class=\"runs\">" + index + "</ol>";
-  return Page(
-      {"kvhost play: " + count, coverage != nullptr ? kTableStyle : "", header, articles, "what the run recorded"});
+  return Page({"kvhost play: " + count, coverage != nullptr ? kTableStyle : "", header, std::move(articles),
+               "what the run recorded"});
 }
 
 }  // namespace kvhost
