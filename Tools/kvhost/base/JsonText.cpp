@@ -310,20 +310,26 @@ JsonPlaces::JsonPlaces(const std::string& text, bool keep) {
       ++at;
       space();
     }
+    // A value's place is named where places are kept, else only for an
+    // object or a list, which a key given twice in it names: most values are
+    // scalars, and a large file's paths were most of the work.
+    const auto opens = [&] { return at < text.size() && (text[at] == '{' || text[at] == '['); };
     std::string place;
     if (innermost.object) {
       const std::size_t keyStart = at;
       const std::string key = KeyAt(text, &at);
-      place = Member(innermost.path, key);
       const auto [first, fresh] = innermost.keys.emplace(key, keyStart);
       if (!fresh && !duplicate_) {
         duplicate_ = Duplicate{innermost.path, key, PositionOf(text, first->second), PositionOf(text, keyStart)};
       }
-      mark(place, keyStart);
       space();
       ++at;  // the colon
+      space();
+      if (keep || opens()) place = Member(innermost.path, key);
+      mark(place, keyStart);
     } else {
-      place = Element(innermost.path, innermost.elements++);
+      const std::size_t index = innermost.elements++;
+      if (keep || opens()) place = Element(innermost.path, index);
       mark(place, at);
     }
     enter(std::move(place));
