@@ -122,7 +122,7 @@ void LanguagesSection(Listing* listing) {
   for (const LanguageRow& language : KnownLanguages()) {
     const LanguageRow& texts = TextsLanguage(language.id);
     const bool inTable = i++ < TableLanguages().count;
-    const std::string note = texts.id == language.id ? "" : std::string("texts in ") + texts.label;
+    const std::string note = TextsNote(language.id);
     listing->text +=
         Row("  %-*s %s  %-36s %s", width, language.name, Hex(language.id).c_str(), language.label, note.c_str());
     json.push_back({{"name", language.name},

@@ -257,6 +257,14 @@ const LanguageRow& TextsLanguage(WORD id) {
   return *TableLanguages().begin();
 }
 
+std::string TextsNote(WORD id) {
+  const LanguageRow& texts = TextsLanguage(id);
+  if (texts.id == id) return "";
+  if (id == kvtexts::kPseudoLanguage.id)
+    return std::string("texts of the pseudo-locale with the test build's module, else in ") + texts.label;
+  return std::string("texts in ") + texts.label;
+}
+
 std::optional<VersionRow> FindWindowsVersion(const std::string& text) {
   for (const VersionRow& row : kVersions) {
     if (Lower(text) == row.name) return row;
