@@ -39,6 +39,7 @@ import sys
 import time
 
 from selenium import webdriver
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -198,13 +199,19 @@ def check_layout(driver, checks, where, out=None):
     driver.set_window_size(1280, 900)
 
 
-def load_file(driver, path):
-    """Loads `path` through the page's file control and waits until the page has taken it."""
+def load_file(driver, path, limit=300):
+    """Loads `path` through the page's file control and waits until the page has taken it, at most `limit`
+    seconds. A large file holds the page's thread while the WebAssembly reads it (seconds on a quiet machine,
+    a minute and more on a loaded one), and a script sent meanwhile times out: that is waiting, not failing."""
     before = driver.execute_script("return document.body.dataset.loaded || '0'")
     driver.find_element(By.ID, "load").send_keys(os.path.abspath(path))
-    for _ in range(1200):
-        if driver.execute_script("return document.body.dataset.loaded || '0'") != before:
-            return True
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        try:
+            if driver.execute_script("return document.body.dataset.loaded || '0'") != before:
+                return True
+        except TimeoutException:
+            continue
         time.sleep(0.05)
     return False
 
