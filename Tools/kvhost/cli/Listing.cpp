@@ -120,7 +120,6 @@ void LanguagesSection(Listing* listing) {
   Json json = Json::array();
   std::size_t i = 0;
   for (const LanguageRow& language : KnownLanguages()) {
-    const LanguageRow& texts = TextsLanguage(language.id);
     const bool inTable = i++ < TableLanguages().count;
     const std::string note = TextsNote(language.id);
     listing->text +=
@@ -128,7 +127,7 @@ void LanguagesSection(Listing* listing) {
     json.push_back({{"name", language.name},
                     {"id", Hex(language.id)},
                     {"label", language.label},
-                    {"texts", texts.name},
+                    {"texts", TextsName(language.id)},
                     {"inTable", inTable}});
   }
   listing->json["languages"] = json;
