@@ -1,9 +1,11 @@
 # The module's texts: one gettext PO file per language in
 # Source/Install/KVSuiteExt/Texts/, read by cmake/texts.py. At configure time
 # this gives the string table's languages (KV_TEXT_LANGUAGES, tag=id pairs,
-# the source language first); kv_generate_texts() makes, at every build, after
-# the checks of every file, the string tables of the module and the header
-# the hosting programs and the tests read (target kvtexts).
+# the source language first, and the header kvtexts/Languages.h, target
+# kvtexts_languages, from which the native platform layer knows them);
+# kv_generate_texts() makes, at every build, after the checks of every file,
+# the string tables of the module and the header the hosting programs and the
+# tests read (target kvtexts).
 set(KV_TEXTS_DIR ${PROJECT_SOURCE_DIR}/Source/Install/KVSuiteExt/Texts)
 set(KV_TEXTS_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/texts.py)
 find_program(KV_TEXTS_PYTHON python3 HINTS /usr/bin NO_DEFAULT_PATH DOC "Python 3 with Debian's python3-polib")
@@ -29,15 +31,17 @@ set(KV_TEXTS_CPP ${KV_TEXTS_BINARY_DIR}/StringTable.cpp)
 set(KV_TEXTS_PSEUDO_RC ${KV_TEXTS_BINARY_DIR}/KVSuiteExt-pseudo.rc)
 set(KV_TEXTS_PSEUDO_CPP ${KV_TEXTS_BINARY_DIR}/StringTablePseudo.cpp)
 set(KV_TEXTS_PSEUDO_PO ${KV_TEXTS_BINARY_DIR}/qps_ploc.po)
-file(MAKE_DIRECTORY ${KV_TEXTS_BINARY_DIR})
+file(MAKE_DIRECTORY ${KV_TEXTS_BINARY_DIR}/kvtexts)
 execute_process(
   COMMAND ${KV_TEXTS_PYTHON} ${KV_TEXTS_SCRIPT} languages --cmake ${KV_TEXTS_BINARY_DIR}/Languages.cmake
-          ${KV_TEXT_FILES}
+          --languages-header ${KV_TEXTS_BINARY_DIR}/kvtexts/Languages.h ${KV_TEXT_FILES}
   RESULT_VARIABLE kv_texts_result ERROR_VARIABLE kv_texts_error)
 if(NOT kv_texts_result EQUAL 0)
   message(FATAL_ERROR "${kv_texts_error}")
 endif()
 include(${KV_TEXTS_BINARY_DIR}/Languages.cmake)
+add_library(kvtexts_languages INTERFACE)
+target_include_directories(kvtexts_languages INTERFACE ${KV_TEXTS_BINARY_DIR})
 
 # Brings en_US.po's texts and notes into the other files: run after a change
 # to an English text (the translations of a changed text become fuzzy).
@@ -74,6 +78,6 @@ function(kv_generate_texts)
     VERBATIM)
   add_custom_target(kvtexts_generated DEPENDS ${outputs})
   add_library(kvtexts INTERFACE)
-  target_include_directories(kvtexts INTERFACE ${dir})
+  target_link_libraries(kvtexts INTERFACE kvtexts_languages)
   add_dependencies(kvtexts kvtexts_generated)
 endfunction()

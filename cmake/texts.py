@@ -5,7 +5,9 @@ into what the builds and tests read.
   texts.py check    --limit N PO...                  the checks alone
   texts.py generate --limit N [--rc F] [--cpp F] [--header F]
                     [--pseudo OUT.po --pseudo-rc F --pseudo-cpp F] PO...
-  texts.py languages --cmake F PO...                 the languages, for CMake at configure time
+  texts.py languages --cmake F [--languages-header F] PO...
+                                                     the languages, for CMake and the native
+                                                     platform layer at configure time
   texts.py update PO...                              brings the source language's texts and
                                                      notes into every other file
 
@@ -238,20 +240,17 @@ extern const KvResourceModule kModuleResources = {{kStrings, sizeof kStrings / s
 """
 
 
-def header(languages, pseudo):
-    language_rows = "".join(f"    {{{c_string(language.bcp47)}, 0x{language.id:04X}, {c_string(language.name)}}},\n"
-                            for language in languages)
-    text_rows = "".join(f"    {{0x{language.id:04X}, {id}, u8{c_string(text)}}},\n"
-                        for language, id, text in rows(languages))
-    pseudo_list = list(rows([pseudo])) if pseudo else []
-    pseudo_rows = "".join(f"    PseudoText{{{id}, u8{c_string(text)}}},\n" for _, id, text in pseudo_list)
-    pseudo_language = f"{{{c_string(PSEUDO_TAG.replace('_', '-'))}, 0x{PSEUDO_ID:04X}, {c_string(PSEUDO_NAME)}}}"
-    return f"""// Generated from {generated_from(languages)} by cmake/texts.py; edit those files instead.
-// The languages and texts of the module's string table, for the programs
-// that host it and for its tests.
-#pragma once
+def language_row(tag, id, name, locale):
+    return f"{{{c_string(tag)}, 0x{id:04X}, {c_string(name)}, {c_string(locale)}}}"
 
-#include <array>
+
+def languages_header(languages):
+    rows = "".join(f"    {language_row(language.bcp47, language.id, language.name, language.tag)},\n"
+                   for language in languages)
+    return f"""// Generated from {generated_from(languages)} by cmake/texts.py; edit those files instead.
+// The languages of the module's string table, for the programs that host it,
+// the native platform layer and the tests.
+#pragma once
 
 namespace kvtexts {{
 
@@ -259,7 +258,34 @@ struct Language {{
   const char* tag;  // a language tag: "de", "zh-TW"
   unsigned short id;
   const char* name;
+  const char* locale;  // the POSIX locale name it is for: "de", "zh_TW"
 }};
+
+// The languages of the shipped table: the source language first (the
+// loader's last fall-back), the others by language id.
+inline constexpr Language kLanguages[] = {{
+{rows}}};
+
+}}  // namespace kvtexts
+"""
+
+
+def header(languages, pseudo):
+    text_rows = "".join(f"    {{0x{language.id:04X}, {id}, u8{c_string(text)}}},\n"
+                        for language, id, text in rows(languages))
+    pseudo_list = list(rows([pseudo])) if pseudo else []
+    pseudo_rows = "".join(f"    PseudoText{{{id}, u8{c_string(text)}}},\n" for _, id, text in pseudo_list)
+    pseudo_language = language_row(PSEUDO_TAG.replace("_", "-"), PSEUDO_ID, PSEUDO_NAME, PSEUDO_TAG)
+    return f"""// Generated from {generated_from(languages)} by cmake/texts.py; edit those files instead.
+// The texts of the module's string table, for the programs that host it and
+// for its tests.
+#pragma once
+
+#include <array>
+
+#include "kvtexts/Languages.h"
+
+namespace kvtexts {{
 
 struct Text {{
   unsigned short language;
@@ -271,11 +297,6 @@ struct PseudoText {{
   unsigned id;
   const char* text;  // UTF-8
 }};
-
-// The languages of the shipped table: the source language first (the
-// loader's last fall-back), the others by language id.
-inline constexpr Language kLanguages[] = {{
-{language_rows}}};
 
 inline constexpr Text kTexts[] = {{
 {text_rows}}};
@@ -342,11 +363,14 @@ def main():
     parser.add_argument("--pseudo-cpp")
     parser.add_argument("--header")
     parser.add_argument("--cmake")
+    parser.add_argument("--languages-header", help="the table's languages alone, for the native platform layer")
     arguments = parser.parse_args()
     try:
         languages = read(arguments.files)
         if arguments.command == "languages":
             write(arguments.cmake, cmake(languages))
+            if arguments.languages_header:
+                write(arguments.languages_header, languages_header(languages))
             return 0
         if arguments.command == "update":
             update(languages)

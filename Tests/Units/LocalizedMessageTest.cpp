@@ -1,6 +1,8 @@
 // Texts loaded from the string table and shown as warnings through the host,
 // called directly.
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "Domain/Messages.h"
 #include "Frame/LocalizedMessage.h"
@@ -72,30 +74,36 @@ TEST_F(WarningTest, LoadsEveryLanguageWhenThePlatformPicksIt) {
 
 #if !defined(_WIN32)
 // The native layer picks the language from the locale variables as a POSIX
-// program does, and falls back as a resource loader does.
+// program does, and falls back as a resource loader does. It knows each
+// language of the string table by the locale its PO file names, so a new
+// language is read in its locale without a row of the layer's own.
 TEST_F(WarningTest, PicksTheLanguageFromTheLocaleVariables) {
   struct LocaleCase {
-    const char* lcAll;
+    std::string lcAll;  // "-": unset
     const char* lcMessages;
     const char* lang;
     unsigned short language;
   };
-  const LocaleCase cases[] = {
+  std::vector<LocaleCase> cases = {
       {"de_DE.UTF-8", nullptr, nullptr, 0x0007},      {"", "ja_JP.UTF-8", "fr_FR", 0x0011},
-      {nullptr, nullptr, "zh_TW.UTF-8", 0x0404},      {nullptr, nullptr, "zh_CN.GB2312", 0x0804},
+      {"-", nullptr, "zh_TW.UTF-8", 0x0404},          {"-", nullptr, "zh_CN.GB2312", 0x0804},
       {"pt_BR.UTF-8", "de_DE", nullptr, 0x0016},      {"ko_KR", nullptr, nullptr, 0x0012},
       {"es_MX.UTF-8@euro", nullptr, nullptr, 0x000A}, {"it", nullptr, nullptr, 0x0010},
       {"en_GB.UTF-8", nullptr, nullptr, 0x0409},      {"C", nullptr, nullptr, 0x0409},
-      {"nl_NL.UTF-8", nullptr, nullptr, 0x0409},      {nullptr, nullptr, nullptr, 0x0409},
+      {"sv_SE.UTF-8", nullptr, nullptr, 0x0409},      {"-", nullptr, nullptr, 0x0409},
       {"zh_HK.UTF-8", nullptr, nullptr, 0x0409},
   };
+  for (const kvtexts::Language& language : kvtexts::kLanguages)
+    cases.push_back({std::string(language.locale) + ".UTF-8", nullptr, nullptr, language.id});
   const char* saved = std::getenv("LC_ALL");
   const std::string restore = saved ? saved : "";
   for (const LocaleCase& locale : cases) {
-    SCOPED_TRACE(std::string(locale.lcAll ? locale.lcAll : "-") + "/" + (locale.lcMessages ? locale.lcMessages : "-") +
-                 "/" + (locale.lang ? locale.lang : "-"));
+    SCOPED_TRACE(locale.lcAll + "/" + (locale.lcMessages ? locale.lcMessages : "-") + "/" +
+                 (locale.lang ? locale.lang : "-"));
     const std::pair<const char*, const char*> variables[] = {
-        {"LC_ALL", locale.lcAll}, {"LC_MESSAGES", locale.lcMessages}, {"LANG", locale.lang}};
+        {"LC_ALL", locale.lcAll == "-" ? nullptr : locale.lcAll.c_str()},
+        {"LC_MESSAGES", locale.lcMessages},
+        {"LANG", locale.lang}};
     for (const auto& [name, value] : variables) {
       if (value) {
         setenv(name, value, 1);

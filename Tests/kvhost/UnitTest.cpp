@@ -58,11 +58,21 @@ TEST(Catalog, FindsTheLanguagesOfTheTableByNameAndId) {
 }
 
 // The pseudo-locale of the module's test build is a language kvhost knows,
-// not one of the shipped table: its users read English there.
+// not one of the shipped table: its users read English there, and its own
+// texts only with the test build's module, as its label says.
 TEST(Catalog, KnowsThePseudoLocale) {
   EXPECT_EQ(FindLanguage("qps-ploc"), std::optional<WORD>(0x0501));
   ASSERT_NE(LanguageOfId(0x0501), nullptr);
   EXPECT_EQ(std::string(TextsLanguage(0x0501).name), "en-US");
+  if (ModuleHasPseudoLocale()) {
+    EXPECT_EQ(std::string(TextsName(0x0501)), "qps-ploc");
+    EXPECT_EQ(DescribeLanguage(0x0501), "Pseudo-locale (qps-ploc) (qps-ploc, 0x0501)");
+  } else {
+    EXPECT_EQ(std::string(TextsName(0x0501)), "en-US");
+    EXPECT_EQ(DescribeLanguage(0x0501),
+              "Pseudo-locale (qps-ploc) (qps-ploc, 0x0501), texts of the pseudo-locale with "
+              "the test build's module, else in English (United States)");
+  }
   for (const LanguageRow& row : TableLanguages()) EXPECT_NE(row.id, 0x0501) << row.name;
 }
 

@@ -14,6 +14,7 @@
 #include "kvplatform/Control.h"
 #include "kvplatform/Resources.h"
 #include "kvplatform/Win32.h"
+#include "kvtexts/Languages.h"
 
 namespace {
 
@@ -26,26 +27,18 @@ WORD g_fromLocale = 0;
 kvplatform::StringLoadObserver g_loadObserver = nullptr;
 void* g_loadObserverContext = nullptr;
 
-struct LanguageName {
-  const char* code;  // ISO 639-1
-  WORD primary;
-};
-
-constexpr LanguageName kLanguages[] = {
-    {"zh", 0x04}, {"de", 0x07}, {"en", 0x09}, {"es", 0x0A}, {"fr", 0x0C},
-    {"it", 0x10}, {"ja", 0x11}, {"ko", 0x12}, {"pt", 0x16},
-};
-
-struct CountryName {
+// Locale names whose language id is not their language's default
+// sublanguage. The string table's own languages (kvtexts::kLanguages, from
+// its PO files) name theirs: a locale of the table's language and a country
+// not named here gets the default sublanguage ("de_DE", 0x0407).
+struct RegionName {
   const char* code;  // language_COUNTRY
   WORD language;
 };
 
-constexpr CountryName kCountries[] = {
-    {"zh_TW", 0x0404}, {"zh_CN", 0x0804}, {"zh_HK", 0x0C04}, {"zh_SG", 0x1004}, {"zh_MO", 0x1404},
-    {"de_DE", 0x0407}, {"de_AT", 0x0C07}, {"de_CH", 0x0807}, {"en_US", 0x0409}, {"en_GB", 0x0809},
-    {"es_ES", 0x0C0A}, {"es_MX", 0x080A}, {"fr_FR", 0x040C}, {"fr_CA", 0x0C0C}, {"it_IT", 0x0410},
-    {"ja_JP", 0x0411}, {"ko_KR", 0x0412}, {"pt_BR", 0x0416}, {"pt_PT", 0x0816},
+constexpr RegionName kRegions[] = {
+    {"zh_HK", 0x0C04}, {"zh_SG", 0x1004}, {"zh_MO", 0x1404}, {"de_AT", 0x0C07}, {"de_CH", 0x0807},
+    {"en_GB", 0x0809}, {"es_ES", 0x0C0A}, {"es_MX", 0x080A}, {"fr_CA", 0x0C0C}, {"pt_PT", 0x0816},
 };
 
 std::string EnvironmentLocale() {
@@ -91,14 +84,18 @@ namespace kvplatform {
 
 WORD LanguageFromLocale(const std::string& locale) {
   const std::string name = locale.substr(0, locale.find_first_of(".@"));
-  for (const CountryName& country : kCountries) {
-    if (name == country.code) return country.language;
+  for (const kvtexts::Language& language : kvtexts::kLanguages) {
+    if (name == language.locale) return language.id;
+  }
+  for (const RegionName& region : kRegions) {
+    if (name == region.code) return region.language;
   }
   const std::string code = name.substr(0, name.find('_'));
-  for (const LanguageName& language : kLanguages) {
-    if (code != language.code) continue;
-    // A country we do not list: the default sublanguage of the primary language.
-    return static_cast<WORD>((name.size() > code.size() ? 0x0400 : 0) | language.primary);
+  for (const kvtexts::Language& language : kvtexts::kLanguages) {
+    const std::string locale = language.locale;
+    if (code != locale.substr(0, locale.find('_'))) continue;
+    // A country we do not name: the default sublanguage of the primary language.
+    return static_cast<WORD>((name.size() > code.size() ? 0x0400 : 0) | PrimaryOf(language.id));
   }
   return 0;
 }

@@ -120,15 +120,14 @@ void LanguagesSection(Listing* listing) {
   Json json = Json::array();
   std::size_t i = 0;
   for (const LanguageRow& language : KnownLanguages()) {
-    const LanguageRow& texts = TextsLanguage(language.id);
     const bool inTable = i++ < TableLanguages().count;
-    const std::string note = texts.id == language.id ? "" : std::string("texts in ") + texts.label;
+    const std::string note = TextsNote(language.id);
     listing->text +=
         Row("  %-*s %s  %-36s %s", width, language.name, Hex(language.id).c_str(), language.label, note.c_str());
     json.push_back({{"name", language.name},
                     {"id", Hex(language.id)},
                     {"label", language.label},
-                    {"texts", texts.name},
+                    {"texts", TextsName(language.id)},
                     {"inTable", inTable}});
   }
   listing->json["languages"] = json;

@@ -193,7 +193,7 @@ Json ComputerJson(const Computer& computer) {
            {{"id", id},
             {"name", known != nullptr ? Json(known->name) : Json(nullptr)},
             {"label", known != nullptr ? Json(known->label) : Json(nullptr)},
-            {"texts", TextsLanguage(computer.language).name}}}};
+            {"texts", TextsName(computer.language)}}}};
 }
 
 Json RealComputerJson() { return {{"real", true}}; }

@@ -257,6 +257,28 @@ const LanguageRow& TextsLanguage(WORD id) {
   return *TableLanguages().begin();
 }
 
+bool ModuleHasPseudoLocale() {
+#if defined(KV_LINKED_MODULE_HAS_PSEUDO_LOCALE)
+  return true;
+#else
+  return false;
+#endif
+}
+
+const char* TextsName(WORD id) {
+  const bool pseudo = id == kvtexts::kPseudoLanguage.id && ModuleHasPseudoLocale();
+  return pseudo ? kvtexts::kPseudoLanguage.tag : TextsLanguage(id).name;
+}
+
+std::string TextsNote(WORD id) {
+  const LanguageRow& texts = TextsLanguage(id);
+  if (texts.id == id) return "";
+  if (id == kvtexts::kPseudoLanguage.id && ModuleHasPseudoLocale()) return "";
+  if (id == kvtexts::kPseudoLanguage.id)
+    return std::string("texts of the pseudo-locale with the test build's module, else in ") + texts.label;
+  return std::string("texts in ") + texts.label;
+}
+
 std::optional<VersionRow> FindWindowsVersion(const std::string& text) {
   for (const VersionRow& row : kVersions) {
     if (Lower(text) == row.name) return row;

@@ -64,6 +64,15 @@ const LanguageRow* LanguageOfId(WORD id);
 // resource loader finds a string: the language itself, else its primary
 // language, else English (United States).
 const LanguageRow& TextsLanguage(WORD id);
+// Whether the module kvhost runs is known to carry the pseudo-locale's table:
+// where the module is linked in, the playground's, which does.
+bool ModuleHasPseudoLocale();
+// The tag of the texts a user of `id` reads in the module kvhost runs.
+const char* TextsName(WORD id);
+// What a user of `id` reads, for a label: "texts in German", or "" where the
+// language reads its own texts. Where kvhost loads a module, the pseudo-
+// locale's texts are the test build's alone, so its label names both modules.
+std::string TextsNote(WORD id);
 // A version name ("xp", "10") or NT version numbers "major.minor[.build]",
 // named as the version of those numbers is ("5.1" is Windows XP, build 2600).
 std::optional<VersionRow> FindWindowsVersion(const std::string& text);

@@ -62,9 +62,8 @@ std::string DescribeLanguage(WORD language) {
   const LanguageRow* known = LanguageOfId(language);
   std::string text = known != nullptr ? std::string(known->label) + " (" + known->name + ", " + id + ")"
                                       : std::string("language ") + id;
-  const LanguageRow& texts = TextsLanguage(language);
-  if (texts.id != language) text += std::string(", texts in ") + texts.label;
-  return text;
+  const std::string note = TextsNote(language);
+  return note.empty() ? text : text + ", " + note;
 }
 
 std::optional<std::size_t> ProductOfKey(const std::u16string& subKey) {
