@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <random>
 #include <set>
 
 #include "Catalog.h"
@@ -249,8 +250,11 @@ TEST(ModuleFile, TellsWhatAFileIsFromItsFirstBytes) {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A name of its own per process, so that two trees' tests can run at once.
+    static const std::string run = std::to_string(std::random_device{}());
     folder_ = std::filesystem::temp_directory_path() /
-              ("kvhost-files-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("kvhost-files-test-" + run + "-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directory(folder_);
   }
