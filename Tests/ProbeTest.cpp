@@ -63,10 +63,10 @@ const KeyKind kInstalledKeys[] = {{"Writable", testplatform::KeyState::kPresent}
 INSTANTIATE_TEST_SUITE_P(Probes, InstalledKey, ::testing::ValuesIn(kInstalledKeys),
                          [](const auto& info) { return std::string(info.param.name); });
 
-#if defined(_WIN32)
 // On 64-bit Windows the module reads the 32-bit view alone: a product
 // registered only below WOW6432Node is found, one registered only in the
-// 64-bit view is not. The tests' Wine prefix is a 64-bit one.
+// 64-bit view is not. The tests' Wine prefix is a 64-bit one; the native
+// layer has both views.
 struct ViewCase {
   const char* name;
   testplatform::RegistryView view;
@@ -99,6 +99,5 @@ TEST_P(RegistryView, ProductIsFoundOnlyInTheModulesOwnView) {
 
 INSTANTIATE_TEST_SUITE_P(Probes, RegistryView, ::testing::ValuesIn(kViews),
                          [](const auto& info) { return std::string(info.param.name); });
-#endif
 
 }  // namespace

@@ -274,8 +274,7 @@ constexpr VARIANT_BOOL kUntouched = 0x1234;
 
 bool EqualsEither(const Value& value, const Text& first, const Text& second) {
   const Text text = value.value_or(Text());
-  const bool exact = fuzzplatform::ExactComparison();
-  return PlatformEquals(text, first, exact) || PlatformEquals(text, second, exact);
+  return PlatformEquals(text, first) || PlatformEquals(text, second);
 }
 
 const Operation kCallBackPoints[] = {Operation::kWriteLog,   Operation::kGetProperty, Operation::kSetProperty,

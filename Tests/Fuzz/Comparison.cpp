@@ -1,18 +1,23 @@
 #include "Tests/Fuzz/Comparison.h"
 
+#include "kvplatform/Ignorable.h"
+
 namespace {
 
-std::u16string Compared(const std::u16string& text) {
-  if (!text.empty() && text[0] == u'\0') return std::u16string();
+std::u16string Weighed(const std::u16string& text) {
   std::u16string kept;
   for (char16_t c : text) {
-    if (c != u'\u00AD' && c != u'\uFEFF' && c != u'\0') kept.push_back(c);
+    if (!kvplatform::IgnorableInComparison(c)) kept.push_back(c);
   }
   return kept;
 }
 
 }  // namespace
 
-bool PlatformEquals(const std::u16string& value, const std::u16string& constant, bool exact) {
-  return exact ? value == constant : Compared(value) == Compared(constant);
+// An empty text equals only an empty one, so "\u00AD" is not ""; a text that
+// starts with NUL equals only another that does.
+bool PlatformEquals(const std::u16string& value, const std::u16string& constant) {
+  if (value.empty() || constant.empty()) return value.empty() == constant.empty();
+  if ((value[0] == u'\0') != (constant[0] == u'\0')) return false;
+  return Weighed(value) == Weighed(constant);
 }

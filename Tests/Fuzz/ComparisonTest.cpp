@@ -7,12 +7,6 @@
 
 namespace {
 
-#if defined(_WIN32)
-constexpr bool kExactPlatform = false;
-#else
-constexpr bool kExactPlatform = true;
-#endif
-
 struct Param1Case {
   const char* name;
   std::u16string value;
@@ -39,8 +33,7 @@ TEST_P(PlatformComparison, DecidesTheVerdictAsTheFuzzersModelDoes) {
   ASSERT_EQ(Run("KVSuiteExt_Validate"), S_OK);
   VARIANT_BOOL verdict = 0x1234;
   ASSERT_EQ(module::Evaluate()(host.object(), &verdict), S_OK);
-  const bool modelled = PlatformEquals(GetParam().value, u"blah", kExactPlatform) ||
-                        PlatformEquals(GetParam().value, u"test2", kExactPlatform);
+  const bool modelled = PlatformEquals(GetParam().value, u"blah") || PlatformEquals(GetParam().value, u"test2");
   EXPECT_EQ(verdict, modelled ? VARIANT_TRUE : VARIANT_FALSE);
 }
 

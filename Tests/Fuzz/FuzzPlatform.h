@@ -39,9 +39,4 @@ void* Find(const char* name);
 // Unloads the module as FreeLibrary does and loads it again.
 void Reload();
 
-// Whether the platform's comparison is exact. Where it is not (Windows), it
-// ignores U+00AD, U+FEFF and embedded NULs, and a text that starts with a
-// NUL counts as empty.
-bool ExactComparison();
-
 }  // namespace fuzzplatform

@@ -67,6 +67,4 @@ void Reload() {
   DllMain(instance, DLL_PROCESS_ATTACH, nullptr);
 }
 
-bool ExactComparison() { return true; }
-
 }  // namespace fuzzplatform

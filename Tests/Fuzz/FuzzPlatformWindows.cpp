@@ -56,6 +56,4 @@ void Reload() {
   if (Dll().Load(path, &error)) testplatform::AttachToModule(static_cast<HMODULE>(Dll().handle()));
 }
 
-bool ExactComparison() { return false; }
-
 }  // namespace fuzzplatform

@@ -15,7 +15,8 @@ add_executable(KVSuiteExtReplay
   ${CMAKE_CURRENT_LIST_DIR}/FuzzHost.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FuzzPlatformWindows.cpp
   ${PROJECT_SOURCE_DIR}/Tests/Support/TestPlatformWindows.cpp)
-target_include_directories(KVSuiteExtReplay PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/Tests)
+target_include_directories(KVSuiteExtReplay PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/Tests
+                                                   ${PROJECT_SOURCE_DIR}/Source/Platform/Native/facts)
 # That header alone: clang's other headers there are not for this compiler.
 set(KV_FUZZED_DATA_PROVIDER_COPY ${CMAKE_CURRENT_BINARY_DIR}/fuzzed-data-provider)
 configure_file(${KV_FUZZED_DATA_PROVIDER_DIR}/fuzzer/FuzzedDataProvider.h

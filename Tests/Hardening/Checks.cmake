@@ -35,10 +35,16 @@ add_test(NAME hardening.finds-unchecked-call
                  ${kv_check_hardening} --rules ${kv_guard_rules} --module ${kv_bin}/UncheckedFixture.dll
                  --guard-table _Apply _Overflow _StackGuard _FixtureMain@12 _Doubled _Negated @CheckIndirectCallTarget@4)
 
+# The control-flow guard's probe is marked for the guard, with its table and
+# its checked calls (the C runtime's own calls are not: --rules leaves them).
+add_test(NAME hardening.guard-call-probe
+         COMMAND ${kv_expect_broken} "" ${kv_check_hardening} --rules aslr,nx,control-flow-guard
+                 --module ${kv_bin}/GuardCallProbe.exe)
+
 add_executable(GuardProbe Hardening/GuardProbe.cpp)
-target_link_libraries(GuardProbe PRIVATE SetupHostSim kv_warnings)
+target_link_libraries(GuardProbe PRIVATE SetupHostSim ImportPatch kv_warnings)
 target_link_options(GuardProbe PRIVATE -static)
 add_dependencies(GuardProbe KVSuiteExt)
-target_sources(KVSuiteExtTests PRIVATE Hardening/GuardTest.cpp)
+target_sources(KVSuiteExtTests PRIVATE Hardening/GuardTest.cpp Hardening/ProbeRun.cpp)
 add_dependencies(KVSuiteExtTests GuardProbe)
 target_sources(KVSuiteExtUnitTests PRIVATE Hardening/StackGuardSeedTest.cpp)

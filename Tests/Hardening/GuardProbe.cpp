@@ -4,12 +4,18 @@
 //                            load configuration's security cookie
 //   GuardProbe DLL overflow  overflows the DLL's exported Overflow buffer
 //                            with 'A's; returning from it exits with 3
+//   GuardProbe DLL overflow-without-fast-fail
+//                            the same, with the DLL told that the processor
+//                            has no fast-fail interrupt, as Windows before 8
+//                            tells it: its TerminateProcess call is printed
+//                            ("TerminateProcess 0x...") and then made
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "ImportPatch.h"
 #include "setuphostsim/Module.h"
 
 namespace {
@@ -29,6 +35,20 @@ uintptr_t LoadedGuard(HMODULE module) {
   return *reinterpret_cast<const uintptr_t*>(static_cast<uintptr_t>(config->SecurityCookie));
 }
 
+// The processor feature that Windows 8 and later report, and the fast-fail
+// interrupt that comes with it.
+constexpr DWORD kFastFailAvailable = 23;
+
+BOOL WINAPI WithoutFastFail(DWORD feature) {
+  return feature == kFastFailAvailable ? FALSE : IsProcessorFeaturePresent(feature);
+}
+
+BOOL WINAPI PrintedTerminate(HANDLE process, UINT status) {
+  std::printf("TerminateProcess 0x%08x\n", status);
+  std::fflush(stdout);
+  return TerminateProcess(process, status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,9 +63,17 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (std::strcmp(argv[2], "overflow") == 0) {
+  const bool withoutFastFail = std::strcmp(argv[2], "overflow-without-fast-fail") == 0;
+  if (std::strcmp(argv[2], "overflow") == 0 || withoutFastFail) {
     HMODULE module = LoadLibraryA(path.c_str());
     if (module == nullptr) return kBadArguments;
+    if (withoutFastFail && (PatchImport(module, "kernel32.dll", "IsProcessorFeaturePresent",
+                                        reinterpret_cast<void*>(WithoutFastFail)) == nullptr ||
+                            PatchImport(module, "kernel32.dll", "TerminateProcess",
+                                        reinterpret_cast<void*>(PrintedTerminate)) == nullptr)) {
+      std::printf("the DLL does not import the feature check and TerminateProcess\n");
+      return kBadArguments;
+    }
     using Overflow = void (*)(const char*);
     const auto overflow = reinterpret_cast<Overflow>(reinterpret_cast<void*>(GetProcAddress(module, "Overflow")));
     if (overflow == nullptr) return kBadArguments;

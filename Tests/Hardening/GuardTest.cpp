@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "setuphostsim/Module.h"
+#include "Hardening/ProbeRun.h"
+#include "ImportPatch.h"
+#include "Support/Module.h"
 
 namespace {
 
@@ -19,53 +21,7 @@ namespace {
 constexpr uintptr_t kDefaultGuard = 0xBB40E64Eu;
 constexpr DWORD kStackBufferOverrun = 0xC0000409u;
 
-struct ProbeRun {
-  DWORD exitCode = 0;
-  std::string output;
-};
-
-// Runs GuardProbe.exe with `arguments` and waits for it.
-ProbeRun RunProbe(const std::string& arguments) {
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  ProbeRun run;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return run;
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION process = {};
-  std::string command = "\"" + sim::Module::NextToProgram("GuardProbe.exe") + "\" " + arguments;
-  const BOOL started =
-      CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-  CloseHandle(writeEnd);
-  if (started) {
-    char buffer[512];
-    DWORD read = 0;
-    while (ReadFile(readEnd, buffer, sizeof buffer, &read, nullptr) && read != 0) run.output.append(buffer, read);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &run.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  CloseHandle(readEnd);
-  return run;
-}
-
-// An unhandled exception in the probe must end it, not start a debugger.
-void NoDebuggerOnCrash() {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug", 0, nullptr, 0,
-                      KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
-    return;
-  }
-  RegSetValueExA(key, "Debugger", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1);
-  RegCloseKey(key);
-}
+probe::Run RunProbe(const std::string& arguments) { return probe::RunBeside("GuardProbe.exe", arguments); }
 
 struct OverflowCase {
   const char* name;
@@ -82,13 +38,59 @@ const OverflowCase kOverflows[] = {
 class StackOverflow : public ::testing::TestWithParam<OverflowCase> {};
 
 TEST_P(StackOverflow, EndsTheProcessWithItsStatus) {
-  NoDebuggerOnCrash();
-  const ProbeRun run = RunProbe(std::string(GetParam().dll) + " overflow");
+  probe::NoDebuggerOnCrash();
+  const probe::Run run = RunProbe(std::string(GetParam().dll) + " overflow");
   EXPECT_EQ(run.exitCode, GetParam().status) << std::hex << "exit status 0x" << run.exitCode << "\n" << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Hardening, StackOverflow, ::testing::ValuesIn(kOverflows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The end that Windows 7 and earlier take, without the fast-fail interrupt,
+// is a row of the platform-behaviour table (StackGuard_TerminateProcess):
+// the probe answers the feature check as those systems do.
+// The Windows version itself, which no compatibility layer or manifest
+// changes: ntdll's own answer.
+DWORD WindowsMajorVersion() {
+  struct VersionRecord {
+    ULONG size, major, minor, build, platform;
+    WCHAR servicePack[128];
+  } version = {sizeof(VersionRecord), 0, 0, 0, 0, {}};
+  using GetVersion = LONG(WINAPI*)(VersionRecord*);
+  const auto get = reinterpret_cast<GetVersion>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetVersion")));
+  return get != nullptr && get(&version) == 0 ? version.major : 0;
+}
+
+// The control-flow guard at work: GuardCallProbe.exe, hardened as the DLL
+// is, makes an indirect call to an address that its guard's table does not
+// list. Windows 10 ends it there with a fast fail.
+TEST(ControlFlowGuard, AnUnlistedIndirectTargetEndsTheProcess) {
+  probe::NoDebuggerOnCrash();
+  const probe::Run run = probe::RunBeside("GuardCallProbe.exe", "");
+  if (probe::UnderWine()) {
+    // The probe itself works: the call is made, and returns.
+    EXPECT_EQ(run.exitCode, 3u) << run.output;
+    EXPECT_NE(run.output.find("unlisted target returned 7"), std::string::npos) << run.output;
+    GTEST_SKIP() << "Wine reads the guard's table but does not enforce it: the unlisted call returned";
+  }
+  if (WindowsMajorVersion() < 10)
+    GTEST_SKIP() << "the control-flow guard is enforced from Windows 10 on (8.1 Update 3)";
+  EXPECT_EQ(run.exitCode, kStackBufferOverrun) << std::hex << "exit status 0x" << run.exitCode << "\n" << run.output;
+  EXPECT_EQ(run.output.find("unlisted target returned"), std::string::npos) << run.output;
+}
+
+// The fixture's failure path is the module's own (Frame/StackGuard.cpp): the
+// shipped DLL imports the same two functions for it.
+TEST(StackGuardEnd, TheModuleImportsBothEnds) {
+  ASSERT_TRUE(module::Load());
+  const std::vector<std::string> imports = ListImports(module::Handle(), "kernel32.dll");
+  for (const char* function : {"IsProcessorFeaturePresent", "TerminateProcess"}) {
+    bool found = false;
+    for (const std::string& import : imports) found = found || import.substr(import.find('!') + 1) == function;
+    EXPECT_TRUE(found) << function;
+  }
+}
 
 // The guards of two loads in one process, the DLL freed in between. Wine
 // derives the value from the process and the time, so two processes that
@@ -96,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Hardening, StackOverflow, ::testing::ValuesIn(kOverflow
 // process are what it tells apart.
 std::vector<unsigned long> GuardsOfTwoLoads(const char* dll) {
   std::vector<unsigned long> guards;
-  const ProbeRun run = RunProbe(std::string(dll) + " guard");
+  const probe::Run run = RunProbe(std::string(dll) + " guard");
   EXPECT_EQ(run.exitCode, 0u) << run.output;
   std::istringstream lines(run.output);
   std::string label;

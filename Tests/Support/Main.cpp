@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -64,6 +68,39 @@ class CaseResults : public ::testing::EmptyTestEventListener {
   std::string folder_;
 };
 
+#if defined(_WIN32)
+// The language a run asks for (KV_UI_LANGUAGE, such as "de-DE"), made the
+// thread's preferred UI language, as a SetupHost that shows its own language
+// sets it: Windows' resource loader picks the string table by it. Both
+// functions came with Windows Vista and are looked up by name; Wine keeps
+// them but chooses from the locale (LC_ALL) instead.
+void PreferUiLanguage() {
+  const char* wanted = std::getenv("KV_UI_LANGUAGE");
+  if (wanted == nullptr || *wanted == '\0') return;
+  // Windows' own values, which a program built for Windows XP is not given:
+  // languages named ("de-DE"), not numbered, and the longest locale name.
+  constexpr DWORD kLanguageNames = 0x8;
+  constexpr int kLongestName = 85;
+  wchar_t names[kLongestName + 2] = {};  // a list of names, ended by an empty one
+  const int length = MultiByteToWideChar(CP_ACP, 0, wanted, -1, names, kLongestName);
+  if (length == 0) return;
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  using PreferLanguages = BOOL(WINAPI*)(DWORD, const wchar_t*, ULONG*);
+  using NameToLcid = LCID(WINAPI*)(LPCWSTR, DWORD);
+  using SetLanguage = LANGID(WINAPI*)(LANGID);
+  const auto prefer = reinterpret_cast<PreferLanguages>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadPreferredUILanguages")));
+  const auto toLcid = reinterpret_cast<NameToLcid>(reinterpret_cast<void*>(GetProcAddress(kernel, "LocaleNameToLCID")));
+  const auto setLanguage =
+      reinterpret_cast<SetLanguage>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadUILanguage")));
+  ULONG count = 0;
+  if (prefer != nullptr && !prefer(kLanguageNames, names, &count)) {
+    std::fprintf(stderr, "KV_UI_LANGUAGE=%s: SetThreadPreferredUILanguages failed (%lu)\n", wanted, GetLastError());
+  }
+  if (toLcid != nullptr && setLanguage != nullptr) setLanguage(LANGIDFROMLCID(toLcid(names, 0)));
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +108,8 @@ int main(int argc, char** argv) {
   // English unless a test asks for another language; Windows takes the
   // language from the locale the process was started with.
   setenv("LC_ALL", "en_US.UTF-8", /*overwrite=*/1);
+#else
+  PreferUiLanguage();
 #endif
   ::testing::InitGoogleTest(&argc, argv);
   if (const char* folder = std::getenv("KV_CASE_RESULTS")) {

@@ -56,8 +56,12 @@ void SetKeyOpenObserver(std::function<void(const std::u16string&)> observer) {
 long OpenKeys() { return static_cast<long>(kvplatform::OpenKeys()); }
 std::vector<REGSAM> KeyAccesses() { return kvplatform::KeyAccesses(); }
 void ClearKeyAccesses() { kvplatform::ClearOpenLog(); }
-bool HasRegistryViews() { return false; }
-void SetProductKeyInView(const std::u16string&, RegistryView, bool) {}
+bool HasRegistryViews() { return true; }
+void SetProductKeyInView(const std::u16string& subKey, RegistryView view, bool present) {
+  kvplatform::SetKey(
+      subKey, present ? kvplatform::KeyState::kPresent : kvplatform::KeyState::kAbsent,
+      view == RegistryView::k32Bit ? kvplatform::RegistryView::k32Bit : kvplatform::RegistryView::k64Bit);
+}
 
 bool CanSetWindowsVersion() { return true; }
 void SetWindowsVersion(DWORD platformId, DWORD major, DWORD minor, bool queryFails) {

@@ -184,6 +184,19 @@ def native_explored(*args):
     return prepare
 
 
+def played_by_dll(other, args):
+    """A prepare step: the DLL's kvhost (KVHOST, run from the source root) playing ARGS, its standard output in
+    out/dll.out, for the build that OTHER names (KVHOST_NATIVE, KVHOST_WASM), which must print the same bytes."""
+    def prepare(out):
+        if not os.environ.get(other):
+            raise unittest.SkipTest("no %s: build the native and wasm presets first" % other)
+        done = subprocess.run(program("KVHOST") + args, cwd=ROOT, capture_output=True, stdin=subprocess.DEVNULL,
+                              env=dict(os.environ, WINEDEBUG="-all"), timeout=300)
+        with open(os.path.join(out, "dll.out"), "wb") as f:
+            f.write(done.stdout)
+    return prepare
+
+
 def wasm_explored(out):
     """The WebAssembly kvhost's explore JSON in every language (KVHOST_WASM) in wasm.json."""
     if not os.environ.get("KVHOST_WASM"):
@@ -415,9 +428,7 @@ CASES = [
     ("diff.json_and_changed", ["diff", "explored.json", "KVSuiteExt-changed"], 1,
      With(prepare=explored, cwd="{out}")),
     # The Windows DLL and the native build decide the same in every case: the
-    # native kvhost's JSON (KVHOST_NATIVE) against the DLL. Values that
-    # Windows' locale-aware comparison treats apart from the native layer's
-    # exact one (NUL, U+00AD, U+FEFF) are not among explore's classes.
+    # native kvhost's JSON (KVHOST_NATIVE) against the DLL.
     ("agree.every_action", ["diff", "native.json", "KVSuiteExt"], 0,
      With(prepare=native_explored(), cwd="{out}", platforms=("windows",))),
     ("agree.every_language", ["diff", "native.json", "KVSuiteExt"], 0,
@@ -426,6 +437,18 @@ CASES = [
     # for byte, for every action in every language.
     ("agree.wasm_bytes", ["explore", "--format", "json", "--all-languages"], 0,
      With(prepare=wasm_explored, same_as="wasm.json", platforms=("windows",))),
+    # Values that differ from the module's constants only by characters the
+    # platform's comparison gives no weight (U+00AD, U+FEFF, U+200D, NULs),
+    # played by each build: the golden file holds both trees to one outcome,
+    # and in the Windows tree the native kvhost and the WebAssembly one print
+    # the DLL's bytes.
+    ("agree.ignorable", ["play", T + "/ignorable-characters.json"], 0),
+    ("agree.ignorable_native", ["play", T + "/ignorable-characters.json"], 0,
+     With(program="KVHOST_NATIVE", prepare=played_by_dll("KVHOST_NATIVE", ["play", T + "/ignorable-characters.json"]),
+          same_as="dll.out", platforms=("windows",))),
+    ("agree.ignorable_wasm", ["play", T + "/ignorable-characters.json"], 0,
+     With(program="KVHOST_WASM", prepare=played_by_dll("KVHOST_WASM", ["play", T + "/ignorable-characters.json"]),
+          same_as="dll.out", platforms=("windows",))),
     # A crash ends with a status of its own, never 0, 1 or 2. A page fault is the
     # Windows build's case: the sanitizers of the native one report it themselves.
     ("crash.uncaught", ["throw"], 70, With(program="KVHOST_CRASHCHECK")),

@@ -15,7 +15,10 @@ namespace {
 
 int g_processTermination = 0;  // only its address is passed
 
-__attribute__((constructor)) void AttachModule() { DllMain(&kModuleResources, DLL_PROCESS_ATTACH, nullptr); }
+__attribute__((constructor)) void AttachModule() {
+  KvWatchProcessEnd();
+  DllMain(&kModuleResources, DLL_PROCESS_ATTACH, nullptr);
+}
 
 __attribute__((destructor)) void DetachModule() {
   DllMain(&kModuleResources, DLL_PROCESS_DETACH, KvProcessIsEnding() ? &g_processTermination : nullptr);

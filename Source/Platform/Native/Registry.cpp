@@ -1,5 +1,8 @@
 // A read-only registry under HKEY_LOCAL_MACHINE whose keys are set from
-// outside. A key exists when it was set present or lies above one that was.
+// outside, with the two views of 64-bit Windows: the module runs as the 32-bit
+// DLL does there, so an open without a view flag reads the 32-bit view, and
+// KEY_WOW64_64KEY reads the 64-bit one. A key exists in a view when it was
+// set present there or lies above one that was.
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -19,6 +22,7 @@ namespace {
 struct KnownKey {
   std::u16string path;
   kvplatform::KeyState state;
+  kvplatform::RegistryView view;
 };
 
 struct RegistryState {
@@ -56,10 +60,11 @@ bool SamePrefix(const std::u16string& key, const std::u16string& folded) {
   return std::memcmp(key.data(), folded.data(), folded.size() * sizeof(char16_t)) == 0;
 }
 
-// A key is there when it was set so, or when a key below it was.
-kvplatform::KeyState Lookup(const std::u16string& folded) {
+// A key is there when it was set so, or when a key below it was, in the view.
+kvplatform::KeyState Lookup(const std::u16string& folded, kvplatform::RegistryView view) {
   kvplatform::KeyState found = kvplatform::KeyState::kAbsent;
   for (const KnownKey& key : State().keys) {
+    if (key.view != view) continue;
     if (key.state == kvplatform::KeyState::kAbsent || key.path.size() < folded.size()) continue;
     if (!SamePrefix(key.path, folded)) continue;
     if (key.path.size() == folded.size()) return key.state;
@@ -84,7 +89,9 @@ extern "C" LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD /*options*/, R
   state.accesses.push_back(access);
   if (state.observer != nullptr) state.observer(subKey, state.observerContext);
   FoldInto(path, &state.folded);
-  switch (Lookup(state.folded)) {
+  const auto view = (access & KEY_WOW64_64KEY) != 0 ? kvplatform::RegistryView::k64Bit
+                                                    : kvplatform::RegistryView::k32Bit;
+  switch (Lookup(state.folded, view)) {
     case kvplatform::KeyState::kAbsent:
       return ERROR_FILE_NOT_FOUND;
     case kvplatform::KeyState::kAccessDenied:
@@ -110,14 +117,14 @@ extern "C" LSTATUS RegCloseKey(HKEY key) {
 
 namespace kvplatform {
 
-void SetKey(const std::u16string& subKey, KeyState state) {
+void SetKey(const std::u16string& subKey, KeyState state, RegistryView view) {
   std::u16string path = Fold(subKey);
   for (KnownKey& key : State().keys) {
-    if (key.path != path) continue;
+    if (key.path != path || key.view != view) continue;
     key.state = state;
     return;
   }
-  State().keys.push_back({std::move(path), state});
+  State().keys.push_back({std::move(path), state, view});
 }
 void ClearRegistry() { State().keys.clear(); }
 std::vector<std::u16string> KeysOpened() {

@@ -1,8 +1,13 @@
 // String resources. The language is chosen the POSIX way (LC_ALL, then
 // LC_MESSAGES, then LANG), read once and again only after LocaleChanged(), as
-// a process on Windows keeps the language it started with; a text is looked
-// up as a resource loader does: the exact language, then its primary
-// language, then English (United States).
+// a process on Windows keeps the language it started with. A text is looked
+// up as the resource loader does: strings are stored in blocks of 16 (ids
+// 0-15, 16-31, ...), one block per language, and the loader picks the block
+// before it picks the string. The block is taken in the exact language, then
+// in its primary language, then in English (United States), as Wine's loader
+// does (Chinese as written in Hong Kong or Singapore gets English, not a
+// Chinese table); a string that the chosen block lacks is not found, even
+// where another language has it.
 #include <cstdlib>
 #include <string>
 
@@ -37,9 +42,10 @@ struct CountryName {
 };
 
 constexpr CountryName kCountries[] = {
-    {"zh_TW", 0x0404}, {"zh_CN", 0x0804}, {"zh_HK", 0x0C04}, {"zh_SG", 0x1004}, {"de_DE", 0x0407}, {"de_AT", 0x0C07},
-    {"de_CH", 0x0807}, {"en_US", 0x0409}, {"en_GB", 0x0809}, {"es_ES", 0x0C0A}, {"es_MX", 0x080A}, {"fr_FR", 0x040C},
-    {"fr_CA", 0x0C0C}, {"it_IT", 0x0410}, {"ja_JP", 0x0411}, {"ko_KR", 0x0412}, {"pt_BR", 0x0416}, {"pt_PT", 0x0816},
+    {"zh_TW", 0x0404}, {"zh_CN", 0x0804}, {"zh_HK", 0x0C04}, {"zh_SG", 0x1004}, {"zh_MO", 0x1404},
+    {"de_DE", 0x0407}, {"de_AT", 0x0C07}, {"de_CH", 0x0807}, {"en_US", 0x0409}, {"en_GB", 0x0809},
+    {"es_ES", 0x0C0A}, {"es_MX", 0x080A}, {"fr_FR", 0x040C}, {"fr_CA", 0x0C0C}, {"it_IT", 0x0410},
+    {"ja_JP", 0x0411}, {"ko_KR", 0x0412}, {"pt_BR", 0x0416}, {"pt_PT", 0x0816},
 };
 
 std::string EnvironmentLocale() {
@@ -52,10 +58,29 @@ std::string EnvironmentLocale() {
 
 WORD PrimaryOf(WORD language) { return static_cast<WORD>(language & 0x3FF); }
 
+constexpr UINT kBlockSize = 16;
+
+bool HasBlock(const KvResourceModule& module, WORD language, UINT id) {
+  for (std::size_t i = 0; i < module.count; ++i) {
+    const KvStringResource& entry = module.strings[i];
+    if (entry.language == language && entry.id / kBlockSize == id / kBlockSize) return true;
+  }
+  return false;
+}
+
 const KvStringResource* Find(const KvResourceModule& module, WORD language, UINT id) {
   for (std::size_t i = 0; i < module.count; ++i) {
     const KvStringResource& entry = module.strings[i];
     if (entry.id == id && entry.language == language) return &entry;
+  }
+  return nullptr;
+}
+
+// The string `id` from the first language in the loader's order that has its
+// block, or null.
+const KvStringResource* FindInBlock(const KvResourceModule& module, WORD wanted, UINT id) {
+  for (const WORD language : {wanted, PrimaryOf(wanted), kEnglishUnitedStates}) {
+    if (language != 0 && HasBlock(module, language, id)) return Find(module, language, id);
   }
   return nullptr;
 }
@@ -104,11 +129,11 @@ WORD UiLanguage() {
 extern "C" int LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
   if (g_loadObserver != nullptr) g_loadObserver(id, g_loadObserverContext);
   if (instance == nullptr || buffer == nullptr || bufferMax <= 0) return 0;
-  const WORD wanted = kvplatform::UiLanguage();
-  const KvStringResource* entry = Find(*instance, wanted, id);
-  if (entry == nullptr) entry = Find(*instance, PrimaryOf(wanted), id);
-  if (entry == nullptr) entry = Find(*instance, kEnglishUnitedStates, id);
-  if (entry == nullptr) return 0;
+  const KvStringResource* entry = FindInBlock(*instance, kvplatform::UiLanguage(), id);
+  if (entry == nullptr || entry->text[0] == 0) {
+    buffer[0] = 0;
+    return 0;
+  }
   int n = 0;
   while (n < bufferMax - 1 && entry->text[n] != 0) {
     buffer[n] = entry->text[n];

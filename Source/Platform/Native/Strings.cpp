@@ -8,6 +8,7 @@
 
 #include "Guard.h"
 #include "kvplatform/Control.h"
+#include "kvplatform/Ignorable.h"
 #include "kvplatform/Win32.h"
 
 namespace {
@@ -136,18 +137,43 @@ extern "C" UINT SysStringLen(BSTR text) {
   return bytes / sizeof(OLECHAR);
 }
 
-// Exact comparison of the two strings by their lengths, an absent string
-// counting as empty; the locale and flags do not change the order of the
-// values that the module compares.
+namespace {
+
+// The next character of `text` from `*at` on that the comparison weighs, or
+// 0 at the end.
+OLECHAR NextWeighed(BSTR text, UINT length, UINT* at) {
+  while (*at < length && kvplatform::IgnorableInComparison(text[*at])) ++*at;
+  return *at < length ? text[(*at)++] : 0;
+}
+
+}  // namespace
+
+// The locale-aware comparison as the module uses it (flags 0: letter case and
+// every other difference count). An empty text equals only an empty one. Of
+// two texts that are not empty, one that starts with NUL comes before one
+// that does not; otherwise they are compared on the characters that have a
+// weight, so that "tr\u00ADue" equals "true" while "\u00AD" is not "" and
+// "\0true" is neither "" nor "true". The order of two different texts is
+// that of their first weighed characters that differ: the module asks only
+// whether they are equal.
 extern "C" HRESULT VarBstrCmp(BSTR left, BSTR right, LCID /*locale*/, ULONG /*flags*/) {
   const UINT leftLength = SysStringLen(left);
   const UINT rightLength = SysStringLen(right);
-  const UINT common = leftLength < rightLength ? leftLength : rightLength;
-  for (UINT i = 0; i < common; ++i) {
-    if (left[i] != right[i]) return left[i] < right[i] ? VARCMP_LT : VARCMP_GT;
+  if (leftLength == 0 || rightLength == 0) {
+    if (leftLength == rightLength) return VARCMP_EQ;
+    return leftLength < rightLength ? VARCMP_LT : VARCMP_GT;
   }
-  if (leftLength == rightLength) return VARCMP_EQ;
-  return leftLength < rightLength ? VARCMP_LT : VARCMP_GT;
+  const bool leftLed = left[0] == 0;
+  const bool rightLed = right[0] == 0;
+  if (leftLed != rightLed) return leftLed ? VARCMP_LT : VARCMP_GT;
+  UINT leftAt = 0;
+  UINT rightAt = 0;
+  for (;;) {
+    const OLECHAR l = NextWeighed(left, leftLength, &leftAt);
+    const OLECHAR r = NextWeighed(right, rightLength, &rightAt);
+    if (l != r) return l < r ? VARCMP_LT : VARCMP_GT;
+    if (l == 0) return VARCMP_EQ;
+  }
 }
 
 namespace kvplatform {

@@ -19,7 +19,7 @@
 
 namespace {
 
-kvplatform::WindowsVersion g_version{VER_PLATFORM_WIN32_NT, 10, 0, false};
+kvplatform::WindowsVersion g_version = kvplatform::kUnmanifestedWindows;
 std::atomic<unsigned> g_versionQueries{0};
 unsigned g_shortenAt = 0;
 std::atomic<bool> g_shared{false};
@@ -66,9 +66,9 @@ bool HasThreadLocalStorage(const void* address) {
   return search.found;
 }
 
-__attribute__((constructor)) void WatchProcessEnd() {
-  std::atexit([] { g_processEnding = true; });
-}
+void MarkProcessEnding() { g_processEnding = true; }
+
+__attribute__((constructor)) void WatchProcessEnd() { std::atexit(MarkProcessEnding); }
 
 // A critical section as Windows keeps one: the owning thread and how often it
 // entered, taken with one atomic exchange when no other thread holds it, so
@@ -97,6 +97,16 @@ LayerGuard::~LayerGuard() {
 
 extern "C" bool KvProcessIsEnding() { return g_processEnding; }
 
+// exit() runs its handlers last registered first, and the one that unloads
+// the shared objects still loaded was registered as main() was called: after
+// this layer's own constructor, so that a module loaded later would be
+// unloaded before the process were marked as ending. A module's first load
+// after main() began registers the mark once more, to run before it.
+extern "C" void KvWatchProcessEnd() {
+  static std::atomic<bool> registered{false};
+  if (!registered.exchange(true)) std::atexit(MarkProcessEnding);
+}
+
 extern "C" BOOL GetVersionExW(OSVERSIONINFOW* info) {
   ++g_versionQueries;
   if (info == nullptr || g_version.queryFails) return FALSE;
@@ -106,7 +116,7 @@ extern "C" BOOL GetVersionExW(OSVERSIONINFOW* info) {
   info->dwMajorVersion = g_version.major;
   info->dwMinorVersion = g_version.minor;
   info->dwPlatformId = g_version.platformId;
-  info->dwBuildNumber = 0;
+  info->dwBuildNumber = g_version.build;
   return TRUE;
 }
 

@@ -32,8 +32,12 @@ void ShortenConversion(unsigned nth);
 // Registry under HKEY_LOCAL_MACHINE; paths are compared without regard to case.
 // A read-only key opens for KEY_READ (with or without a view flag) and refuses
 // an open that asks for any other right; an access-denied key refuses every open.
+// Each key is set in one of the two views of 64-bit Windows: the 32-bit one,
+// which an open without a view flag (or with KEY_WOW64_32KEY) reads, as a
+// 32-bit program's does, and the 64-bit one, read with KEY_WOW64_64KEY.
 enum class KeyState { kAbsent, kPresent, kAccessDenied, kReadOnly };
-void SetKey(const std::u16string& subKey, KeyState state);
+enum class RegistryView { k32Bit, k64Bit };
+void SetKey(const std::u16string& subKey, KeyState state, RegistryView view = RegistryView::k32Bit);
 void ClearRegistry();
 // The sub-keys that RegOpenKeyExW was asked for, in order, since ClearOpenLog().
 std::vector<std::u16string> KeysOpened();
@@ -52,7 +56,12 @@ struct WindowsVersion {
   DWORD major;
   DWORD minor;
   bool queryFails;
+  DWORD build = 0;
 };
+// What the layer reports until a version is set: Windows 8 (6.2, build 9200),
+// which Windows 8.1 and later tell a process whose manifest names no later
+// version. The module runs in the SetupHost's process and gets what it is told.
+constexpr WindowsVersion kUnmanifestedWindows{VER_PLATFORM_WIN32_NT, 6, 2, false, 9200};
 void SetWindowsVersion(const WindowsVersion& version);
 WindowsVersion GetWindowsVersion();
 unsigned VersionQueries();

@@ -5,3 +5,6 @@
 // returned): a module unloaded from then on gets the process-termination
 // form of its detach notification, as the Windows loader gives it.
 extern "C" bool KvProcessIsEnding();
+// Called by a module as it is loaded: from then on the process's end is seen
+// before the modules loaded until then are unloaded.
+extern "C" void KvWatchProcessEnd();
