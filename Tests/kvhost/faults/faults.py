@@ -103,9 +103,10 @@ FAULTS = [
     fault("names.no-suggestion", "sim/Names.cpp", "a near miss is refused without the name meant",
           "const std::size_t most = std::max<std::size_t>(1, name.size() / 5);", "const std::size_t most = 0;"),
     fault("names.case", "sim/Names.cpp", "a name that differs only in case is not answered with the name meant",
-          "distance{Distance(name, candidate, folded),", "distance{Distance(name, candidate, exact),"),
+          "distance{Distance(name, candidate, folded),",
+          "distance{(static_cast<void>(folded), Distance(name, candidate, exact)),"),
     fault("names.extra", "sim/Names.cpp", "a property named in \"extraProperties\" is refused all the same",
-          "  if (extra.count(name) != 0) return;\n", ""),
+          "  if (extra.count(name) != 0) return;\n", "  static_cast<void>(extra);\n"),
 
     # The HTML page: every mark says what happened.
     fault("page.badge", "report/PlayPage.cpp", "the page's badge says met for an unmet step",
@@ -117,12 +118,13 @@ FAULTS = [
     fault("page.remove", "report/PlayPage.cpp", "a request to remove is drawn as none",
           '(*value == u"install" || *value == u"remove")', '*value == u"install"'),
     fault("page.not-set", "report/PlayPage.cpp", "an unmet property not set is drawn as null",
-          'property != nullptr && !*property ? std::string("(not set)")', 'false ? std::string("(not set)")'),
+          'property != nullptr && !*property ? std::string("(not set)")',
+          'property == nullptr && false ? std::string("(not set)")'),
 
     # The trace, the JUnit report and the JSON.
     fault("trace.not-set", "report/Shared.cpp", "an unmet property not set reads \"actual null\"",
           "return property != nullptr && !*property ? ValueText(*property) : Shown(ComparedJson(value));",
-          "return Shown(ComparedJson(value));"),
+          "return property == nullptr && false ? ValueText(*property) : Shown(ComparedJson(value));"),
     fault("junit.failures", "report/Junit.cpp", "JUnit counts no failure for an unmet scenario",
           "    failures += result.passed() ? 0 : 1;\n", ""),
     fault("junit.skipped", "report/Junit.cpp", "JUnit's steps not reached are not marked skipped",
