@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "Tests/Support/TextIds.h"
 #include "kvplatform/Control.h"
 #include "setuphostsim/Actions.h"
 #include "setuphostsim/FeatureNames.h"
@@ -167,19 +168,6 @@ class BenchHost : public sim::Host {
 // instance handle is the module's resource directory).
 HINSTANCE g_instance = nullptr;
 
-// The ids of the string table that the floors load.
-enum TextId : UINT {
-  kInstallVerb = 101,
-  kRemoveVerb = 102,
-  kClientCaption = 103,
-  kAdminCaption = 104,
-  kEditionsExclusive = 105,
-  kKioskInstalled = 106,
-  kWorkstationInstalled = 107,
-  kPrerequisiteMissing = 108,
-  kToolsInstalled = 109,
-};
-
 // A text loaded from the string table into room of the loader's size. The
 // loader's result is not looked at: the text is what lies before its NUL.
 struct Loaded {
@@ -284,7 +272,7 @@ class Floor {
     return found;
   }
   // A warning: both texts loaded, made into host strings and shown.
-  void Warning(UINT caption, UINT message) {
+  void Warning(TextId caption, TextId message) {
     Loaded captionText, messageText;
     Load(caption, &captionText);
     Load(message, &messageText);
@@ -315,9 +303,9 @@ class Floor {
     GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version));
     return version.dwPlatformId == VER_PLATFORM_WIN32_NT && version.dwMajorVersion == 5 && version.dwMinorVersion == 1;
   }
-  static void Load(UINT id, Loaded* loaded) {
+  static void Load(TextId id, Loaded* loaded) {
     loaded->text[0] = 0;
-    LoadStringW(g_instance, id, loaded->text, 260);
+    LoadStringW(g_instance, IdOf(id), loaded->text, 260);
     UINT length = 0;
     while (loaded->text[length] != 0) ++length;
     loaded->length = length;
@@ -447,10 +435,12 @@ struct Edition {
   const FeatureNames& other;
   const Product& otherProduct;
   TextView otherCheckedSentence;
-  UINT otherInstalledMessage;
+  TextId otherInstalledMessage;
 };
-const Edition kWorkstationEdition = {kTavroWS, kTavroKiosk, kKiosk, u"Tavro Kiosk is checked"sv, kKioskInstalled};
-const Edition kKioskEdition = {kTavroKiosk, kTavroWS, kWorkstation, u"Tavro WS is checked"sv, kWorkstationInstalled};
+const Edition kWorkstationEdition = {kTavroWS, kTavroKiosk, kKiosk, u"Tavro Kiosk is checked"sv,
+                                     TextId::kKioskInstalled};
+const Edition kKioskEdition = {kTavroKiosk, kTavroWS, kWorkstation, u"Tavro WS is checked"sv,
+                               TextId::kWorkstationInstalled};
 
 // An edition's click with the box cleared: judged as a driver's.
 void FloorEditionClickCleared(Floor& f, const Edition& e, TextView request) { FloorDriverClick(f, e.own, request); }
@@ -469,7 +459,7 @@ void FloorEditionClickOtherTicked(Floor& f, const Edition& e, bool installed) {
   f.QueryApi();
   ReadClick(f, e.own);
   f.GetIs(e.other.checkbox, u"true"sv);
-  f.Warning(kClientCaption, kEditionsExclusive);
+  f.Warning(TextId::kClientCaption, TextId::kEditionsExclusive);
   if (installed) f.Set(e.own.actionState, u""sv);
   f.Set(e.own.checkbox, u""sv);
   f.Release();
@@ -481,7 +471,7 @@ void FloorEditionClickOtherInstalled(Floor& f, const Edition& e, bool installed)
   ReadClick(f, e.own);
   f.GetIs(e.other.checkbox, u"true"sv);
   f.Probe(e.otherProduct);
-  f.Warning(kClientCaption, e.otherInstalledMessage);
+  f.Warning(TextId::kClientCaption, e.otherInstalledMessage);
   if (installed) f.Set(e.own.actionState, u""sv);
   f.Set(e.own.checkbox, u""sv);
   f.Release();
@@ -503,7 +493,7 @@ void FloorAdminClickNoPrerequisite(Floor& f) {
   ReadClick(f, kAdminTool);
   f.Probe(kWorkstation);
   f.Probe(kServer);
-  f.Warning(kAdminCaption, kPrerequisiteMissing);
+  f.Warning(TextId::kAdminCaption, TextId::kProductNeeded);
   f.Set(kAdminTool.checkbox, u""sv);
   f.Release();
 }
@@ -514,7 +504,7 @@ void FloorAdminClickEarlierCopy(Floor& f) {
   ReadClick(f, kAdminTool);
   f.Probe(kWorkstation);
   f.Probe(kAdminTools);
-  f.Warning(kAdminCaption, kToolsInstalled);
+  f.Warning(TextId::kAdminCaption, TextId::kAdminToolsInstalled);
   f.Set(kAdminTool.actionState, u""sv);
   f.Release();
 }
@@ -545,7 +535,7 @@ void FloorEditionValidateOtherRequested(Floor& f, const Edition& e) {
   SysFreeString(ReadRequest(f, e.own));
   f.GetIs(e.other.actionState, u"install"sv);
   f.Log(e.otherCheckedSentence);
-  f.Warning(kClientCaption, kEditionsExclusive);
+  f.Warning(TextId::kClientCaption, TextId::kEditionsExclusive);
   f.Set(e.own.actionState, u""sv);
   f.Release();
 }
@@ -555,7 +545,7 @@ void FloorEditionValidateOtherInstalled(Floor& f, const Edition& e) {
   SysFreeString(ReadRequest(f, e.own));
   f.GetIs(e.other.actionState, u"install"sv);
   f.Probe(e.otherProduct);
-  f.Warning(kClientCaption, e.otherInstalledMessage);
+  f.Warning(TextId::kClientCaption, e.otherInstalledMessage);
   f.Set(e.own.actionState, u""sv);
   f.Release();
 }
@@ -586,7 +576,7 @@ void FloorAdminValidateRefused(Floor& f) {
   SysFreeString(ReadRequest(f, kAdminTool));
   f.Probe(kWorkstation);
   f.Probe(kServer);
-  f.Warning(kAdminCaption, kPrerequisiteMissing);
+  f.Warning(TextId::kAdminCaption, TextId::kProductNeeded);
   f.Set(kAdminTool.actionState, u""sv);
   f.Release();
 }
@@ -683,8 +673,8 @@ void MaintenanceRow(Floor& f, const FeatureNames& feature) {
 void FloorInitMaintSummaryEverything(Floor& f) {
   f.QueryApi();
   Loaded install, remove;
-  Floor::Load(kInstallVerb, &install);
-  Floor::Load(kRemoveVerb, &remove);
+  Floor::Load(TextId::kInstall, &install);
+  Floor::Load(TextId::kRemove, &remove);
   for (const FeatureNames* feature : kSummaryOrder) MaintenanceRow(f, *feature);
   const TextView open = u" ("sv, close = u")\n\n"sv;
   f.SetJoined(
@@ -699,8 +689,8 @@ void FloorInitMaintSummaryEverything(Floor& f) {
 void FloorInitMaintSummaryOneRemoval(Floor& f) {
   f.QueryApi();
   Loaded install, remove;
-  Floor::Load(kInstallVerb, &install);
-  Floor::Load(kRemoveVerb, &remove);
+  Floor::Load(TextId::kInstall, &install);
+  Floor::Load(TextId::kRemove, &remove);
   for (const FeatureNames* feature : kSummaryOrder) MaintenanceRow(f, *feature);
   f.SetJoined(u"KVInstallSummary"sv, {kTavroKiosk.label, u" ("sv, remove.view(), u")\n\n"sv});
   f.Release();
@@ -709,8 +699,8 @@ void FloorInitMaintSummaryOneRemoval(Floor& f) {
 void FloorInitMaintSummaryNothing(Floor& f) {
   f.QueryApi();
   Loaded install, remove;
-  Floor::Load(kInstallVerb, &install);
-  Floor::Load(kRemoveVerb, &remove);
+  Floor::Load(TextId::kInstall, &install);
+  Floor::Load(TextId::kRemove, &remove);
   for (const FeatureNames* feature : kSummaryOrder) MaintenanceRow(f, *feature);
   f.Set(u"KVInstallSummary"sv, u""sv);
   f.Release();

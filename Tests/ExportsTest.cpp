@@ -14,12 +14,8 @@
 
 namespace {
 
-constexpr const char* kPlacesToTouch =
-    "\nThe actions are listed in: Source/Install/KVSuiteExt/KVSuiteExt.def (the exports), README.md (the "
-    "actions' table), Tests/Support/Module.cpp (the tests' list), Source/SetupHostSim/Actions.cpp (the "
-    "simulator's list: kvhost, the fuzzer, the benchmarks and the allocation sweep read it), "
-    "Tests/kvhost/CMakeLists.txt (kvhost's list test), Tests/Fuzz/ActionFuzzer.cpp (the fuzzer's rules) and "
-    "Tests/AllocationSweepTest.cpp (the sweep's setups). Source/SetupHostSim/README.md: \"Adding an action\".";
+// Every place a new action goes is listed once, in CONTRIBUTING.md.
+constexpr const char* kPlacesToTouch = "\nThe places a new action goes: CONTRIBUTING.md, \"Adding an action\".";
 
 TEST(Exports, AreExactlyTheActionsTheTestsList) {
   std::vector<std::string> names;

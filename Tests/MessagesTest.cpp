@@ -1,4 +1,4 @@
-// The string table of the built module in all ten languages.
+// The string table of the built module in every language of its PO files.
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -64,7 +64,7 @@ std::set<unsigned short> LanguagesOfTheTable() {
 }
 #endif
 
-TEST(StringTable, HoldsEveryTextInTheTenLanguages) {
+TEST(StringTable, HoldsEveryTextInEveryLanguage) {
   ASSERT_TRUE(module::Load());
   std::set<unsigned short> expectedLanguages;
   for (const ExpectedText& expected : kExpectedTexts) {

@@ -5,10 +5,8 @@
 # from the thread's preferred UI languages, which the tests' main sets from
 # KV_UI_LANGUAGE, and the version from a compatibility layer
 # (__COMPAT_LAYER): each run is also written to bin/windows-runs.tsv, which
-# the Windows CI job (ci/windows) plays on a Windows runner.
-if(NOT WIN32)
-  return()
-endif()
+# the Windows CI job (ci/windows) plays on a Windows runner. The native tree
+# takes the pseudo-locale's run alone.
 
 # Each run repeats whole suites, named here; the run fails if one of them
 # selects no test (a renamed suite must be renamed here too).
@@ -25,14 +23,51 @@ endfunction()
 kv_suite_filter("LocalizedMaintenanceSummary;Summaries/MaintenanceSummary;ClickRule/EditionClick;ClickRule/AdminClick;ValidationRule/EditionValidation;ValidationRule/AdminValidation"
                 KV_LANGUAGE_FILTER_KVSuiteExtTests KV_LANGUAGE_SUITES_KVSuiteExtTests)
 kv_suite_filter("WarningTest" KV_LANGUAGE_FILTER_KVSuiteExtUnitTests KV_LANGUAGE_SUITES_KVSuiteExtUnitTests)
-# Each locale with the string table's language the run expects. Chinese as
-# written in Hong Kong and Singapore has no table of its own: Wine falls back
-# to English; Windows falls back to Traditional and Simplified Chinese (its
-# language fallback list), which KV_WINDOWS_FALLBACKS gives the Windows job.
-set(KV_LANGUAGES
-  "de_DE.UTF-8=0007" "es_ES.UTF-8=000A" "fr_FR.UTF-8=000C" "it_IT.UTF-8=0010" "ja_JP.UTF-8=0011"
-  "ko_KR.UTF-8=0012" "pt_BR.UTF-8=0016" "zh_TW.UTF-8=0404" "zh_CN.UTF-8=0804" "zh_HK.UTF-8=0409"
-  "zh_SG.UTF-8=0409")
+# The language-sensitive suites once more in the pseudo-locale, in the test
+# build of the module that carries it: every text they see shown must be the
+# pseudo-locale's, none the English of the table. Natively, where a test may
+# choose the language.
+if(NOT WIN32 AND TARGET KVSuiteExtPseudo)
+  add_test(NAME texts.pseudo-locale.KVSuiteExtTests
+           COMMAND $<TARGET_FILE:KVSuiteExtTests> --gtest_filter=${KV_LANGUAGE_FILTER_KVSuiteExtTests})
+  set_tests_properties(texts.pseudo-locale.KVSuiteExtTests PROPERTIES
+    ENVIRONMENT "KV_MODULE_FILE=KVSuiteExt-pseudo.so;KV_EXPECT_LANGUAGE=0501;KV_RUN_SUITES=${KV_LANGUAGE_SUITES_KVSuiteExtTests}")
+  add_dependencies(KVSuiteExtTests KVSuiteExtPseudo)
+endif()
+if(NOT WIN32)
+  return()
+endif()
+
+# The locale each language of the string table (KV_TEXT_LANGUAGES, from its PO
+# files) runs in; the source language is the main run's. Portuguese runs in
+# Brazil's, whose texts fall back to Portuguese.
+set(KV_LANGUAGE_LOCALES
+  "de=de_DE.UTF-8" "es=es_ES.UTF-8" "fr=fr_FR.UTF-8" "it=it_IT.UTF-8" "ja=ja_JP.UTF-8"
+  "ko=ko_KR.UTF-8" "pt=pt_BR.UTF-8" "zh-TW=zh_TW.UTF-8" "zh-CN=zh_CN.UTF-8")
+set(KV_LANGUAGES)
+foreach(text_language IN LISTS KV_TEXT_LANGUAGES)
+  string(REPLACE "=" ";" pair "${text_language}")
+  list(GET pair 0 tag)
+  list(GET pair 1 id)
+  if(tag STREQUAL KV_TEXT_SOURCE_LANGUAGE)
+    continue()
+  endif()
+  set(found ${KV_LANGUAGE_LOCALES})
+  list(FILTER found INCLUDE REGEX "^${tag}=")
+  if(NOT found)
+    message(FATAL_ERROR "Tests/WindowsRuns.cmake: the string table's language ${tag} has no locale to run in "
+                        "(KV_LANGUAGE_LOCALES)")
+  endif()
+  string(REPLACE "${tag}=" "" locale "${found}")
+  list(APPEND KV_LANGUAGES "${locale}=${id}")
+endforeach()
+# Locales of a language the table lacks, with the language whose texts the
+# run expects. Chinese as written in Hong Kong and Singapore has no table of
+# its own: Wine falls back to English, the source language; Windows falls
+# back to Traditional and Simplified Chinese (its language fallback list),
+# which KV_WINDOWS_FALLBACKS gives the Windows job.
+string(REGEX MATCH "(^|;)${KV_TEXT_SOURCE_LANGUAGE}=([0-9A-F]+)" _ "${KV_TEXT_LANGUAGES}")
+list(APPEND KV_LANGUAGES "zh_HK.UTF-8=${CMAKE_MATCH_2}" "zh_SG.UTF-8=${CMAKE_MATCH_2}")
 set(KV_WINDOWS_FALLBACKS "zh_HK.UTF-8=0404" "zh_SG.UTF-8=0804")
 
 # The runs as the Windows job reads them, one a line: its name, the program,

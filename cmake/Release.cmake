@@ -118,6 +118,13 @@ endfunction()
 # SOURCE_DATE_EPOCH (by default the last commit's time). An unsigned release
 # (KV_RELEASE_UNSIGNED, set by scripts/release.sh --unsigned) says so in its name.
 set(KV_RELEASE_PLAYGROUND "" CACHE FILEPATH "The playground page (preset wasm) that the archive ships, if any")
+# A test that packs or reads the archive takes the page from the wasm tree,
+# and starts with this command: without that tree built, it is skipped and
+# says so (SKIP_RETURN_CODE 77).
+set(KV_RELEASE_NEEDS_PAGE)
+if(KV_RELEASE_PLAYGROUND)
+  set(KV_RELEASE_NEEDS_PAGE sh ${PROJECT_SOURCE_DIR}/Tests/needs-other-tree.sh ${KV_RELEASE_PLAYGROUND} wasm --)
+endif()
 option(KV_RELEASE_UNSIGNED "The release is packed unsigned, and named so" OFF)
 if(KV_RELEASE_UNSIGNED)
   string(APPEND KV_RELEASE_NAME -unsigned)
@@ -168,18 +175,24 @@ function(kv_release_rules)
     # Wine; release.reproducible packs the same archive again.
     set(guide_check ${KV_BOM_PYTHON} ${PROJECT_SOURCE_DIR}/Tests/Hardening/check-release-guide.py
         --source ${PROJECT_SOURCE_DIR})
-    add_test(NAME release.archive COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target release_archive)
+    add_test(NAME release.archive
+             COMMAND ${KV_RELEASE_NEEDS_PAGE} ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target release_archive)
     add_test(NAME release.guide-stands-alone
-             COMMAND ${guide_check} --archive ${PROJECT_BINARY_DIR}/dist/${KV_RELEASE_NAME}.zip
+             COMMAND ${KV_RELEASE_NEEDS_PAGE} ${guide_check} --archive ${PROJECT_BINARY_DIR}/dist/${KV_RELEASE_NAME}.zip
                      --work ${PROJECT_BINARY_DIR}/release-guide --wine-prefix ${KV_WINEPREFIX}
                      --changed-module $<TARGET_FILE:KVSuiteExtChanged>)
     set_tests_properties(release.archive PROPERTIES FIXTURES_SETUP release_archive FIXTURES_REQUIRED wine)
     set_tests_properties(release.guide-stands-alone PROPERTIES FIXTURES_REQUIRED "wine;release_archive")
-    set_tests_properties(release.archive release.guide-stands-alone PROPERTIES RESOURCE_LOCK release_archive)
+    set_tests_properties(release.archive release.guide-stands-alone PROPERTIES RESOURCE_LOCK release_archive
+                         SKIP_RETURN_CODE 77)
     # What the check finds in a guide with a fault of each kind.
     add_test(NAME release.guide-check-finds-each-fault
              COMMAND ${guide_check} --folder ${PROJECT_SOURCE_DIR}/Tests/Hardening/broken-guide
                      --expect ${PROJECT_SOURCE_DIR}/Tests/Hardening/broken-guide.problems)
+    # The release's checks, which the inner loop leaves out (the test presets *-quick).
+    set_tests_properties(release.bill-of-materials-generated release.bill-of-materials-names-every-linked-library
+                         release.archive release.guide-stands-alone release.guide-check-finds-each-fault
+                         PROPERTIES LABELS release)
   endif()
 endfunction()
 if(WIN32 AND NOT KV_SHIPPED_DLL_BUILD)

@@ -1,5 +1,6 @@
 # Turns the string tables of a resource script into a C++ source for the
-# native build, so that both builds take their texts from the same file.
+# native build, so that both builds of a test fixture take their texts from
+# the same file. (The module's own texts come from its PO files: Texts.cmake.)
 #   cmake -DRC=KVSuiteExt.rc -DOUT=StringTable.cpp -P StringTableFromRc.cmake
 file(STRINGS "${RC}" lines ENCODING UTF-8)
 set(entries "")

@@ -20,6 +20,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/steps.sh
 
+arguments=("$@")
 against= second_only= built=
 case "${1:-}" in
   --against)
@@ -36,6 +37,16 @@ case "${1:-}" in
     ;;
 esac
 commit=$(git rev-parse --verify "${1:-HEAD}^{commit}")
+# The second build holds this lock while it runs, and the comparison (--built)
+# waits for it: scripts/test.sh starts the second build beside the tree's own,
+# before the comparison's test. flock holds the lock itself, so that nothing
+# the build leaves running (a wine server) keeps it.
+lock=$PWD/build/reproducible.lock
+mkdir -p build
+if [ -n "$second_only" ] && [ -z "${KV_REPRODUCIBLE_LOCKED:-}" ]; then
+  exec flock -o "$lock" env KV_REPRODUCIBLE_LOCKED=1 bash "$0" "${arguments[@]}"
+fi
+[ -z "$built" ] || flock "$lock" true
 export SOURCE_DATE_EPOCH
 SOURCE_DATE_EPOCH=$(git log -1 --format=%ct "$commit")
 work=$PWD/build/reproducible

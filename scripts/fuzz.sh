@@ -4,46 +4,73 @@
 # starts each from its seed corpus and keeps what it learns in
 # build/fuzz/corpus (build/fuzz/kvhost-corpus). An input that breaks a rule
 # is kept in build/fuzz/artifacts/ (kvhost-artifacts/) and the script fails.
-# The options after the seconds go to both fuzzers.
+# The options after the seconds go to both fuzzers. KV_FUZZ_WORKERS (1) runs
+# each fuzzer as that many processes side by side, which share its corpus
+# (each takes up what the others add) and whose runs count together.
 #   scripts/fuzz.sh [seconds] [libFuzzer options...]     (60 seconds by default)
-# for example: scripts/fuzz.sh 3600 -fork=8
+# for example: scripts/fuzz.sh 3600 -fork=8, or KV_FUZZ_WORKERS=3 scripts/fuzz.sh 20
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/steps.sh
 seconds="${1:-60}"
 shift || true
+options=("$@")
+workers=${KV_FUZZ_WORKERS:-1}
 step "configure fuzz" cmake --preset fuzz
 step "build fuzz" cmake --build --preset fuzz
 step "build kvhost fuzz" cmake --build --preset fuzz --target kvhost_fuzz
 mkdir -p build/fuzz/corpus build/fuzz/artifacts build/fuzz/kvhost-corpus build/fuzz/kvhost-artifacts
-# kvhost's fuzzer starts from the shipped scenarios and the hostile cases.
-kvhost_log=build/fuzz/kvhost-fuzz.log
-build/fuzz/bin/kvhost_fuzz -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix=build/fuzz/kvhost-artifacts/ "$@" build/fuzz/kvhost-corpus Tests/Fuzz/kvhost/corpus \
-    examples Tests/kvhost/hostile >"$kvhost_log" 2>&1 &
-kvhost_fuzz=$!
-# One fuzzer's closing line from its log: its runs, coverage and corpus, or
-# what broke a rule.
+
+worker_logs() {  # worker_logs LOG: each worker's log, LOG itself for one worker
+  if [ "$workers" = 1 ]; then echo "$1"; else seq -f "$1.%g" "$workers"; fi
+}
+# fuzz LOG CORPUS ARTIFACTS PROGRAM [SEEDS...]: the fuzzer's workers, which
+# learn into CORPUS; fails when one of them does.
+fuzz() {
+  local log=$1 corpus=$2 artifacts=$3 program=$4 worker pids=() status=0
+  shift 4
+  for worker in $(worker_logs "$log"); do
+    "$program" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/" "${options[@]}" \
+      "$corpus" "$@" >"$worker" 2>&1 &
+    pids+=($!)
+  done
+  for worker in "${pids[@]}"; do
+    wait "$worker" || status=$?
+  done
+  return "$status"
+}
+# One fuzzer's closing line from its workers' logs: their runs, coverage and
+# corpus, or what broke a rule.
 report() {
-  local name="$1" log="$2" corpus="$3" status="$4"
+  local name="$1" log="$2" corpus="$3" status="$4" runs=0 coverage= worker worker_runs
+  local logs
+  mapfile -t logs < <(worker_logs "$log")
   if [ "$status" -eq 0 ]; then
-    local runs coverage
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-    # With -fork=N the workers' executions are summed in the progress lines.
-    [ -n "$runs" ] || runs=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
-    coverage=$(grep -oE 'cov: [0-9]+' "$log" | tail -n 1)
-    echo "$name: ${runs:-?} runs in ${seconds} s, no rule broken (${coverage:-cov: ?}, corpus $(ls "$corpus" | wc -l) inputs)"
+    for worker in "${logs[@]}"; do
+      worker_runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$worker" | tail -n 1)
+      # With -fork=N the workers' executions are summed in the progress lines.
+      [ -n "$worker_runs" ] || worker_runs=$(grep -oE '^#[0-9]+' "$worker" | tail -n 1 | tr -d '#')
+      runs=$((runs + ${worker_runs:-0}))
+      coverage=$(grep -oE 'cov: [0-9]+' "$worker" | tail -n 1)
+    done
+    echo "$name: $runs runs in ${seconds} s by $workers process$([ "$workers" = 1 ] || echo es), no rule broken" \
+      "(${coverage:-cov: ?}, corpus $(ls "$corpus" | wc -l) inputs)"
     return 0
   fi
-  grep -E 'KVSuiteExt fuzz:|kvhost fuzz:|ERROR:|SUMMARY:|Test unit written' "$log" || true
-  grep -E '^ +#[0-9]+ 0x' "$log" | head -n 20 || true
-  echo "$name: failed; the whole log is $log"
+  grep -hE 'KVSuiteExt fuzz:|kvhost fuzz:|ERROR:|SUMMARY:|Test unit written' "${logs[@]}" || true
+  grep -hE '^ +#[0-9]+ 0x' "${logs[@]}" | head -n 20 || true
+  echo "$name: failed; the whole log: ${logs[*]}"
   return 1
 }
+
+# kvhost's fuzzer starts from the shipped scenarios and the hostile cases.
+kvhost_log=build/fuzz/kvhost-fuzz.log
+fuzz "$kvhost_log" build/fuzz/kvhost-corpus build/fuzz/kvhost-artifacts build/fuzz/bin/kvhost_fuzz \
+  Tests/Fuzz/kvhost/corpus examples Tests/kvhost/hostile &
+kvhost_fuzz=$!
 log=build/fuzz/fuzz.log
 module_status=0
-build/fuzz/bin/KVSuiteExtFuzz -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix=build/fuzz/artifacts/ "$@" build/fuzz/corpus Tests/Fuzz/corpus >"$log" 2>&1 || module_status=$?
+fuzz "$log" build/fuzz/corpus build/fuzz/artifacts build/fuzz/bin/KVSuiteExtFuzz Tests/Fuzz/corpus || module_status=$?
 kvhost_status=0
 wait "$kvhost_fuzz" || kvhost_status=$?
 status=0

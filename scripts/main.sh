@@ -7,16 +7,20 @@ cd "$(dirname "$0")/.."
 . scripts/lib/steps.sh
 
 step "set up the machine" bash scripts/setup-machine.sh
-step "configure the Windows build" cmake --preset windows-x86
-step "build the DLL and kvhost" cmake --build --preset windows-x86 --target KVSuiteExt kvhost
 
 # The build tree's own prefix; Wine creates its contents, but the wine
 # server needs the folder to exist before it starts.
 export WINEDEBUG=-all WINEPREFIX="$PWD/build/windows-x86/wineprefix"
 mkdir -p "$WINEPREFIX"
 # One wine server for the run, started apart from our output so that nothing
-# left running holds it open; stopped on the way out.
+# left running holds it open; stopped on the way out. The prefix needs
+# nothing built: it is made beside the build.
 step "start the wine server" wineserver -p
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
-step "prepare the Wine prefix" wine wineboot
+step "prepare the Wine prefix" wine wineboot &
+prefix=$!
+
+step "configure the Windows build" cmake --preset windows-x86
+step "build the DLL and kvhost" cmake --build --preset windows-x86 --target KVSuiteExt kvhost
+wait "$prefix"
 wine build/windows-x86/bin/kvhost.exe play examples/first-installation.json

@@ -65,10 +65,19 @@ targets=()
 step "set up the machine" bash scripts/setup-machine.sh
 rm -rf "$build" "$build-wasm"
 # The playground page ships too, from a clean tree of the wasm preset,
-# compiled without the cache as the rest of the release is.
-step "configure the playground" cmake --preset wasm -B "$build-wasm" -DKV_CCACHE=OFF
+# compiled without the cache as the rest of the release is. The two trees
+# are configured side by side.
+step "configure the playground" cmake --preset wasm -B "$build-wasm" -DKV_CCACHE=OFF &
+configured=$!
 step "configure release" cmake --preset release -DKV_RELEASE_UNSIGNED=$([ "$unsigned" = 1 ] && echo ON || echo OFF) \
   -DKV_RELEASE_PLAYGROUND="$PWD/$build-wasm/bin/KVSuiteExt-playground.html"
+wait "$configured"
+# The Wine prefix in which the packing (and the tests) run kvhost needs
+# nothing built: it is made beside the build, by the tree's own Wine command.
+mkdir -p "$build/wineprefix"
+IFS='|' read -r -a wine <"$build/release-wine.txt" || true  # one line, without a newline
+step "prepare the Wine prefix" "${wine[@]}" wineboot &
+prefix_made=$!
 # The page is read only when the archive is packed, so the playground and the
 # Windows binaries build side by side; the release waits for both.
 step "build the playground" env NODE_PATH=/usr/share/nodejs cmake --build "$build-wasm" --target playground &
@@ -76,6 +85,7 @@ playground=$!
 built=0
 step "build release" cmake --build --preset release "${targets[@]}" || built=$?
 wait "$playground" || built=$?
+wait "$prefix_made" || built=$?
 [ "$built" = 0 ] || exit "$built"
 if [ "$sign" = 1 ]; then
   step "sign the DLL and kvhost" bash scripts/sign.sh "${sign_options[@]}" "$build/bin/KVSuiteExt.dll" "$build/bin/kvhost.exe"

@@ -18,6 +18,8 @@ packages=(
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386 wine64
   zip osslsigncode openssl python3 python3-pefile
+  # the module's texts: PO files read by polib, checked by msgfmt; the tests' pseudo-locale made by podebug
+  gettext python3-polib translate-toolkit
   # kvhost's HTML report, checked in headless Chromium; a small CJK font for its Japanese, Chinese and Korean
   chromium chromium-driver python3-selenium fonts-wqy-microhei
   # the playground (preset wasm): the module and kvhost in WebAssembly, kvhost.js under Node.js;

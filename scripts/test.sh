@@ -4,8 +4,9 @@
 # WebAssembly, the Windows DLL under Wine
 # (with the release's checks: a second build gives the same bytes, signed
 # copies pass the suite and verify), the module's test programs once more
-# under valgrind, the hostile hosts under ThreadSanitizer, and the fuzzer for
-# a minute (KV_FUZZ_SECONDS to change that).
+# under valgrind, the hostile hosts under ThreadSanitizer, and the fuzzers
+# for a minute each (KV_FUZZ_SECONDS to change that), spread over
+# KV_FUZZ_WORKERS processes of each (3).
 #
 # Every tree and every check is a job of its own, and all of them run side by
 # side: a tree's tests run beside the other trees' builds, so the run takes as
@@ -16,12 +17,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/steps.sh
 
-# A tree written TREE:OTHER,... runs its tests once the others are built: the
-# Windows tree's tests hold the DLL against the native kvhost and the
-# playground's WebAssembly, and pack the playground page into the release.
-trees=(native wasm windows-x86:native,wasm native-valgrind native-tsan)
+# A tree written TREE:OTHER,... runs its tests once the others are built; an
+# OTHER written TREE/TARGET+TARGET... waits only for those targets, which that
+# tree then builds before the rest. The Windows tree's tests hold the DLL
+# against the native kvhost (and the module beside it) and the playground's
+# WebAssembly, and pack the playground page into the release.
+trees=(native wasm windows-x86:native/kvhost+KVSuiteExt,wasm native-valgrind native-tsan)
+# The fuzzers' seconds are spread over their workers: a third of the time,
+# with three processes of each fuzzer.
+export KV_FUZZ_WORKERS=${KV_FUZZ_WORKERS:-3}
 checks=(
-  "fuzz=bash scripts/fuzz.sh ${KV_FUZZ_SECONDS:-60}"
+  "fuzz=bash scripts/fuzz.sh $(( (${KV_FUZZ_SECONDS:-60} + KV_FUZZ_WORKERS - 1) / KV_FUZZ_WORKERS ))"
 )
 
 step "set up the machine" bash scripts/setup-machine.sh
@@ -31,24 +37,85 @@ outputs=$(mktemp -d)
 # at least, so that a tree's long links (the WebAssembly programs') overlap.
 build_jobs=$(( ($(nproc) + 1) / 2 ))
 [ "$build_jobs" -ge 2 ] || build_jobs=2
+# Every tree is built here: a test that takes a file of another tree fails
+# without it instead of being skipped (Tests/needs-other-tree.sh).
+export KV_EVERY_TREE=1
+# The static analysis runs beside the builds; as many files at once as a
+# build has compilers.
+export KV_TIDY_JOBS=${KV_TIDY_JOBS:-$build_jobs}
+
+# What each tree builds first for the others: "TARGET..." in $outputs/TREE.first-targets.
+for entry in "${trees[@]}"; do
+  others=${entry#*:}
+  [ "$others" != "$entry" ] || continue
+  for other in ${others//,/ }; do
+    if [ "${other#*/}" != "$other" ]; then
+      printf '%s ' ${other#*/} | tr '+' ' ' >>"$outputs/${other%%/*}.first-targets"
+    fi
+  done
+done
+
+# The fixtures that a tree's tests labelled sources set up: the tree's later
+# run finds them set up and leaves those tests out, as a regular expression.
+sources_fixtures() {
+  ctest --preset "$1" -L sources --no-tests=ignore --show-only=json-v1 | python3 -c '
+import json, sys
+names = {name for test in json.load(sys.stdin)["tests"] for p in test.get("properties", [])
+         if p["name"] == "FIXTURES_SETUP" for name in p["value"]}
+print("|".join("^%s$" % name.replace(".", "\\.") for name in sorted(names)))'
+}
+
+wait_for() {  # wait_for FILE: until another job writes it; fails unless it says done
+  while [ ! -e "$1" ]; do sleep 1; done
+  [ "$(cat "$1")" = done ]
+}
+
 tree() {  # tree PRESET [OTHER,...]: configure, build and test one tree
-  local preset=$1 other=${2:-} built=failed
-  if step "configure $preset" cmake --preset "$preset" &&
-     step "build $preset" cmake --build --preset "$preset" -j "$build_jobs"; then
+  local preset=$1 other=${2:-} built=failed first=failed status=0 early= fixtures
+  local first_targets=$outputs/$preset.first-targets
+  if ! step "configure $preset" cmake --preset "$preset"; then
+    echo failed | tee "$outputs/$preset.built" "$outputs/$preset.first" >/dev/null
+    return 1
+  fi
+  # The tests that need nothing built start beside the build (the second
+  # reproducible tree, the static analysis); the tree's run leaves them out.
+  step "test $preset from its sources" ctest --preset "$preset" -L sources --no-tests=ignore &
+  early=$!
+  fixtures=$(sources_fixtures "$preset") || status=1
+  if [ -e "$first_targets" ]; then
+    # shellcheck disable=SC2046
+    step "build $preset for the other trees" cmake --build --preset "$preset" -j "$build_jobs" \
+      --target $(cat "$first_targets") && first=done
+    echo "$first" >"$outputs/$preset.first"
+  fi
+  if [ "$status" = 0 ] && step "build $preset" cmake --build --preset "$preset" -j "$build_jobs"; then
     built=done
   fi
   echo "$built" >"$outputs/$preset.built"
-  [ "$built" = done ] || return 1
-  local waited
-  for waited in ${other//,/ }; do
-    while [ ! -e "$outputs/$waited.built" ]; do sleep 1; done
-  done
-  if [ -n "$other" ]; then
-    # What the tests take from the other trees is looked for when the tree is configured.
-    step "configure $preset once $other is built" cmake --preset "$preset" || return
+  [ -e "$outputs/$preset.first" ] || echo "$built" >"$outputs/$preset.first"
+  if [ "$built" = done ]; then
+    local waited
+    for waited in ${other//,/ }; do
+      if [ "${waited#*/}" != "$waited" ]; then
+        wait_for "$outputs/${waited%%/*}.first" || status=1
+      else
+        wait_for "$outputs/$waited.built" || status=1
+      fi
+    done
+    if [ "$status" = 0 ] && [ -n "$other" ]; then
+      # What the tests take from the other trees is looked for when the tree is configured.
+      step "configure $preset once $other is built" cmake --preset "$preset" || status=1
+    fi
+    if [ "$status" = 0 ]; then
+      step "test $preset" ctest --preset "$preset" -LE sources ${fixtures:+-FS "$fixtures"} || status=1
+    fi
+  else
+    status=1
   fi
-  step "test $preset" ctest --preset "$preset" || return
-  grep -E 'tests passed' "$KV_LOG_DIR/test-$preset.log"
+  wait "$early" || status=1
+  grep -hE 'tests passed' "$KV_LOG_DIR/test-$preset-from-its-sources.log" "$KV_LOG_DIR/test-$preset.log" \
+    2>/dev/null || true
+  return "$status"
 }
 
 jobs_run=()

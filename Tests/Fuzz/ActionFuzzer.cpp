@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "Tests/Fuzz/Comparison.h"
 #include "Tests/Fuzz/FuzzHost.h"
 #include "Tests/Fuzz/FuzzPlatform.h"
 #include "Tests/Support/Features.h"
+#include "kvtexts/Texts.h"
 #include "setuphostsim/Actions.h"
 #include "setuphostsim/FeatureNames.h"
 #include "setuphostsim/Module.h"
@@ -266,8 +268,16 @@ struct Version {
 };
 const Version kVersions[] = {{2, 5, 1, false},  {2, 5, 0, false}, {2, 5, 2, false}, {2, 6, 1, false},
                              {2, 10, 0, false}, {1, 5, 1, false}, {2, 5, 1, true}};
-// English, German, Japanese, Chinese (PRC), Portuguese (Brazil) and one the table lacks.
-const WORD kLanguages[] = {0x0409, 0x0007, 0x0011, 0x0804, 0x0416, 0x0419};
+// Every language of the string table (its PO files), a country of one of
+// them that the table lacks (Portuguese (Brazil), which falls back to
+// Portuguese) and a language the table lacks (Russian).
+const std::vector<WORD> kLanguages = [] {
+  std::vector<WORD> languages;
+  for (const kvtexts::Language& language : kvtexts::kLanguages) languages.push_back(language.id);
+  languages.push_back(0x0416);
+  languages.push_back(0x0419);
+  return languages;
+}();
 
 const HRESULT kOperationResults[] = {S_OK, S_FALSE, E_FAIL, E_OUTOFMEMORY};
 constexpr VARIANT_BOOL kUntouched = 0x1234;
@@ -388,7 +398,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static FuzzHost* host = new FuzzHost;
 
   const Version& version = kVersions[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kVersions) - 1)];
-  const WORD language = kLanguages[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kLanguages) - 1)];
+  const WORD language = kLanguages[in.ConsumeIntegralInRange<std::size_t>(0, kLanguages.size() - 1)];
   fuzzplatform::SetComputer(version.platformId, version.major, version.minor, version.queryFails, language);
   fuzzplatform::ClearKeys();
   host->probeFound.clear();

@@ -22,7 +22,7 @@ set(KV_FUZZED_DATA_PROVIDER_COPY ${CMAKE_CURRENT_BINARY_DIR}/fuzzed-data-provide
 configure_file(${KV_FUZZED_DATA_PROVIDER_DIR}/fuzzer/FuzzedDataProvider.h
                ${KV_FUZZED_DATA_PROVIDER_COPY}/fuzzer/FuzzedDataProvider.h COPYONLY)
 target_include_directories(KVSuiteExtReplay SYSTEM PRIVATE ${KV_FUZZED_DATA_PROVIDER_COPY})
-target_link_libraries(KVSuiteExtReplay PRIVATE SetupHostSim ImportPatch kv_warnings)
+target_link_libraries(KVSuiteExtReplay PRIVATE SetupHostSim ImportPatch kvtexts kv_warnings)
 target_link_options(KVSuiteExtReplay PRIVATE -static)
 add_dependencies(KVSuiteExtReplay KVSuiteExt)
 add_test(NAME fuzz.replay-seed-corpus

@@ -226,29 +226,40 @@ def following_output(parts, index):
     return None
 
 
-def check_decisions(folder, environment, changed):
-    """The decisions file: explore's JSON of all 23 actions in the ten languages, which the DLL agrees with,
-    and which tells a module with a rule changed from it, as the next release's review needs."""
+def counts_of(source):
+    """The module's actions (its KVSuiteExt.def) and the languages of its string table (its PO files)."""
+    module = os.path.join(source, "Source", "Install", "KVSuiteExt")
+    with open(os.path.join(module, "KVSuiteExt.def"), encoding="utf-8") as definition:
+        actions = sum(1 for line in definition if re.match(r"^\s+\w+ = \w+@[48]$", line))
+    languages = sum(1 for name in os.listdir(os.path.join(module, "Texts")) if name.endswith(".po"))
+    return actions, languages
+
+
+def check_decisions(folder, environment, changed, source):
+    """The decisions file: explore's JSON of every action in every language of the string table, which the DLL
+    agrees with, and which tells a module with a rule changed from it, as the next release's review needs."""
     problems = []
+    action_count, language_count = counts_of(source)
     files = [name for name in os.listdir(folder) if name.endswith("-decisions.json")]
     if len(files) != 1:
         return [f"the folder holds {len(files)} decisions files, not one"]
     decisions = json.load(open(os.path.join(folder, files[0]), encoding="utf-8"))
     actions = decisions.get("actions", [])
-    if len(actions) != 23 or not decisions.get("allLanguages"):
+    if len(actions) != action_count or not decisions.get("allLanguages"):
         problems.append(f"{files[0]}: {len(actions)} actions, allLanguages {decisions.get('allLanguages')}")
     for action in actions:
         languages = [i["classes"] for i in action["inputs"] if i["kind"] == "language"]
-        if not languages or len(languages[0]) != 10:
-            problems.append(f"{files[0]}: {action['action']} is not explored in the ten languages")
+        if not languages or len(languages[0]) != language_count:
+            problems.append(f"{files[0]}: {action['action']} is not explored in the {language_count} languages")
     status, output, errors = run(["wine", "kvhost.exe", "diff", files[0], "KVSuiteExt.dll"], folder,
                                  dict(environment, WINEDEBUG="-all"))
-    if status != 0 or not re.fullmatch(r"A and B agree on all 23 actions, [0-9]+ cases\n", output):
+    if status != 0 or not re.fullmatch(rf"A and B agree on all {action_count} actions, [0-9]+ cases\n", output):
         problems.append(f"diff {files[0]} KVSuiteExt.dll: exit status {status}: {output[-300:]!r} {errors.strip()}")
     if changed:
         status, output, errors = run(["wine", "kvhost.exe", "diff", files[0], changed], folder,
                                      dict(environment, WINEDEBUG="-all"))
-        if status != 1 or not re.search(r"\n[1-9][0-9]* of 23 actions differ, [0-9]+ cases in all\n$", output):
+        if status != 1 or not re.search(rf"\n[1-9][0-9]* of {action_count} actions differ, [0-9]+ cases in all\n$",
+                                        output):
             problems.append(f"diff {files[0]} {changed}: exit status {status}: {output[-300:]!r} {errors.strip()}")
     return problems
 
@@ -280,7 +291,8 @@ def main():
         # The guide's commands run plain wine, in the tree's prefix; Wine's messages are the guide's to silence.
         environment = {name: value for name, value in os.environ.items() if name != "WINEDEBUG"}
         environment["WINEPREFIX"] = arguments.wine_prefix
-        problems += run_commands(folder, environment) + check_decisions(folder, environment, arguments.changed_module)
+        problems += run_commands(folder, environment) + check_decisions(folder, environment, arguments.changed_module,
+                                                                        arguments.source)
     for problem in problems:
         print(problem)
     if arguments.expect:

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Support/TestPlatform.h"
 #include "setuphostsim/FeatureNames.h"
 
 unsigned short RunLanguage() {
@@ -10,6 +11,14 @@ unsigned short RunLanguage() {
 }
 
 namespace {
+
+// A run in another language speaks it from the start where a test may choose
+// the language (natively); Windows takes it from the locale the run starts in.
+const bool kRunLanguageChosen = [] {
+  if (std::getenv("KV_EXPECT_LANGUAGE") == nullptr || !testplatform::CanSetLanguage()) return false;
+  testplatform::SetLanguage(RunLanguage());
+  return true;
+}();
 
 struct ProductNames {
   const char* key;       // the last part of its key

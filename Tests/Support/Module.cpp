@@ -1,5 +1,7 @@
 #include "Support/Module.h"
 
+#include <cstdlib>
+
 #include "Support/TestPlatform.h"
 #include "setuphostsim/Module.h"
 
@@ -18,7 +20,10 @@ sim::Module& Held() {
 bool Load() {
   if (Held().loaded()) return true;
   std::string error;
-  if (!Held().Load(sim::Module::NextToProgram(), &error)) return false;
+  // KV_MODULE_FILE names another build of the module beside the tests, such as
+  // the one with the pseudo-locale.
+  const char* file = std::getenv("KV_MODULE_FILE");
+  if (!Held().Load(file ? sim::Module::NextToProgram(file) : sim::Module::NextToProgram(), &error)) return false;
 #if defined(_WIN32)
   testplatform::AttachToModule(static_cast<HMODULE>(Held().handle()));
 #endif

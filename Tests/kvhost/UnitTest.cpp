@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <set>
@@ -24,6 +25,7 @@
 #include "Play.h"
 #include "Shared.h"
 #include "Text.h"
+#include "kvtexts/Texts.h"
 #include "setuphostsim/Module.h"
 #include "setuphostsim/Text.h"
 
@@ -33,18 +35,14 @@ namespace {
 
 const std::string kReplacement = "\xEF\xBF\xBD";
 
-TEST(Catalog, FindsTheTenLanguagesOfTheTableByNameAndId) {
-  const struct {
-    const char* name;
-    WORD id;
-  } expected[] = {
-      {"en-US", 0x0409}, {"de", 0x0007}, {"es", 0x000A}, {"fr", 0x000C},    {"it", 0x0010},
-      {"ja", 0x0011},    {"ko", 0x0012}, {"pt", 0x0016}, {"zh-TW", 0x0404}, {"zh-CN", 0x0804},
-  };
-  ASSERT_EQ(TableLanguages().count, sizeof expected / sizeof expected[0]);
+// The table's languages are those of the module's PO files, in their order.
+TEST(Catalog, FindsTheLanguagesOfTheTableByNameAndId) {
+  const auto& expected = kvtexts::kLanguages;
+  ASSERT_EQ(TableLanguages().count, std::size(expected));
+  EXPECT_EQ(std::string(TableLanguages().begin()->name), "en-US") << "the loader's last fall-back comes first";
   for (std::size_t i = 0; i < TableLanguages().count; ++i) {
     const LanguageRow& row = TableLanguages().begin()[i];
-    EXPECT_EQ(std::string(row.name), expected[i].name);
+    EXPECT_EQ(std::string(row.name), expected[i].tag);
     EXPECT_EQ(row.id, expected[i].id) << row.name;
     EXPECT_EQ(&TextsLanguage(row.id), &row) << row.name << " reads its own texts";
     char hex[8];
@@ -53,6 +51,15 @@ TEST(Catalog, FindsTheTenLanguagesOfTheTableByNameAndId) {
       EXPECT_EQ(FindLanguage(name), std::optional<WORD>(row.id)) << name;
     }
   }
+}
+
+// The pseudo-locale of the module's test build is a language kvhost knows,
+// not one of the shipped table: its users read English there.
+TEST(Catalog, KnowsThePseudoLocale) {
+  EXPECT_EQ(FindLanguage("qps-ploc"), std::optional<WORD>(0x0501));
+  ASSERT_NE(LanguageOfId(0x0501), nullptr);
+  EXPECT_EQ(std::string(TextsLanguage(0x0501).name), "en-US");
+  for (const LanguageRow& row : TableLanguages()) EXPECT_NE(row.id, 0x0501) << row.name;
 }
 
 // As the Windows resource loader finds a string: the language, its primary
@@ -250,10 +257,10 @@ TEST(ModuleFile, TellsWhatAFileIsFromItsFirstBytes) {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A name of its own per process, so that two trees' tests can run at once.
-    static const std::string run = std::to_string(std::random_device{}());
+    // Named apart from another tree's tests that run at the same time.
+    static const std::string process = std::to_string(std::random_device()());
     folder_ = std::filesystem::temp_directory_path() /
-              ("kvhost-files-test-" + run + "-" +
+              ("kvhost-files-test-" + process + "-" +
                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directory(folder_);
@@ -331,6 +338,116 @@ TEST_F(FilesTest, RefusesAFileLargerThanTheCap) {
   WriteWholeFile(path, std::string(kMaxFileBytes + 1, ' '));
   EXPECT_EQ(ErrorOf([&] { ReadWholeFile(path); }), path + ": larger than 32 MiB, more than a scenario can be");
   EXPECT_EQ(ReadFileStart(path, 2), "  ") << "the start of a large file is read";
+}
+
+std::string Bytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// A file is replaced by a new one, never written in place: another name of
+// the old file (a hard link) keeps the old bytes, nothing is left beside the
+// file, and the new file keeps the old one's permissions.
+TEST_F(FilesTest, ReplacesAFileWholeAndLeavesNothingBeside) {
+  const std::filesystem::path file = folder_ / "scenario.json";
+  const std::filesystem::path other = folder_ / "other-name.json";
+  WriteWholeFile(file.u8string(), "old");
+  std::filesystem::create_hard_link(file, other);
+#if !defined(_WIN32)
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read);
+#endif
+  const std::filesystem::perms before = std::filesystem::status(file).permissions();
+  WriteWholeFile(file.u8string(), "new bytes");
+  EXPECT_EQ(Bytes(file), "new bytes");
+  EXPECT_EQ(Bytes(other), "old") << "written in place: a reader would have seen it half-written";
+  EXPECT_EQ(std::filesystem::status(file).permissions(), before);
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    names.insert(entry.path().filename().u8string());
+  EXPECT_EQ(names, (std::set<std::string>{"scenario.json", "other-name.json"}));
+}
+
+#if !defined(_WIN32)
+// A report replaces a link at its name and never writes into the file the
+// link leads to; a scenario rewritten through a link is the file it leads to.
+TEST_F(FilesTest, ReplacesALinkAndRewritesThroughOneOnlyWhenAsked) {
+  const std::filesystem::path mine = folder_ / "mine.xml";
+  const std::filesystem::path link = folder_ / "link.xml";
+  WriteWholeFile(mine.u8string(), "mine");
+  std::filesystem::create_symlink(mine, link);
+  WriteWholeFile(link.u8string(), "report");
+  EXPECT_EQ(Bytes(mine), "mine");
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Bytes(link), "report");
+
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(mine, link);
+  RewriteFile(link.u8string(), "recorded");
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Bytes(mine), "recorded");
+}
+#endif
+
+// The outputs that would destroy a file of the user's, each refused in one line.
+TEST_F(FilesTest, RefusesOutputsOverInputsOtherOutputsAndOtherFiles) {
+  WriteWholeFile(In("a.json"), "{\"steps\": []}");
+  WriteWholeFile(In("old.xml"), "<?xml version=\"1.0\"?>");
+  WriteWholeFile(In("page.html"), "\xEF\xBB\xBF\n <!doctype HTML>");
+  WriteWholeFile(In("empty.xml"), "");
+  const Output junit{"--junit", "", "a JUnit report", "<?xml"};
+  const auto with = [](Output output, std::string path) {
+    output.path = std::move(path);
+    return output;
+  };
+  const std::string a = In("a.json");
+  const std::string sameA = (folder_ / "." / "a.json").u8string();
+  const struct {
+    const char* what;
+    std::vector<Output> outputs;
+    std::vector<std::string> inputs;
+    std::string error;  // empty: allowed
+  } cases[] = {
+    {"a new report", {with(junit, In("new.xml"))}, {a}, ""},
+    {"over the last report", {with(junit, In("old.xml"))}, {a}, ""},
+    {"over an empty file", {with(junit, In("empty.xml"))}, {a}, ""},
+    {"an HTML page over one, in any case, after a BOM",
+     {{"--html", In("page.html"), "an HTML page", "<!DOCTYPE html"}},
+     {a},
+     ""},
+    {"over a scenario that is played, named otherwise",
+     {with(junit, sameA)},
+     {a},
+     "--junit " + sameA + ": would write the report over " + a +
+         ", which this run reads; give the report a file name of its own"},
+    {"over a file that is not a report",
+     {with(junit, a)},
+     {In("b.json")},
+     "--junit " + a +
+         ": holds something other than a JUnit report, which kvhost will not replace; give the report a file "
+         "name of its own"},
+    {"two reports in one new file",
+     {with(junit, In("r")), {"--html", In("r"), "an HTML page", "<!DOCTYPE html"}},
+     {a},
+     "--junit " + In("r") + " and --html " + In("r") +
+         " are one file, which would be written twice; give each its own"},
+    {"a scenario updated in place", {{"--update", a}}, {a}, ""},
+    {"a scenario updated twice",
+     {{"--update", a}, {"--update", sameA}},
+     {a, sameA},
+     "--update " + a + " and --update " + sameA + " are one file, which would be written twice; give each its own"},
+#if !defined(_WIN32)
+    {"a device", {with(junit, "/dev/null"), {"--html", "/dev/null", "an HTML page", "<!DOCTYPE html"}}, {a}, ""},
+#endif
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(ErrorOf([&] {
+                RefuseClashes(row.outputs, row.inputs);
+                throw InputError("");
+              }),
+              row.error)
+        << row.what;
+  }
 }
 
 TEST(JsonText, RefusesWithTheFileAndThePlace) {

@@ -29,6 +29,7 @@ of `git diff` before committing one.
 
 import difflib
 import fcntl
+import json
 import os
 import pty
 import re
@@ -56,9 +57,135 @@ DIFF_ACTIONS = ["Clicked_TavroWS", "Clicked_TavroKiosk", "Clicked_TavroAdminTool
 LANGUAGE_ACTIONS = ["ValidateTavroWS", "ValidateTavroKiosk", "ValidateTavroAdminTool", "InitMaintSummary"]
 H = T + "/hostile"
 GOOD = T + "/samples.json"
+# The module that misbehaves on purpose (hostile/HostileModule.cpp), copied into the case's folder.
+HOSTILE_MODULE = "{out}/KVSuiteExt-hostile"
 
-# name, arguments, exit status, where it runs (None: everywhere). {out}/NAME
-# is a file that LARGE makes.
+
+def hostile_module(out):
+    copy_module("KVHOST_HOSTILE_MODULE", out, "KVSuiteExt-hostile")
+
+
+def copy_into(*files):
+    """A prepare step: each (source, name) copied into the case's folder."""
+    def prepare(out):
+        for source, name in files:
+            shutil.copyfile(os.path.join(ROOT, source), os.path.join(out, name))
+    return prepare
+
+
+def scenarios_in(folder, *files):
+    """A prepare step: each (source, name) copied into {out}/FOLDER."""
+    def prepare(out):
+        os.makedirs(os.path.join(out, folder), exist_ok=True)
+        for source, name in files:
+            shutil.copyfile(os.path.join(ROOT, source), os.path.join(out, folder, name))
+    return prepare
+
+
+def links(*pairs):
+    """A prepare step: each (name, target) a symbolic link in {out}; a target that is a pair (file, text) is
+    written first, with that text."""
+    def prepare(out):
+        for name, target in pairs:
+            if isinstance(target, tuple):
+                target, text = target
+                with open(os.path.join(out, target), "w", encoding="utf-8") as f:
+                    f.write(text)
+            os.makedirs(os.path.dirname(os.path.join(out, name)), exist_ok=True)
+            os.symlink(target, os.path.join(out, name))
+    return prepare
+
+
+def steps(*prepares):
+    """The prepare steps one after the other."""
+    def prepare(out):
+        for one in prepares:
+            one(out)
+    return prepare
+
+
+# A scenario in a layout of its own, its lines ending in CR LF: --update keeps
+# every byte the module does not change, and writes a format character that
+# the module echoes escaped.
+OWN_TEXT = "\r\n".join([
+    "{",
+    '  "name":"Its own text kept",',
+    '  "computer": { "products": { "workstation": "installed" } },',
+    '  "properties": {"FEATURE[TavroKiosk].installState": "0",',
+    '                 "FEATURE[TavroWS].installState": "0"},',
+    '  "steps": [',
+    '    {"set": {"TAVROWS": "true\\u202e\\u2066\\u200b"},  "action": "Clicked_TavroWS"},',
+    "    {",
+    '      "click": {"TAVROKIOSK": "true"},',
+    '      "expect": {',
+    '        "result":   "S_OK",',
+    """        "log": [ "TAVROKIOSK = 'true'",  "Tavro WS is installed" ],""",
+    '        "messages": [{"style": 48}],',
+    '        "properties": {"TAVROKIOSK": "wrong"}',
+    "      }",
+    "    },",
+    '    "InitSummary"',
+    "  ]",
+    "}",
+    "",
+])
+
+
+def own_text(out):
+    with open(os.path.join(out, "own-text.json"), "w", encoding="utf-8", newline="") as f:
+        f.write(OWN_TEXT)
+
+
+def damaged_modules(out):
+    """The module cut short, and copies whose headers or exports point outside the file or the image."""
+    with open(program("KVHOST_MODULE")[0], "rb") as f:
+        image = bytearray(f.read())
+    damaged = {"cut": image[:len(image) // 2]}
+    u32 = lambda at: struct.unpack_from("<I", image, at)[0]
+    if image[:2] == b"MZ":
+        pe = u32(0x3C)
+        optional = pe + 24
+        sections = optional + struct.unpack_from("<H", image, pe + 20)[0]
+        count = struct.unpack_from("<H", image, pe + 6)[0]
+
+        def offset(rva):
+            for at in range(sections, sections + 40 * count, 40):
+                if u32(at + 12) <= rva < u32(at + 12) + u32(at + 16):
+                    return u32(at + 20) + rva - u32(at + 12)
+            raise AssertionError("no section holds 0x%x" % rva)
+        damaged["exports"] = bytearray(image)
+        struct.pack_into("<I", damaged["exports"], optional + 96, 0x7FFFFF00)
+        damaged["names"] = bytearray(image)
+        names = offset(u32(offset(u32(optional + 96)) + 32))
+        struct.pack_into("<I", damaged["names"], names, 0x7FFFFF00)
+        extension = ".dll"
+    else:
+        damaged["headers"] = bytearray(image)
+        struct.pack_into("<Q", damaged["headers"], 0x20, len(image) + 4096)  # e_phoff of a 64-bit ELF file
+        extension = ".so"
+    for name, data in damaged.items():
+        with open(os.path.join(out, name + extension), "wb") as f:
+            f.write(data)
+
+
+def explorations(out):
+    """Explore's JSON of one action and of two, and copies of the first that no explore writes: with no action,
+    with its action twice, with a key given twice."""
+    explore_json(program("KVHOST"), out, "one.json", ["ShowDriversModal"])
+    explore_json(program("KVHOST"), out, "two.json", ["ShowDriversModal", "ShowMaintDriversModal"])
+    with open(os.path.join(out, "one.json"), encoding="utf-8") as f:
+        text = f.read()
+    document = json.loads(text)
+    made = {"none.json": dict(document, actions=[]), "twice.json": dict(document, actions=document["actions"] * 2)}
+    for name, content in made.items():
+        with open(os.path.join(out, name), "w", encoding="utf-8") as f:
+            json.dump(content, f, indent=2)
+    with open(os.path.join(out, "keys.json"), "w", encoding="utf-8") as f:
+        f.write(text.replace('"format": 1,', '"format": 1,\n  "format": 1,', 1))
+
+
+# name, arguments, exit status, where it runs (None: everywhere), and what
+# else the case needs (With's fields). {out}/NAME is a file that LARGE makes.
 HOSTILE = [
     ("quiet_before_the_command", ["--quiet", "play", GOOD], 0, None),
     # On a copy: --update writes the file it plays.
@@ -85,6 +212,83 @@ HOSTILE = [
     # Wine gives a Windows program neither the device nor a name that is not UTF-8.
     ("dev_zero_as_a_scenario", ["play", "/dev/zero", GOOD], 2, ("native",)),
     ("a_file_name_with_byte_0xff_with_json", ["play", os.fsdecode(b"{out}/name-\xff.json"), "--json"], 0,
+     ("native",)),
+    # No file of the user's is lost: the report's name left out of a CI
+    # command, a report over its scenario or over another report, a report
+    # through a link, and checks that every one of them leaves the files as
+    # they were. (Wine shows no link that leads nowhere: the report replaces
+    # it there, and the file it named is not made either.)
+    ("the_reports_name_left_out", ["play", "--quiet", "--junit", "{out}/scen/a.json", "{out}/scen/b.json"], 2, None,
+     {"prepare": scenarios_in("scen", ("examples/first-installation.json", "a.json"), (GOOD, "b.json")),
+      "unchanged": ["scen/a.json", "scen/b.json"]}),
+    ("a_report_over_its_scenario", ["play", "--html", "{out}/s.json", "{out}/s.json"], 2, None,
+     {"prepare": copy_into((GOOD, "s.json")), "unchanged": ["s.json"]}),
+    ("two_reports_in_one_file", ["play", "--junit", "{out}/r", "--html", "{out}/r", GOOD], 2, None,
+     {"absent": ["r"]}),
+    ("a_scenario_updated_twice", ["play", "--update", "{out}/s.json", "{out}/./s.json"], 2, None,
+     {"prepare": copy_into((T + "/update-wrong.json", "s.json")), "unchanged": ["s.json"]}),
+    ("a_report_through_a_link", ["play", "--junit", "{out}/link.xml", GOOD], 2, None,
+     {"prepare": links(("link.xml", ("victim.xml", "<?xml version=\"1.0\"?><mine/>\n"))),
+      "unchanged": ["victim.xml"], "links": ["link.xml"]}),
+    ("a_report_through_a_link_to_nowhere", ["play", "--junit", "{out}/link.xml", GOOD], 2, ("native",),
+     {"prepare": links(("link.xml", "nowhere.xml")), "links": ["link.xml"], "absent": ["nowhere.xml"]}),
+    ("a_report_through_a_link_to_nowhere_under_wine", ["play", "--junit", "{out}/link.xml", GOOD], 0, ("windows",),
+     {"prepare": links(("link.xml", "nowhere.xml")), "absent": ["nowhere.xml"]}),
+    # --update of a scenario that is a link rewrites the file it leads to and keeps the link.
+    ("an_update_through_a_link", ["play", "--quiet", "--update", "{out}/links/s.json"], 0, None,
+     {"prepare": steps(copy_into((T + "/update-wrong.json", "update-wrong.json")),
+                       links(("links/s.json", "../update-wrong.json"))),
+      "writes": {"update-wrong.json": "update.wrong_expectations"}, "links": ["links/s.json"]}),
+    # A full disk: the scenario keeps its bytes, and nothing is left beside it.
+    ("an_update_on_a_full_disk", ["play", "--quiet", "--update", "{out}/disk/update-wrong.json"], 2, None,
+     {"full_disk": [T + "/update-wrong.json"], "writes": ["disk.txt"]}),
+    # --update writes only what the module changed, where it stands, and
+    # escapes the format characters it echoes; a second update leaves the bytes.
+    ("an_update_keeps_the_files_text", ["play", "--quiet", "--update", "{out}/own-text.json"], 0, None,
+     {"prepare": own_text, "writes": ["own-text.json"]}),
+    ("an_update_of_its_own_output", ["play", "--quiet", "--update", "{out}/own-text.json"], 0, None,
+     {"prepare": copy_into((T + "/golden/hostile.an_update_keeps_the_files_text.own-text.json", "own-text.json")),
+      "writes": {"own-text.json": "hostile.an_update_keeps_the_files_text"}}),
+    # A run that does not finish never ends with 0, 1 or 2, and says so: the
+    # module ends the process, an action never returns (past --time-limit),
+    # overflows its stack (a crash; the native sanitizers report that in their
+    # own words, with status 70 too), or signals kvhost.
+    ("a_module_that_calls_exit", ["play", "--real-computer", "--module", HOSTILE_MODULE, H + "/module-exits.json"],
+     71, None, {"prepare": hostile_module}),
+    ("a_module_that_ends_its_process", ["play", "--real-computer", "--module", HOSTILE_MODULE,
+                                        H + "/module-exit-process.json"], 71, None, {"prepare": hostile_module}),
+    ("an_action_that_never_returns", ["play", "--real-computer", "--module", HOSTILE_MODULE, "--time-limit", "1",
+                                      H + "/module-hangs.json"], 124, None, {"prepare": hostile_module}),
+    ("an_action_that_overflows_its_stack", ["play", "--real-computer", "--module", HOSTILE_MODULE,
+                                            H + "/module-overflows.json"], 70, ("windows",),
+     {"prepare": hostile_module}),
+    ("an_action_that_signals_kvhost", ["play", "--real-computer", "--module", HOSTILE_MODULE,
+                                       H + "/module-signals.json"], -15, ("native",), {"prepare": hostile_module}),
+    # A module file cut short or damaged is refused before it is loaded.
+    ("a_module_cut_short", ["--module", "{out}/cut" + MODULE, "list", "actions"], 2, None,
+     {"prepare": damaged_modules}),
+    ("a_shared_object_whose_program_headers_lie_beyond_it", ["--module", "{out}/headers.so", "list", "actions"], 2,
+     ("native",), {"prepare": damaged_modules}),
+    ("a_dll_whose_export_directory_lies_outside_it", ["--module", "{out}/exports.dll", "list", "actions"], 2,
+     ("windows",), {"prepare": damaged_modules}),
+    ("a_dll_whose_exported_name_lies_outside_it", ["--module", "{out}/names.dll", "list", "actions"], 2,
+     ("windows",), {"prepare": damaged_modules}),
+    # A pass of diff compares every action of both sides: one that a side
+    # lacks differs, and an exploration that holds nothing, an action twice or
+    # a key twice is bad input, as a scenario would be.
+    ("a_diff_where_one_side_lacks_an_action", ["diff", "{out}/one.json", "{out}/two.json"], 1, None,
+     {"prepare": explorations}),
+    ("a_diff_of_an_exploration_of_no_action", ["diff", "{out}/none.json", "{out}/one.json"], 2, None,
+     {"prepare": explorations}),
+    ("a_diff_of_an_exploration_with_an_action_twice", ["diff", "{out}/one.json", "{out}/twice.json"], 2, None,
+     {"prepare": explorations}),
+    ("a_diff_of_an_exploration_with_a_key_twice", ["diff", "{out}/keys.json", "{out}/one.json"], 2, None,
+     {"prepare": explorations}),
+    ("a_diff_of_an_action_neither_side_has", ["diff", "{out}/one.json", "{out}/two.json", "InitSummary"], 2, None,
+     {"prepare": explorations}),
+    # Bytes that are not UTF-8 in a property given on the command line, as in a file.
+    # (Wine hands a Windows program no argument that is not UTF-8.)
+    ("a_property_argument_that_is_not_utf8", ["run", "InitSummary", os.fsdecode(b"TAVROWS=caf\xe9")], 2,
      ("native",)),
 ]
 
@@ -121,7 +325,7 @@ def made(args):
     """A prepare step: the files of LARGE that the arguments name."""
     def prepare(out):
         for arg in args:
-            if arg.startswith("{out}/"):
+            if arg.startswith("{out}/") and arg[len("{out}/"):] in LARGE:
                 with open(os.path.join(out, arg[len("{out}/"):]), "w", encoding="utf-8", errors="surrogateescape") as f:
                     f.write(LARGE[arg[len("{out}/"):]]())
     return prepare
@@ -129,7 +333,7 @@ def made(args):
 
 def junit(args):
     """A play beside the good file gets a JUnit report, which holds the bad file as a case in error."""
-    return args[0] == "play" and GOOD in args and "--json" not in args
+    return args[0] == "play" and GOOD in args and "--json" not in args and "--junit" not in args
 
 
 def program(variable):
@@ -219,11 +423,18 @@ class With:
     columns: that terminal's width (default: 80);
     platforms: where the case runs (default: everywhere);
     same_as: a file in {out} that standard output must equal byte for byte,
-    instead of a golden file (two builds that must agree).
+    instead of a golden file (two builds that must agree);
+    unchanged: files in {out} that must keep the bytes they had before the run;
+    links: files in {out} that must still be symbolic links after it;
+    absent: files in {out} that must not be there after it;
+    full_disk: files copied onto a small file system of the case's own at
+    {out}/disk, which is then filled up; after the run {out}/disk.txt says
+    what is left there and which of the files kept their bytes (root only).
     """
 
     def __init__(self, env=None, program="KVHOST", prepare=None, cwd=ROOT, writes=(), xml=(), stdout=None,
-                 terminal=False, columns=80, platforms=None, same_as=None):
+                 terminal=False, columns=80, platforms=None, same_as=None, unchanged=(), links=(), absent=(),
+                 full_disk=()):
         self.env = env or {}
         self.program = program
         self.prepare = prepare
@@ -235,14 +446,10 @@ class With:
         self.columns = columns
         self.platforms = platforms
         self.same_as = same_as
-
-
-def copy_into(*files):
-    """A prepare step: each (source, name) copied into the case's folder."""
-    def prepare(out):
-        for source, name in files:
-            shutil.copyfile(os.path.join(ROOT, source), os.path.join(out, name))
-    return prepare
+        self.unchanged = unchanged
+        self.links = links
+        self.absent = absent
+        self.full_disk = full_disk
 
 
 # name, arguments, exit status, environment or With(...)
@@ -424,14 +631,15 @@ CASES = [
     ("diff.json", ["diff", "--json", SHIPPED, CHANGED, "Clicked_TavroKiosk", "--max-cases", "1"], 1,
      With(prepare=beside, cwd="{out}")),
     # Explore's JSON read back: the module against its own output agrees, its changed copy does not.
-    ("diff.json_and_module", ["diff", "explored.json", "KVSuiteExt"], 0, With(prepare=explored, cwd="{out}")),
-    ("diff.json_and_changed", ["diff", "explored.json", "KVSuiteExt-changed"], 1,
+    ("diff.json_and_module", ["diff", "explored.json", "KVSuiteExt", *DIFF_ACTIONS], 0,
+     With(prepare=explored, cwd="{out}")),
+    ("diff.json_and_changed", ["diff", "explored.json", "KVSuiteExt-changed", *DIFF_ACTIONS], 1,
      With(prepare=explored, cwd="{out}")),
     # The Windows DLL and the native build decide the same in every case: the
     # native kvhost's JSON (KVHOST_NATIVE) against the DLL.
     ("agree.every_action", ["diff", "native.json", "KVSuiteExt"], 0,
      With(prepare=native_explored(), cwd="{out}", platforms=("windows",))),
-    ("agree.every_language", ["diff", "native.json", "KVSuiteExt"], 0,
+    ("agree.every_language", ["diff", "native.json", "KVSuiteExt", *LANGUAGE_ACTIONS], 0,
      With(prepare=native_explored("--all-languages", *LANGUAGE_ACTIONS), cwd="{out}", platforms=("windows",))),
     # The WebAssembly build's kvhost.js under Node.js writes the DLL's JSON, byte
     # for byte, for every action in every language.
@@ -472,8 +680,9 @@ CASES = [
     # one line with its place and exit status 2, and the good file played
     # beside it still plays (its result is in the count and the JUnit report).
     ("hostile." + name, args + (["--junit", "{out}/report.xml"] if junit(args) else []), status,
-     With(prepare=made(args), writes=["report.xml"] if junit(args) else [], platforms=platforms))
-    for name, args, status, platforms in HOSTILE
+     With(**dict(dict(prepare=made(args), writes=["report.xml"] if junit(args) else [], platforms=platforms),
+                 **(more[0] if more else {}))))
+    for name, args, status, platforms, *more in HOSTILE
 ]
 
 # JSON's seconds read 0; a JUnit time keeps its form, each digit a 0 ("0.000000").
@@ -499,6 +708,39 @@ def side_by_side(expected, actual):
             r = right[b0 + k] if b0 + k < b1 else ""
             rows.append("%s %-*s | %s" % (" " if tag == "equal" else "*", width, l, r))
     return "\n".join(rows)
+
+
+def full_disk(test, out, files):
+    """A small file system of its own at {out}/disk holding copies of `files`, filled up; unmounted when the test
+    ends. Wine's server opens the files, so the disk is mounted where the server sees it, not in a namespace."""
+    if os.geteuid() != 0:
+        raise unittest.SkipTest("the full disk is a file system of its own, which only root mounts")
+    disk = os.path.join(out, "disk")
+    os.makedirs(disk)
+    subprocess.run(["mount", "-t", "tmpfs", "-o", "size=256k", "kvhost-full-disk", disk], check=True)
+    test.addCleanup(subprocess.run, ["umount", "--lazy", disk])
+    for source in files:
+        shutil.copyfile(os.path.join(ROOT, source), os.path.join(disk, os.path.basename(source)))
+    filler = os.open(os.path.join(disk, "filler"), os.O_WRONLY | os.O_CREAT)
+    try:
+        while os.write(filler, b"\0" * 4096) > 0:
+            pass
+    except OSError:  # full
+        pass
+    finally:
+        os.close(filler)
+
+
+def disk_after(out, files):
+    """What is left on the full disk after the run, and which of the copies kept their bytes."""
+    disk = os.path.join(out, "disk")
+    lines = sorted(os.listdir(disk))
+    for source in files:
+        with open(os.path.join(ROOT, source), "rb") as a, open(os.path.join(disk, os.path.basename(source)), "rb") as b:
+            if a.read() == b.read():
+                lines.append(os.path.basename(source) + " kept its bytes")
+    with open(os.path.join(out, "disk.txt"), "w", encoding="utf-8") as f:
+        f.write("".join(line + "\n" for line in lines))
 
 
 def on_terminal(command, cwd, env, columns):
@@ -563,6 +805,12 @@ class Commands(unittest.TestCase):
         if how.prepare:
             how.prepare(out)
         command = program(how.program) + [arg.replace("{out}", out) for arg in args]
+        before = {}
+        for kept in how.unchanged:
+            with open(os.path.join(out, kept), "rb") as f:
+                before[kept] = f.read()
+        if how.full_disk:
+            full_disk(self, out, how.full_disk)
         env = dict(os.environ, WINEDEBUG="-all")
         for key, value in how.env.items():
             if value is None:
@@ -581,6 +829,8 @@ class Commands(unittest.TestCase):
         else:
             done = subprocess.run(command, cwd=cwd, capture_output=True, stdin=subprocess.DEVNULL, env=env, timeout=300)
             returncode, stdout, stderr = done.returncode, done.stdout, done.stderr
+        if how.full_disk:
+            disk_after(out, how.full_disk)
         shown = lambda data: untimed(data.decode("utf-8", "backslashreplace")).replace(out, "{out}")
         problems = []
         if returncode != status:
@@ -605,6 +855,13 @@ class Commands(unittest.TestCase):
                                      capture_output=True, stdin=subprocess.DEVNULL, env=env, timeout=300)
             if checked.returncode != 0:
                 problems.append("%s is not well-formed XML: %s" % (written, checked.stderr.decode("utf-8", "replace")))
+        for kept, data in before.items():
+            with open(os.path.join(out, kept), "rb") as f:
+                if f.read() != data:
+                    problems.append("%s lost its bytes" % kept)
+        problems += ["%s is no longer a symbolic link" % link for link in how.links
+                     if not os.path.islink(os.path.join(out, link))]
+        problems += ["%s was written" % file for file in how.absent if os.path.lexists(os.path.join(out, file))]
         if problems:
             self.fail("kvhost %s\n%s" % (" ".join(args), "\n".join(problems)))
 
@@ -645,8 +902,56 @@ def check_readmes(self):
 setattr(Commands, "test_diff.readmes", check_readmes)
 
 
+def check_two_updates_at_once(self):
+    """Two --update runs of one scenario at once, again and again: each reads a whole file, the old one or the
+    other's, and the file ends as one update writes it."""
+    out = tempfile.mkdtemp(prefix="kvhost-command-")
+    self.addCleanup(shutil.rmtree, out, ignore_errors=True)
+    scenario = os.path.join(out, "update-wrong.json")
+    command = program("KVHOST") + ["play", "--quiet", "--update", scenario]
+    with open(os.path.join(ROOT, T, "update-wrong.json"), "rb") as f:
+        wrong = f.read()
+    with open(os.path.join(GOLDEN, "update.wrong_expectations.update-wrong.json"), "rb") as f:
+        recorded = f.read()
+    env = dict(os.environ, WINEDEBUG="-all")
+    for attempt in range(15):
+        with open(scenario, "wb") as f:
+            f.write(wrong)
+        runs = [subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                 env=env) for _ in range(2)]
+        for run in runs:
+            stdout, stderr = run.communicate(timeout=300)
+            errors = [line for line in stderr.decode("utf-8", "backslashreplace").splitlines()
+                      if "recorded" not in line and line.strip() != "kvhost: 1 passed, 0 failed"]
+            self.assertEqual((run.returncode, errors), (0, []), "attempt %d" % attempt)
+        with open(scenario, "rb") as f:
+            self.assertEqual(f.read(), recorded, "attempt %d" % attempt)
+    self.assertEqual(sorted(os.listdir(out)), ["update-wrong.json"], "no new file left beside it")
+
+
+setattr(Commands, "test_hostile.two_updates_at_once", check_two_updates_at_once)
+
+
+class PartLoader(unittest.TestLoader):
+    """The PART-th of PARTS parts of the cases that -k selects, dealt out in turn (--part PART/PARTS)."""
+
+    def __init__(self, part, parts):
+        super().__init__()
+        self.part, self.parts = part, parts
+
+    def getTestCaseNames(self, testCaseClass):
+        return super().getTestCaseNames(testCaseClass)[self.part - 1::self.parts]
+
+
 if __name__ == "__main__":
     if "--update" in sys.argv:
         sys.argv.remove("--update")
         Commands.update = True
-    unittest.main()
+    # --part PART/PARTS: a long group's cases in parts that CTest runs side by side.
+    loader = unittest.TestLoader()
+    if "--part" in sys.argv:
+        at = sys.argv.index("--part")
+        part, parts = (int(n) for n in sys.argv[at + 1].split("/"))
+        del sys.argv[at:at + 2]
+        loader = PartLoader(part, parts)
+    unittest.main(testLoader=loader)

@@ -90,6 +90,14 @@ class Folder:
                 shutil.copy(source, self.path)
         for source in glob.glob(os.path.join(HERE, "guide", "*")):
             shutil.copy(source, self.path)
+        os.makedirs(os.path.join(self.path, "Tests", "kvhost", "hostile"))
+        for source in glob.glob(os.path.join(HERE, "hostile", "*.json")):
+            shutil.copy(source, os.path.join(self.path, "Tests", "kvhost", "hostile"))
+        # The module that misbehaves on purpose, as --module KVSuiteExt-hostile loads it in both builds.
+        hostile = os.environ.get("KVHOST_HOSTILE_MODULE")
+        if hostile:
+            shutil.copy(hostile, os.path.join(self.path, "KVSuiteExt-hostile" + (
+                ".dll" if hostile.endswith(".dll") else "")))
         return self.path
 
     def __exit__(self, *exc):
@@ -118,6 +126,7 @@ VALUES = {
     "--format": "text",
     "--max-cases": "100",
     "--width": "80",
+    "--time-limit": "30",
 }
 
 
@@ -248,6 +257,26 @@ class CheckedBlocks(unittest.TestCase):
             return None
         status, out, err = run(args, folder, stdout_file)
         return (out + err).splitlines()
+
+
+class ExitStatuses(unittest.TestCase):
+    """The guide's table of the statuses of a run that does not finish, and its verdicts, are the statuses
+    that kvhost --help lists, with none left out."""
+
+    def test_the_guide_lists_every_exit_status_kvhost_has(self):
+        text = read_guide("Tools/kvhost/README.md")
+        marker = text.index("<!-- exit statuses:")
+        table = text[marker:text.index("\n\n", text.index("| Status |", marker))]
+        unfinished = [int(number) for number in re.findall(r"^ *\| (\d+) \|", table, re.M)]
+        verdicts = [int(number) for number in re.findall(r"\b([012]) (?:every|an expectation|bad input)",
+                                                        text[text.index("- **Exit status**"):marker])]
+        with Folder() as folder:
+            status, out, err = run(["--help"], folder)
+        self.assertEqual(status, 0, err)
+        listed = [int(number) for number in re.findall(r"^  (\d+) +\S", out[out.index("Exit status:"):], re.M)]
+        self.assertEqual(verdicts + unfinished, listed, "the guide's statuses, 0 to 2 then the table's")
+        for number in unfinished:
+            self.assertNotIn(number, (0, 1, 2))
 
 
 class ExploreNames(unittest.TestCase):

@@ -1,13 +1,9 @@
 // kvhost: loads the module, plays the SetupHost's part around it on a
-// simulated computer, and shows what the module did.
-//   kvhost list [SECTION]...
-//   kvhost run ACTION [NAME=VALUE]... [computer and host options]
-//   kvhost play SCENARIO... [--json] [--junit FILE] [--html FILE] [--quiet] [--update]
-//   kvhost explore [ACTION]... [--format FORMAT] [--all-languages] [--html FILE]
-//   kvhost diff A B [ACTION]...
-// Exit status: 0 done, 1 an unmet expectation (or a missing action), 2 bad
-// input, a module that cannot be loaded or output that cannot be written;
-// 70 a crash (Crash.h).
+// simulated computer, and shows what the module did. Its commands and their
+// help are the table of cli/Commands.cpp, its options that of
+// cli/CommandLine.cpp, its exit statuses base/ExitStatus.h; the guide,
+// Tools/kvhost/README.md, describes them.
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
@@ -18,7 +14,9 @@
 #include "Crash.h"
 #include "Errors.h"
 #include "ExitStatus.h"
+#include "Running.h"
 #include "Text.h"
+#include "setuphostsim/Text.h"
 
 namespace kvhost {
 namespace {
@@ -28,6 +26,7 @@ int Main(const std::vector<std::string>& args) {
   ExitStatus status = ExitStatus::kDone;
   try {
     const CommandLine line = ParseCommandLine(args);
+    if (line.options.timeLimit) SetTimeLimit(*line.options.timeLimit);
     if (!line.text.empty()) {
       console.Out(line.text);
     } else {
@@ -55,12 +54,26 @@ int Main(const std::vector<std::string>& args) {
 int wmain(int argc, wchar_t** argv) {
   kvhost::ExitOnCrash();
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(kvhost::Utf8(reinterpret_cast<const char16_t*>(argv[i])));
-  return kvhost::Main(args);
+  for (int i = 1; i < argc; ++i) {
+    const sim::Converted<std::string> arg = sim::ToUtf8(reinterpret_cast<const char16_t*>(argv[i]));
+    if (!arg.ok()) {
+      // No name, value or file name that kvhost takes is such a text; shown as U+FFFD, it would be another.
+      std::fprintf(stderr, "kvhost: argument %d is not well-formed UTF-16 (an unpaired surrogate at %u)\n", i,
+                   static_cast<unsigned>(arg.firstIllFormed + 1));
+      kvhost::RunFinished();
+      return kvhost::Code(kvhost::ExitStatus::kBadInput);
+    }
+    args.push_back(arg.text);
+  }
+  const int status = kvhost::Main(args);
+  kvhost::RunFinished();
+  return status;
 }
 #else
 int main(int argc, char** argv) {
   kvhost::ExitOnCrash();
-  return kvhost::Main(std::vector<std::string>(argv + 1, argv + argc));
+  const int status = kvhost::Main(std::vector<std::string>(argv + 1, argv + argc));
+  kvhost::RunFinished();
+  return status;
 }
 #endif

@@ -257,7 +257,7 @@ void SkipScalar(const std::string& text, std::size_t* at) {
 
 // One pass over the text with a stack of the objects and lists still open,
 // so that no depth of nesting deepens the program's own stack.
-JsonPlaces::JsonPlaces(const std::string& text) {
+JsonPlaces::JsonPlaces(const std::string& text, bool keep) {
   std::size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   const auto space = [&] {
     while (at < text.size() && IsSpace(text[at])) ++at;
@@ -265,6 +265,7 @@ JsonPlaces::JsonPlaces(const std::string& text) {
   struct Open {
     std::string path;
     bool object;
+    std::size_t begin;
     std::size_t elements = 0;
     std::map<std::string, std::size_t> keys;  // each key at its first start
   };
@@ -275,11 +276,13 @@ JsonPlaces::JsonPlaces(const std::string& text) {
     space();
     if (at >= text.size()) return;
     if (text[at] == '{' || text[at] == '[') {
-      open.push_back({std::move(path), text[at] == '{', 0, {}});
+      open.push_back({std::move(path), text[at] == '{', at, 0, {}});
       ++at;
       return;
     }
+    const std::size_t begin = at;
     SkipScalar(text, &at);
+    if (keep) spans_.emplace(std::move(path), Span{begin, at});
   };
   space();
   starts[""] = at;
@@ -290,6 +293,7 @@ JsonPlaces::JsonPlaces(const std::string& text) {
     Open& innermost = open.back();
     if (text[at] == (innermost.object ? '}' : ']')) {
       ++at;
+      if (keep) spans_.emplace(std::move(innermost.path), Span{innermost.begin, at});
       open.pop_back();
       continue;
     }
@@ -306,12 +310,12 @@ JsonPlaces::JsonPlaces(const std::string& text) {
       if (!fresh && !duplicate_) {
         duplicate_ = Duplicate{innermost.path, key, PositionOf(text, first->second), PositionOf(text, keyStart)};
       }
-      starts.emplace(place, keyStart);
+      if (keep) starts.emplace(place, keyStart);
       space();
       ++at;  // the colon
     } else {
       place = Element(innermost.path, innermost.elements++);
-      starts.emplace(place, at);
+      if (keep) starts.emplace(place, at);
     }
     enter(std::move(place));
   }
@@ -327,6 +331,19 @@ JsonPlaces::JsonPlaces(const std::string& text) {
   }
 }
 
+std::string JsonPlaces::DuplicateText(const std::string& file) const {
+  if (!duplicate_) return "";
+  return file + ":" + PositionText(duplicate_->second) + ": " +
+         (duplicate_->object.empty() ? "" : duplicate_->object + ": ") + "the key \"" + duplicate_->key +
+         "\" is given twice (first at " + PositionText(duplicate_->first) + ")";
+}
+
+std::optional<JsonPlaces::Span> JsonPlaces::SpanOf(const std::string& path) const {
+  const auto found = spans_.find(path);
+  if (found == spans_.end()) return std::nullopt;
+  return found->second;
+}
+
 TextPosition JsonPlaces::Find(const std::string& path) const {
   const auto found = positions_.find(path);
   if (found != positions_.end()) return found->second;
@@ -335,6 +352,10 @@ TextPosition JsonPlaces::Find(const std::string& path) const {
 }
 
 std::string Layout(const Json& document) { return Laid(document, 0, 0, 0) + "\n"; }
+
+std::string LayoutAt(const Json& value, std::size_t indent, std::size_t lead, std::size_t tail) {
+  return Laid(value, indent, lead, tail);
+}
 
 Json ValueJson(const std::optional<std::u16string>& value) { return value ? Json(Utf8(*value)) : Json(nullptr); }
 

@@ -55,7 +55,9 @@ TextPosition PositionOf(const std::string& text, std::size_t byte);
 class JsonPlaces {
  public:
   JsonPlaces() = default;
-  explicit JsonPlaces(const std::string& text);
+  // With `keep` false only the first duplicate key is looked for: a large
+  // document (explore's output) is not held a second time as places.
+  explicit JsonPlaces(const std::string& text, bool keep = true);
 
   // The place's position, or the root's when the document has no such place.
   TextPosition Find(const std::string& path) const;
@@ -69,9 +71,21 @@ class JsonPlaces {
     TextPosition second;
   };
   const std::optional<Duplicate>& duplicate() const { return duplicate_; }
+  // "FILE:LINE:COLUMN: OBJECT: the key "K" is given twice (first at LINE:COLUMN)", for `file`.
+  std::string DuplicateText(const std::string& file) const;
+
+  // The bytes of the place's value in the text, from its first to past its
+  // last (a string's quotes, an object's braces), for an edit that keeps the
+  // rest of the text as it is.
+  struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+  };
+  std::optional<Span> SpanOf(const std::string& path) const;
 
  private:
   std::map<std::string, TextPosition> positions_;
+  std::map<std::string, Span> spans_;
   std::optional<Duplicate> duplicate_;
 };
 
@@ -79,5 +93,8 @@ class JsonPlaces {
 // line stays on one line, a longer object or list takes a line per member,
 // indented by two spaces. The same document always gives the same bytes.
 std::string Layout(const Json& document);
+// A value laid out so, to stand where a line holds `lead` characters before
+// it (its indent of `indent` and, say, its key) and `tail` after it.
+std::string LayoutAt(const Json& value, std::size_t indent, std::size_t lead, std::size_t tail);
 
 }  // namespace kvhost

@@ -3,12 +3,14 @@
 #include <CLI/CLI.hpp>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
 #include "Commands.h"
 #include "Errors.h"
 #include "Names.h"
+#include "setuphostsim/Text.h"
 
 #ifndef KV_VERSION
 #error "the build passes kvhost's version as KV_VERSION"
@@ -53,12 +55,14 @@ constexpr OptionRow kOptions[] = {
     {"--format", "FORMAT", false, false, "explore diff",
      "explore: text, markdown, csv or json; diff: text or json (default: text)"},
     {"--all-languages", nullptr, false, false, "explore diff",
-     "each case in the ten languages of the string table (default: en-US only)"},
+     "each case in every language of the module's string table (default: en-US only)"},
     {"--max-cases", "N", false, false, "explore diff",
      "the most cases an action runs in full; a larger space is bounded (default: 100000)"},
     {"--cases", nullptr, false, false, "diff", "also list each differing case with its inputs, its lines whole"},
     {"--width", "COLUMNS", false, false, "diff",
      "cut longer lines to this width; 0 shows them whole (default: the terminal's, else 100)"},
+    {"--time-limit", "SECONDS", false, false, "run play explore diff",
+     "the longest one action may run before kvhost stops with exit status 124 (default: 60; 0: no limit)"},
 };
 
 constexpr const char* kProductsHelp =
@@ -140,6 +144,17 @@ std::size_t Number(const std::string& text, unsigned long long least, unsigned l
   return static_cast<std::size_t>(value);
 }
 
+// A property given on the command line reaches the module as text: bytes
+// that are not UTF-8 are refused, as a scenario file's are, not run as U+FFFD.
+void RefuseIllFormed(const std::string& argument) {
+  const std::size_t at = sim::ToUtf16(argument).firstIllFormed;
+  if (at == sim::Converted<std::u16string>::kWellFormed) return;
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(argument[at]));
+  throw InputError("the argument " + argument + " is not well-formed UTF-8 at byte " + std::to_string(at + 1) + " (" +
+                   byte + "): a property's name and value are text, as in a scenario file");
+}
+
 void ApplyProducts(const Given& given, Options* options) {
   std::array<std::string, kProductCount> namedBy;
   for (const auto& [option, state] : {std::pair{"--installed", ProductState::kInstalled},
@@ -200,10 +215,17 @@ void Apply(const Given& given, const std::string& command, Options* options) {
   if (const std::string width = Single(given, "--width", command); !width.empty()) {
     options->width = Number(width, 0, 100000, "--width takes a number of columns from 0 (lines whole) to 100000");
   }
+  if (const std::string limit = Single(given, "--time-limit", command); !limit.empty()) {
+    options->timeLimit = std::chrono::seconds(
+        Number(limit, 0, 86400, "--time-limit takes a number of seconds from 0 (no limit) to 86400"));
+  }
   const std::vector<std::string>& extra = given.values.at("--extra-property");
   options->extraProperties = std::set<std::string>(extra.begin(), extra.end());
   if (command == "run" && !given.action.empty()) options->arguments.push_back(given.action);
-  for (const std::string& argument : given.positionals) options->arguments.push_back(argument);
+  for (const std::string& argument : given.positionals) {
+    if (command == "run") RefuseIllFormed(argument);
+    options->arguments.push_back(argument);
+  }
 }
 
 // Combinations that cannot work, each said once.

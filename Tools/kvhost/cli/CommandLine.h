@@ -2,6 +2,7 @@
 // table (Commands.h), their options, per-command help and the version.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,11 +33,13 @@ struct Options {
   std::set<std::string> extraProperties;  // run: NAME=VALUE names that kvhost does not know, on purpose
   // explore and diff
   std::string format;         // text, markdown, csv, json; empty for text
-  bool allLanguages = false;  // the ten languages of the string table
+  bool allLanguages = false;  // every language of the string table
   std::size_t maxCases = 0;   // 0: explore's own bound
   // diff
   bool cases = false;                // each differing case listed too
   std::optional<std::size_t> width;  // the columns a line may take, 0 for no limit; none: the terminal's
+  // run, play, explore, diff: the longest one call of an action may take, 0 for no limit; none: the default
+  std::optional<std::chrono::seconds> timeLimit;
 };
 
 // What the command line asks for: a command to carry out, or a text to print

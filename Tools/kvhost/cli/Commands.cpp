@@ -1,8 +1,14 @@
 #include "Commands.h"
 
+#include <string>
+
+#include "setuphostsim/Actions.h"
+
 namespace kvhost {
 
 const std::vector<CommandRow>& Commands() {
+  // The count of the simulator's list, which KVSuiteExt.def gives.
+  static const std::string kAllActions = "the actions (default: all " + std::to_string(sim::Actions().count) + ")";
   static const std::vector<CommandRow> kCommands = {
       {"list", "what the module exports and what a scenario can name", "SECTION",
        "actions, products, features, properties, languages or windows (default: all of them)", nullptr, nullptr,
@@ -14,7 +20,7 @@ const std::vector<CommandRow>& Commands() {
       {"play", "play scenario files and check what each step expects", "SCENARIO", "scenario files (JSON)", nullptr,
        nullptr, "every scenario passed", "an expectation was not met", PlayCommand},
       {"explore", "every case of the actions over the inputs they read, as decision tables", "ACTION",
-       "the actions (default: all 23)", nullptr, nullptr, "the tables are written", nullptr, ExploreCommand},
+       kAllActions.c_str(), nullptr, nullptr, "the tables are written", nullptr, ExploreCommand},
       {"diff", "compare two modules case by case and print every case where they differ", "SIDE",
        "A and B, each a module or the output of explore --format json; then the actions (default: all)", nullptr,
        nullptr, "A and B agree on every case", "A and B differ", DiffCommand},
@@ -51,7 +57,9 @@ std::string ExitStatusHelp(const CommandRow* command) {
   }
   return "Exit status:\n  0   " + done + "\n" + (verdict.empty() ? "" : "  1   " + verdict + "\n") +
          "  2   bad input, a module that cannot be loaded or output that cannot be written\n"
-         "  70  kvhost or the module it runs crashed";
+         "  70  kvhost or the module it runs crashed\n"
+         "  71  the module ended the process before the run finished\n"
+         "  124 an action did not return within the time limit (--time-limit)";
 }
 
 }  // namespace kvhost

@@ -21,7 +21,7 @@ struct CommandRow {
   const char* more;  // a second positional, or null
   const char* moreHelp;
   // What its exit statuses 0 and 1 mean (null: it never ends with 1). Every
-  // command ends with 2 for bad input and 70 for a crash (ExitStatus.h).
+  // command ends with 2 for bad input, and with 70, 71 or 124 for a run that did not finish (ExitStatus.h).
   const char* done;
   const char* verdict;
   // Carries the command out; throws InputError for what stops it.

@@ -59,6 +59,9 @@ ExitStatus DiffCommand(const Options& options, Console& console) {
   const auto [left, right] = ExploreBoth(a, b, actions, ExploreOptionsOf(options));
   if (a.loaded() == nullptr && b.loaded() == nullptr) ReportBounds(left, right, console);
   Comparison comparison = Compare(left, right);
+  if (comparison.actions.empty()) {
+    throw InputError("neither " + a.file() + " nor " + b.file() + " has an action of the module: nothing to compare");
+  }
   comparison.a = a.file();
   comparison.b = b.file();
   console.Out(format == TableFormat::kJson ? EscapeC1(Layout(ComparisonJson(comparison)))

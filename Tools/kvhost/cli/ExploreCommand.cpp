@@ -18,6 +18,8 @@ ExitStatus ExploreCommand(const Options& options, Console& console) {
   const std::vector<const sim::ActionRow*> actions = options.arguments.empty() ? AllActions()
                                                                                : ActionsNamed(options.arguments);
   const ExploreOptions explore = ExploreOptionsOf(options);
+  if (!options.html.empty())
+    RefuseClashes({{"--html", options.html, "an HTML page", "<!DOCTYPE html"}}, {options.module});
   Session session;
   session.Open(options.module, /*realComputer=*/false);
   console.EnableProgress(ShowProgress(console.errorTerminal(), console.outputTerminal(), /*traceOnOutput=*/false));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "Catalog.h"
 #include "Names.h"
@@ -107,17 +109,22 @@ void PropertiesSection(Listing* listing) {
 }
 
 void LanguagesSection(Listing* listing) {
-  listing->text +=
-      "Languages (\"language\" in a computer, --language): the ten of the module's string table, then\n"
-      "other names; any language id works too (0x0C07, 3079). A language reads its own texts, else\n"
-      "those of its primary language, else English (United States):\n";
+  listing->text += "Languages (\"language\" in a computer, --language): the " + std::to_string(TableLanguages().count) +
+                   " of the module's string table, then\n"
+                   "the pseudo-locale of its test build, then other names; any language id works too (0x0C07,\n"
+                   "3079). A language reads its own texts, else those of its primary language, else English\n"
+                   "(United States):\n";
+  int width = 0;
+  for (const LanguageRow& language : KnownLanguages())
+    width = std::max(width, static_cast<int>(std::strlen(language.name)));
   Json json = Json::array();
   std::size_t i = 0;
   for (const LanguageRow& language : KnownLanguages()) {
     const LanguageRow& texts = TextsLanguage(language.id);
     const bool inTable = i++ < TableLanguages().count;
     const std::string note = texts.id == language.id ? "" : std::string("texts in ") + texts.label;
-    listing->text += Row("  %-6s %s  %-36s %s", language.name, Hex(language.id).c_str(), language.label, note.c_str());
+    listing->text +=
+        Row("  %-*s %s  %-36s %s", width, language.name, Hex(language.id).c_str(), language.label, note.c_str());
     json.push_back({{"name", language.name},
                     {"id", Hex(language.id)},
                     {"label", language.label},

@@ -23,12 +23,15 @@ namespace {
 
 // One scenario file through to its result: read, checked against the
 // module's exports, played. A file that cannot be played is a result too.
-// `where` names the file and its place in the run for the progress line.
+// `where` names the file and its place in the run for the progress line;
+// the file's text is kept in `text` for --update, which edits it.
 ScenarioResult PlayFile(const std::string& file, const std::string& where, const Options& options, Console& console,
-                        const Paint& paint, std::unique_ptr<Scenario>* kept) {
+                        const Paint& paint, std::unique_ptr<Scenario>* kept, std::string* text) {
   auto scenario = std::make_unique<Scenario>();
   try {
-    *scenario = LoadScenario(file);
+    *text = ReadWholeFile(file);
+    *scenario = ParseScenario(file, *text);
+    if (!options.update) text->clear();
   } catch (const InputError& error) {
     return Errored(file, error.what());
   }
@@ -74,25 +77,43 @@ bool Write(const std::string& file, const std::string& text, Console& console) {
   }
 }
 
-// Rewrites a played scenario with what the module did and says what that
-// changed; false when it cannot be written.
-bool Update(const ScenarioResult& result, Console& console) {
-  const std::string text = Layout(Recorded(*result.scenario, result));
-  bool same = false;
-  try {
-    same = ReadWholeFile(result.file) == text;  // then left as it is, its time stamp too
-  } catch (const InputError&) {
-    // Gone or unreadable since it was played: written anew, or the write says why not.
+// Rewrites a played scenario, read from `original`, with what the module did
+// and says what that changed; false when it cannot be written.
+bool Update(const ScenarioResult& result, const std::string& original, Console& console) {
+  const std::string text = RecordedText(*result.scenario, result, original);
+  // A file the module agrees with is left as it is, its time stamp too.
+  if (text != original) {
+    try {
+      RewriteFile(result.file, text);
+    } catch (const InputError& error) {
+      console.Problem(error.what());
+      return false;
+    }
   }
-  if (!same && !Write(result.file, text, console)) return false;
   console.Problem(RecordingLine(result.file, WhatRecords(*result.scenario, result)));
   return true;
+}
+
+// The files the run writes, each refused before anything plays where it
+// would write over what the run reads or over another of them.
+void RefuseClashingOutputs(const Options& options) {
+  std::vector<Output> outputs;
+  if (!options.junit.empty() && options.junit != "-")
+    outputs.push_back({"--junit", options.junit, "a JUnit report", "<?xml"});
+  if (!options.html.empty()) outputs.push_back({"--html", options.html, "an HTML page", "<!DOCTYPE html"});
+  if (options.update) {
+    for (const std::string& file : options.arguments) outputs.push_back({"--update", file});
+  }
+  std::vector<std::string> inputs = options.arguments;
+  inputs.push_back(options.module);
+  RefuseClashes(outputs, inputs);
 }
 
 }  // namespace
 
 ExitStatus PlayCommand(const Options& options, Console& console) {
   if (options.arguments.empty()) throw InputError("play needs at least one scenario file");
+  RefuseClashingOutputs(options);
   const Paint paint = PaintFor(options.colour, console);
   const bool trace = !options.json && options.junit != "-";
   console.EnableProgress(ShowProgress(console.errorTerminal(), console.outputTerminal(), trace && !options.quiet));
@@ -104,8 +125,9 @@ ExitStatus PlayCommand(const Options& options, Console& console) {
     const std::string where = "scenario " + std::to_string(results.size() + 1) + " of " +
                               std::to_string(options.arguments.size()) + ", " + file;
     std::unique_ptr<Scenario> scenario;
+    std::string text;
     try {
-      results.push_back(PlayFile(file, where, options, console, paint, &scenario));
+      results.push_back(PlayFile(file, where, options, console, paint, &scenario, &text));
     } catch (const InputError&) {
       throw;  // the module cannot be loaded: no file can be played
     } catch (const std::exception& error) {
@@ -126,7 +148,7 @@ ExitStatus PlayCommand(const Options& options, Console& console) {
       }
       console.Problems(result.error);
     } else if (options.update) {
-      errored = !Update(result, console) || errored;
+      errored = !Update(result, text, console) || errored;
     } else if (!result.passed()) {
       console.Problem(UnmetLine(result));
     }

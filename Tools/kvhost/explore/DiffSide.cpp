@@ -1,5 +1,6 @@
 #include "DiffSide.h"
 
+#include "Errors.h"
 #include "ExploreReader.h"
 #include "JsonFile.h"
 #include "Text.h"
@@ -36,7 +37,10 @@ DiffSide::DiffSide(const std::string& file) : file_(file) {
     return;
   }
   std::string text;
-  loaded_ = ExplorationsFromJson(ReadJsonFile(file, &text), file);
+  const Json document = ReadJsonFile(file, &text);
+  // The parser keeps the last of a key given twice: refused, as in a scenario.
+  if (const JsonPlaces places(text, /*keep=*/false); places.duplicate()) throw InputError(places.DuplicateText(file));
+  loaded_ = ExplorationsFromJson(document, file);
 }
 
 DiffSide::~DiffSide() = default;
@@ -54,10 +58,11 @@ std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSi
                                                                           std::vector<const sim::ActionRow*> actions,
                                                                           ExploreOptions options) {
   const std::vector<Exploration>* json = a.loaded() != nullptr ? a.loaded() : b.loaded();
-  if (actions.empty() && json != nullptr) {
-    for (const Exploration& exploration : *json) actions.push_back(sim::FindAction(exploration.action));
-  } else if (actions.empty()) {
-    actions = AllActions();
+  if (actions.empty()) {
+    // Every action either side has: one that a side lacks differs as a whole.
+    for (const sim::ActionRow* action : AllActions()) {
+      if (a.Has(*action) || b.Has(*action)) actions.push_back(action);
+    }
   }
   // A module is explored with the bound the JSON was made with, so both run the same cases.
   if (json != nullptr && !json->empty() && json->front().maxCases != 0) options.maxCases = json->front().maxCases;
@@ -66,6 +71,10 @@ std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSi
   for (const sim::ActionRow* action : actions) {
     const bool inA = a.Has(*action);
     const bool inB = b.Has(*action);
+    if (!inA && !inB) {
+      throw InputError("neither side has " + std::string(action->name) + ": " + a.file() + " and " + b.file() +
+                       " lack it, so nothing would be compared");
+    }
     const Exploration* fromA = a.loaded() != nullptr ? ExplorationOf(*a.loaded(), action->name) : nullptr;
     const Exploration* fromB = b.loaded() != nullptr ? ExplorationOf(*b.loaded(), action->name) : nullptr;
     if (!inA || !inB) {

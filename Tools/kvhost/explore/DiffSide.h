@@ -41,7 +41,9 @@ class DiffSide {
 
 // Both sides' explorations of `actions` over one space: a module beside
 // explore's JSON over the inputs the JSON gives, two modules over every input
-// that either reads. With no actions named, those of the JSON, or all 23.
+// that either reads. With no actions named, every action that either side
+// has, of the 23; one named that neither has is an InputError, since nothing
+// would be compared.
 std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSide& a, DiffSide& b,
                                                                           std::vector<const sim::ActionRow*> actions,
                                                                           ExploreOptions options);

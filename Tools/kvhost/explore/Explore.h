@@ -47,7 +47,7 @@ struct Input {
 
 // The actions named, each known to kvhost (else InputError).
 std::vector<const sim::ActionRow*> ActionsNamed(const std::vector<std::string>& names);
-// All 23, in the simulator's order.
+// All of them, in the simulator's order.
 std::vector<const sim::ActionRow*> AllActions();
 
 // The action whose reads this one answers from (KVSuiteExt_Evaluate's verdict
@@ -98,7 +98,7 @@ struct Exploration {
 };
 
 struct ExploreOptions {
-  bool allLanguages = false;  // the ten languages of the string table, else English (United States)
+  bool allLanguages = false;  // every language of the string table, else English (United States)
   std::size_t maxCases = 100000;
 };
 

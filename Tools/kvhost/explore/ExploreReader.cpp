@@ -205,10 +205,19 @@ std::vector<Exploration> ExplorationsFromJson(const Json& document, const std::s
   }
   const Json& actions = reader.At(document, "", "actions");
   if (!actions.is_array()) reader.Fail("actions", "must be a list");
+  // Explore writes each action it ran once: an empty list would agree with anything, a second copy be ignored.
+  if (actions.empty()) reader.Fail("actions", "holds no action, so nothing would be compared");
   std::vector<Exploration> explorations;
   for (std::size_t i = 0; i < actions.size(); ++i) {
-    explorations.push_back(reader.ReadAction(actions[i], Element("actions", i)));
-    explorations.back().maxCases = maxCases;
+    Exploration exploration = reader.ReadAction(actions[i], Element("actions", i));
+    for (std::size_t first = 0; first < explorations.size(); ++first) {
+      if (explorations[first].action == exploration.action) {
+        reader.Fail(Member(Element("actions", i), "action"),
+                    exploration.action + " a second time (first at " + Element("actions", first) + ")");
+      }
+    }
+    exploration.maxCases = maxCases;
+    explorations.push_back(std::move(exploration));
   }
   return explorations;
 }

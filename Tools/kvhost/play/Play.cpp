@@ -4,6 +4,7 @@
 
 #include "Catalog.h"
 #include "Checker.h"
+#include "Running.h"
 #include "Text.h"
 #include "setuphostsim/FeatureNames.h"
 
@@ -53,6 +54,7 @@ ScenarioResult Play(Session& session, const Scenario& scenario, bool check, cons
   for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
     const Clock::time_point stepStart = Clock::now();
     const Step& step = scenario.steps[i];
+    const Place place(scenario.file + ": step " + std::to_string(i + 1) + " (" + step.label + ")");
     StepResult played;
     if (step.computer) {
       step.computer->ApplyTo(&computer);

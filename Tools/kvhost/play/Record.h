@@ -22,6 +22,12 @@ namespace kvhost {
 // Everything else in the document stays as it was. `result` played every
 // step without checking.
 Json Recorded(const Scenario& scenario, const ScenarioResult& result);
+// The scenario's file `text` (the one it was read from) with the new
+// expectations: only the values that differ from what the file holds are
+// written, laid out as Layout lays them out where they stand, each format
+// character escaped as the trace shows it (\u202e); every other byte of the
+// file stays as it was, its layout, its escapes and its line ends included.
+std::string RecordedText(const Scenario& scenario, const ScenarioResult& result, const std::string& text);
 
 // What recording a played scenario does to it: the steps whose expectations
 // it writes, and each expectation the file held that what the module did

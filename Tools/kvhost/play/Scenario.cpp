@@ -491,11 +491,7 @@ Scenario ParseScenario(const std::string& path, const std::string& text) {
   scenario.file = path;
   scenario.document = ParseJson(path, text);
   scenario.places = JsonPlaces(text);
-  if (const auto& duplicate = scenario.places.duplicate()) {
-    throw InputError(path + ":" + PositionText(duplicate->second) + ": " +
-                     (duplicate->object.empty() ? "" : duplicate->object + ": ") + "the key \"" + duplicate->key +
-                     "\" is given twice (first at " + PositionText(duplicate->first) + ")");
-  }
+  if (scenario.places.duplicate()) throw InputError(scenario.places.DuplicateText(path));
   const std::vector<Problem> problems = Reader(&scenario).Read();
   if (problems.empty()) return scenario;
   std::vector<std::string> lines;

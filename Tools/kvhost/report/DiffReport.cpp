@@ -76,7 +76,7 @@ std::size_t Bits(std::uint32_t cell) {
   return count;
 }
 
-// A row's languages: all ten, or which; nothing where only one was explored.
+// A row's languages: all of the table's, or which; nothing where only one was explored.
 std::string LanguagesText(const Input& input, std::uint32_t cell) {
   const std::size_t all = input.classes.size();
   const std::size_t in = Bits(cell & Full(input));

@@ -5,26 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <iterator>
+#include <vector>
+
 #include "Text.h"
+#include "kvtexts/Texts.h"
 
 namespace kvhost {
 
 namespace {
 
-// The first ten are the languages of the module's string table; the rest
-// are names that people type for their Windows' language.
-constexpr LanguageRow kLanguages[] = {
-    {"en-US", 0x0409, "English (United States)"},
-    {"de", 0x0007, "German"},
-    {"es", 0x000A, "Spanish"},
-    {"fr", 0x000C, "French"},
-    {"it", 0x0010, "Italian"},
-    {"ja", 0x0011, "Japanese"},
-    {"ko", 0x0012, "Korean"},
-    {"pt", 0x0016, "Portuguese"},
-    {"zh-TW", 0x0404, "Chinese (Traditional, Taiwan)"},
-    {"zh-CN", 0x0804, "Chinese (Simplified, PRC)"},
-
+// Names that people type for their Windows' language, beside the languages of
+// the module's string table and its pseudo-locale (from its PO files, in
+// Languages() below).
+constexpr LanguageRow kOtherLanguages[] = {
     {"af", 0x0036, "Afrikaans"},
     {"af-ZA", 0x0436, "Afrikaans (South Africa)"},
     {"ar", 0x0001, "Arabic"},
@@ -146,7 +140,28 @@ constexpr LanguageRow kLanguages[] = {
     {"zh-MO", 0x1404, "Chinese (Traditional, Macao SAR)"},
     {"zh-SG", 0x1004, "Chinese (Simplified, Singapore)"},
 };
-constexpr std::size_t kTableLanguageCount = 10;
+constexpr std::size_t kTableLanguageCount = std::size(kvtexts::kLanguages);
+
+// The string table's languages first, then the pseudo-locale of the test
+// build, then the other names.
+const std::vector<LanguageRow>& Languages() {
+  static const std::vector<LanguageRow> languages = [] {
+    std::vector<LanguageRow> rows;
+    for (const kvtexts::Language& language : kvtexts::kLanguages)
+      rows.push_back({language.tag, language.id, language.name});
+    const kvtexts::Language& pseudo = kvtexts::kPseudoLanguage;
+    if (pseudo.id != 0) rows.push_back({pseudo.tag, pseudo.id, pseudo.name});
+    // A name of the list below that the table has come to hold stands once, as the table's.
+    const std::size_t fromFiles = rows.size();
+    for (const LanguageRow& other : kOtherLanguages) {
+      bool known = false;
+      for (std::size_t i = 0; i < fromFiles; ++i) known = known || rows[i].id == other.id;
+      if (!known) rows.push_back(other);
+    }
+    return rows;
+  }();
+  return languages;
+}
 
 // NT numbers given alone take the first row of their major.minor (5.2 is XP
 // x64, 10.0 is Windows 10), so that row stands before the others of its numbers.
@@ -192,8 +207,8 @@ std::string Choices(Table<Row> table, Name name) {
 
 Table<ProductRow> Products() { return TableOf(sim::kProducts); }
 Table<FeatureRow> Features() { return TableOf(sim::kFeatures); }
-Table<LanguageRow> TableLanguages() { return {kLanguages, kTableLanguageCount}; }
-Table<LanguageRow> KnownLanguages() { return TableOf(kLanguages); }
+Table<LanguageRow> TableLanguages() { return {Languages().data(), kTableLanguageCount}; }
+Table<LanguageRow> KnownLanguages() { return {Languages().data(), Languages().size()}; }
 Table<VersionRow> WindowsVersions() { return TableOf(kVersions); }
 
 std::optional<std::size_t> FindProduct(const std::string& name) {
@@ -219,14 +234,14 @@ std::optional<WORD> FindLanguage(const std::string& nameOrId) {
   }
   std::string wanted = Lower(nameOrId);
   for (char& c : wanted) c = c == '_' ? '-' : c;
-  for (const LanguageRow& row : kLanguages) {
+  for (const LanguageRow& row : KnownLanguages()) {
     if (wanted == Lower(row.name)) return row.id;
   }
   return std::nullopt;
 }
 
 const LanguageRow* LanguageOfId(WORD id) {
-  for (const LanguageRow& row : kLanguages) {
+  for (const LanguageRow& row : KnownLanguages()) {
     if (row.id == id) return &row;
   }
   return nullptr;

@@ -1,5 +1,5 @@
 // What kvhost knows about the computer around the module, as tables: the
-// four products whose registry keys the module probes and the ten features it
+// four products whose registry keys the module probes and the features it
 // knows (the simulator's lists, setuphostsim/Products.h and Features.h), the
 // languages (those of its string table and the names people type) and the
 // Windows versions. The module's actions are the simulator's list
@@ -44,9 +44,10 @@ struct Table {
 
 Table<ProductRow> Products();
 Table<FeatureRow> Features();
-// The ten languages of the module's string table.
+// The languages of the module's string table, as its PO files give them.
 Table<LanguageRow> TableLanguages();
-// Every language kvhost can name, the ten included.
+// Every language kvhost can name: the table's first, then the pseudo-locale
+// of the module's test build (qps-ploc), then the others.
 Table<LanguageRow> KnownLanguages();
 Table<VersionRow> WindowsVersions();
 

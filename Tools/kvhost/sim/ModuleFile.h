@@ -20,6 +20,17 @@ enum class ModuleKind {
 // From the file's first bytes (a few hundred are enough).
 ModuleKind KindOf(const std::string& head);
 
+// What is wrong inside a module file of the kind this build loads, in words
+// for "cannot load the module PATH: ...", or the empty string when nothing
+// is: the loaders trust the headers, and a file cut short or damaged would
+// crash the process inside the loader (a shared object whose segments reach
+// past its end) or in kvhost's reading of its exports (a DLL whose export
+// directory or names lie outside the image). Checked before it is loaded.
+std::string DamageOf(const std::string& bytes);
+// DamageOf the file at `path`; the empty string for a file that cannot be read,
+// which the loader then explains.
+std::string ModuleDamage(const std::string& path);
+
 // Why the module at `path` did not load, for the message "cannot load the
 // module PATH: ...": what the file is, if that explains it, else the
 // loader's own reason.

@@ -1,7 +1,9 @@
 #include "Session.h"
 
 #include "Errors.h"
+#include "ModuleExits.h"
 #include "ModuleFile.h"
+#include "Running.h"
 #include "Text.h"
 
 namespace kvhost {
@@ -19,6 +21,10 @@ void LoadModule(sim::Module* module, const std::string& modulePath) {
   const bool bare = modulePath.find_first_of("/\\") == std::string::npos;
   const std::string path = bare ? "./" + modulePath : modulePath;
   std::string reason;
+  const Place place("loading the module " + modulePath);
+  if (const std::string damage = ModuleDamage(path); !damage.empty()) {
+    throw InputError("cannot load the module " + modulePath + ": " + damage);
+  }
   if (!module->Load(path, &reason)) {
     throw InputError("cannot load the module " + modulePath + ": " + WhyNotLoaded(path, reason));
   }
@@ -38,6 +44,7 @@ void Session::OpenProgram() {
 void Session::Attach(const std::string& modulePath, bool realComputer) {
   real_ = realComputer;
   simulation::Attach(module_, modulePath, realComputer);
+  GuardExits(module_);
   simulation::Use(computer_);
 }
 
@@ -69,7 +76,10 @@ ActionRun Session::Run(const sim::ActionRow& action, const HostBehaviour& behavi
 
   kvsuite::HostObject* object = behaviour.nullHost ? nullptr : host_.object();
   VARIANT_BOOL verdict = 0;
-  run.result = sim::CallAction(action, module_.Find(action.name), object, &verdict);
+  {
+    const ModuleCall call(action.name);
+    run.result = sim::CallAction(action, module_.Find(action.name), object, &verdict);
+  }
   if (action.shape == sim::ActionShape::kHostAndVerdict && SUCCEEDED(run.result)) {
     run.events.push_back(Event::Verdict(verdict));
   }

@@ -1,4 +1,5 @@
-// The ids of the module's texts in its string table (KVSuiteExt.rc).
+// The ids of the module's texts in its string table (the msgctxt of each
+// text in Texts/*.po).
 #pragma once
 
 #include "Frame/Platform.h"
