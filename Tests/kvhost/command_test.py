@@ -560,8 +560,9 @@ CASES = [
     ("html.cannot_write", ["play", "--html", "nowhere/report.html", "examples/kiosk-beside-workstation.json"], 2),
     ("html.explore_cannot_write", ["explore", "--html", "nowhere/explore.html", "ShowDriversModal"], 2),
     ("junit.cannot_write", ["play", "--junit", "nowhere/report.xml", "examples/kiosk-beside-workstation.json"], 2),
-    # A device that refuses the bytes when they are flushed, at close (Wine has no /dev/full).
-    ("junit.full_device", ["play", "--quiet", "--junit", "/dev/full", "examples/kiosk-beside-workstation.json"], 2,
+    # A device that refuses the bytes when they are flushed: a report smaller than the
+    # buffer is refused at close alone (Wine has no /dev/full).
+    ("junit.full_device", ["play", "--quiet", "--junit", "/dev/full", T + "/extra-properties.json"], 2,
      With(platforms=("native",))),
     # explore: each action's cases joined into rows, in each format.
     ("explore.text", ["explore", "Clicked_TavroWS"], 0),
