@@ -498,12 +498,6 @@ class AllocationSweep : public ActionTest, public ::testing::WithParamInterface<
       testplatform::SetWindowsVersion(/*platformId=*/2, /*major=*/5, /*minor=*/1, /*queryFails=*/false);
     }
   }
-  void TearDown() override {
-    if (GetParam().setup.xp) {
-      testplatform::SetWindowsVersion(/*platformId=*/2, /*major=*/10, /*minor=*/0, /*queryFails=*/false);
-    }
-    ActionTest::TearDown();
-  }
 
   // One run of the action on a fresh host, with the `failAt`th allocation and
   // the `shortenAt`th conversion failing (0: none). The module is loaded anew

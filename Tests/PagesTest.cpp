@@ -77,7 +77,6 @@ TEST_P(WindowsVersionTable, FlagsXpFirstOnClientPageSetUpAndValidation) {
   const HostCalls calls = host.Calls();
   EXPECT_EQ(calls.front(), version.xp ? Set("XP", "1") : Get("FEATURE[TavroWS].installState"));
   EXPECT_EQ(host.Get("XP"), std::string(version.xp ? "1" : "before"));
-  testplatform::SetWindowsVersion(2, 6, 2, false);  // the version a process without a manifest is told
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, WindowsVersionTable, ::testing::ValuesIn(kVersions),

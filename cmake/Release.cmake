@@ -91,17 +91,18 @@ endfunction()
 
 # The bill of materials: for the DLL and kvhost, the packages of the static
 # libraries that each link used (its link record), of the header-only
-# libraries kvhost compiles in, and of the tools that built them.
-#   kv_bill_of_materials_command(OUT_VARIABLE FILE EPOCH)
+# libraries kvhost compiles in, and of the tools that built them; and the
+# notices of the linked libraries, from their packages' copyright files.
+#   kv_bill_of_materials_command(OUT_VARIABLE FILE NOTICES_FILE EPOCH)
 # The header-only libraries are known once kvhost's directory has found them:
 # the commands are made at the end of the configuration.
-function(kv_bill_of_materials_command out file epoch)
+function(kv_bill_of_materials_command out file notices epoch)
   find_program(KV_BOM_PYTHON python3 HINTS /usr/bin NO_DEFAULT_PATH)
   find_program(KV_CLANG clang++-14)
   find_program(KV_LLD NAMES ld.lld-14 ld.lld)
   set(bin ${KV_OUTPUT_DIRECTORY})
   set(${out} ${KV_BOM_PYTHON} ${PROJECT_SOURCE_DIR}/scripts/bill-of-materials.py
-      --version ${PROJECT_VERSION} --epoch ${epoch} --out ${file}
+      --version ${PROJECT_VERSION} --epoch ${epoch} --out ${file} --notices ${notices}
       --binary KVSuiteExt.dll ${bin}/KVSuiteExt.dll.link
         --tools ${KV_CLANG} ${KV_LLD} ${CMAKE_RC_COMPILER}
       --binary kvhost.exe ${bin}/kvhost.exe.link
@@ -131,7 +132,7 @@ if(KV_RELEASE_UNSIGNED)
 endif()
 function(kv_release_rules)
   # The archive's time goes in where the packing knows it.
-  kv_bill_of_materials_command(bom @BOM_FILE@ @EPOCH@)
+  kv_bill_of_materials_command(bom @BOM_FILE@ @NOTICES_FILE@ @EPOCH@)
   string(REPLACE ";" "|" bom "${bom}")
   # The decisions are made by the packed kvhost.exe under Wine, in this tree's prefix.
   list(JOIN KV_WINE_COMMAND "|" wine)
@@ -156,11 +157,13 @@ function(kv_release_rules)
   if(KV_BUILD_TESTS)
     # The bill of materials names every static library that the two links used.
     set(test_bom ${PROJECT_BINARY_DIR}/bill-of-materials-test.spdx.json)
-    kv_bill_of_materials_command(bom ${test_bom} 315532800)
+    set(test_notices ${PROJECT_BINARY_DIR}/notices-test.txt)
+    kv_bill_of_materials_command(bom ${test_bom} ${test_notices} 315532800)
     add_test(NAME release.bill-of-materials-generated COMMAND ${bom})
     set_tests_properties(release.bill-of-materials-generated PROPERTIES FIXTURES_SETUP bill_of_materials)
     add_test(NAME release.bill-of-materials-names-every-linked-library
              COMMAND ${KV_BOM_PYTHON} ${PROJECT_SOURCE_DIR}/Tests/Hardening/check-bill-of-materials.py ${test_bom}
+                     --notices ${test_notices}
                      --binary KVSuiteExt.dll ${KV_OUTPUT_DIRECTORY}/KVSuiteExt.dll.link
                        --package mingw-w64-i686-dev
                      --binary kvhost.exe ${KV_OUTPUT_DIRECTORY}/kvhost.exe.link

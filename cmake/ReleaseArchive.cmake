@@ -2,10 +2,12 @@
 #   cmake -DNAME=... -DVERSION=... -DSOURCE_DIR=... -DOUT_DIR=... -DDLL=... -DKVHOST=...
 #         -DBOM_COMMAND=... -DWINE=... [-DPLAYGROUND=...] -P ReleaseArchive.cmake
 # The archive is a folder NAME holding the DLL and kvhost with their symbol
-# files, the DLL's decisions, the bill of materials (BOM_COMMAND, its
-# arguments separated by "|", writes it to @BOM_FILE@ with the time @EPOCH@),
-# the playground page where one is given, the scenarios, the release's guide
-# (docs/release/) and SHA256SUMS. The decisions are explore's JSON of every
+# files, the DLL's decisions, the bill of materials and the notices of the
+# libraries linked in (BOM_COMMAND, its arguments separated by "|", writes
+# them to @BOM_FILE@ and @NOTICES_FILE@ with the time @EPOCH@), the
+# playground page where one is given, the scenarios, the release notes (the
+# CHANGELOG.md section of VERSION), the release's guide (docs/release/) and
+# SHA256SUMS. The decisions are explore's JSON of every
 # action in every language, made by the packed kvhost.exe and DLL through
 # WINE (the command that runs a Windows program, its words separated by "|").
 # The same inputs give the same bytes: the files go in by name in sorted
@@ -33,6 +35,39 @@ if(NOT epoch MATCHES "^[0-9]+$" OR epoch LESS 315532800)
 endif()
 find_program(ZIP zip REQUIRED)
 find_program(TOUCH touch REQUIRED)
+
+# A section of a README as the release's reader gets it: without what only a
+# checkout has (from "<!-- checkout -->" to "<!-- /checkout -->") and without
+# the markers the checkout's tests read ("<!-- checked: ... -->").
+function(section_for_release text out)
+  foreach(marks IN ITEMS "<!-- checkout -->|<!-- /checkout -->" "<!--|-->")
+    string(REPLACE "|" ";" marks "${marks}")
+    list(GET marks 0 open)
+    list(GET marks 1 close)
+    string(LENGTH "${close}" close_length)
+    string(FIND "${text}" "${open}" start)
+    while(NOT start EQUAL -1)
+      string(SUBSTRING "${text}" ${start} -1 rest)
+      string(FIND "${rest}" "${close}" end)
+      if(end EQUAL -1)
+        message(FATAL_ERROR "a \"${open}\" without its \"${close}\"")
+      endif()
+      string(SUBSTRING "${text}" 0 ${start} before)
+      math(EXPR after "${end} + ${close_length}")
+      string(SUBSTRING "${rest}" ${after} -1 rest)
+      # What stood on lines of its own leaves neither its line nor a second empty line behind.
+      if(before MATCHES "(^|\n)$" AND rest MATCHES "^\n")
+        string(SUBSTRING "${rest}" 1 -1 rest)
+        if(before MATCHES "(^|\n)\n$" AND rest MATCHES "^\n")
+          string(SUBSTRING "${rest}" 1 -1 rest)
+        endif()
+      endif()
+      set(text "${before}${rest}")
+      string(FIND "${text}" "${open}" start)
+    endwhile()
+  endforeach()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
 
 # The guide's templates take sections of the READMEs written for both
 # readers: a line "<!-- section of FILE: ## HEADING -->" becomes that section
@@ -67,6 +102,7 @@ function(guide_sections text out)
       math(EXPR end "${end} + ${heading_length}")
       string(SUBSTRING "${section}" 0 ${end} section)
     endif()
+    section_for_release("${section}" section)
     string(STRIP "${section}" section)
     # A "# " line inside a code block would end the section early, inside the block.
     string(REGEX MATCHALL "(^|\n)```" fences "${section}")
@@ -94,7 +130,9 @@ file(COPY_FILE ${DLL}.debug ${stage}/${dll_name}.debug)
 file(COPY_FILE ${KVHOST} ${stage}/${kvhost_name})
 file(COPY_FILE ${KVHOST}.debug ${stage}/${kvhost_name}.debug)
 set(bom_name bill-of-materials.spdx.json)
+set(notices_name NOTICES.txt)
 string(REPLACE "@BOM_FILE@" "${stage}/${bom_name}" bom_command "${BOM_COMMAND}")
+string(REPLACE "@NOTICES_FILE@" "${stage}/${notices_name}" bom_command "${bom_command}")
 string(REPLACE "@EPOCH@" "${epoch}" bom_command "${bom_command}")
 string(REPLACE "|" ";" bom_command "${bom_command}")
 execute_process(COMMAND ${bom_command} RESULT_VARIABLE status)
@@ -108,6 +146,9 @@ endif()
 foreach(example IN LISTS examples)
   file(COPY_FILE ${SOURCE_DIR}/${example} ${stage}/${example})
 endforeach()
+# The scenario files' JSON Schema, for an editor beside the examples.
+set(schema_name scenario.schema.json)
+file(COPY_FILE ${SOURCE_DIR}/Tools/kvhost/${schema_name} ${stage}/${schema_name})
 
 # The decisions, by the packed kvhost and DLL as a reader runs them, and read
 # back by diff at once: the file that ships is one that diff takes, and its
@@ -130,8 +171,27 @@ file(REMOVE ${OUT_DIR}/agreement.txt)
 string(REPLACE "\r" "" AGREEMENT "${AGREEMENT}")
 string(STRIP "${AGREEMENT}" AGREEMENT)
 
-set(files ${dll_name} ${dll_name}.debug ${kvhost_name} ${kvhost_name}.debug ${bom_name} ${DECISIONS}
-    kvhost.md README.md ${examples})
+# The release notes: the changelog's section of this version, which must have one.
+file(READ ${SOURCE_DIR}/CHANGELOG.md changelog)
+string(REGEX MATCH "\n## \\[?${VERSION}\\]?( [^\n]*)?\n" heading "${changelog}")
+if(NOT heading)
+  message(FATAL_ERROR "CHANGELOG.md has no section \"## ${VERSION}\": a release carries its notes")
+endif()
+string(FIND "${changelog}" "${heading}" start)
+string(LENGTH "${heading}" heading_length)
+math(EXPR body_start "${start} + ${heading_length}")
+string(SUBSTRING "${changelog}" ${body_start} -1 notes)
+string(FIND "${notes}" "\n## " end)
+if(NOT end EQUAL -1)
+  string(SUBSTRING "${notes}" 0 ${end} notes)
+endif()
+string(STRIP "${heading}" heading)
+string(STRIP "${notes}" notes)
+string(REGEX REPLACE "^## " "" RELEASE_HEADING "${heading}")
+file(WRITE ${stage}/RELEASE-NOTES.md "# KVSuiteExt ${RELEASE_HEADING}\n\nWhat changed in this release, from the project's changelog.\n\n${notes}\n")
+
+set(files ${dll_name} ${dll_name}.debug ${kvhost_name} ${kvhost_name}.debug ${bom_name} ${notices_name} ${DECISIONS}
+    kvhost.md README.md RELEASE-NOTES.md ${schema_name} ${examples})
 # The playground page, where the release built one (-DPLAYGROUND=file).
 set(PLAYGROUND_ROW "")
 if(PLAYGROUND)

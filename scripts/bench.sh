@@ -7,6 +7,7 @@
 # counted in the same run and shown beside this tree's. Not part of the tests.
 #   scripts/bench.sh [--before REV]
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh" "$@"
 cd "$(dirname "$0")/.."
 . scripts/lib/steps.sh
 

@@ -3,9 +3,13 @@
 shipped binary, the Debian packages of every static library its link took
 members from and of every header-only library compiled into it, and the
 packages of the tools that built it, each with its version from the package
-database.
+database. Files are named as SPDX 2.3 asks, relative to the package that
+holds them (a Debian package's files stand under its root: "./usr/...").
+With --notices it also writes the notices that the licences of the linked
+libraries ask to be passed on: each linked package's copyright file, one
+section per package (packages whose files are the same share a section).
 
-  bill-of-materials.py --version V --epoch SECONDS --out FILE
+  bill-of-materials.py --version V --epoch SECONDS --out FILE [--notices FILE]
       --binary NAME LINK_RECORD [--headers HEADER...] [--tools PROGRAM...]
       [--binary ...]
 
@@ -57,11 +61,36 @@ def digest(path, algorithm):
         return hashlib.new(algorithm, file.read()).hexdigest()
 
 
+def package_file(path):
+    """A file of a Debian package as SPDX names it: relative to the package's root."""
+    return "." + path if path.startswith("/") else "./" + path
+
+
+def write_notices(out, linked, binaries_of):
+    """The copyright file of each package in `linked` ({(package, arch): version}), with what links it."""
+    texts = {}
+    for key in sorted(linked):
+        package, _ = key
+        copyright = f"/usr/share/doc/{package}/copyright"
+        if not os.path.isfile(copyright):
+            raise SystemExit(f"bill-of-materials: {package} is linked but has no {copyright} to pass on")
+        with open(copyright, encoding="utf-8", errors="replace") as file:
+            texts.setdefault(file.read(), []).append(key)
+    with open(out, "w", encoding="utf-8") as notices:
+        notices.write("Notices of the libraries linked into the binaries of this release, as their licences ask.\n"
+                      "Each section is the copyright file of the Debian package(s) that supplied the library.\n")
+        for text, keys in texts.items():
+            names = ", ".join(f"{package} {linked[(package, arch)]}" for package, arch in keys)
+            users = ", ".join(sorted({b for key in keys for b in binaries_of[key]}))
+            notices.write(f"\n{'=' * 78}\n{names} (linked into {users})\n{'=' * 78}\n\n{text.rstrip()}\n")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--version", required=True)
     parser.add_argument("--epoch", required=True, type=int)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--notices")
     options, rest = parser.parse_known_args()
 
     binaries = []  # (name, libraries, headers, tools)
@@ -112,13 +141,14 @@ def main():
     for path in sorted({p for b in binaries for p in b[1]}):
         files[path] = {
             "SPDXID": spdx_id("File", path),
-            "fileName": path,
+            "fileName": package_file(path),
             "checksums": [{"algorithm": "SHA1", "checksumValue": digest(path, "sha1")},
                           {"algorithm": "SHA256", "checksumValue": digest(path, "sha256")}],
         }
 
     relationships = []
     shipped = []
+    binaries_of = {}  # (package, arch): the binaries that link it
     for name, libraries, headers, tools in binaries:
         binary_id = spdx_id("Package", name)
         shipped.append({"SPDXID": binary_id, "name": name, "versionInfo": options.version,
@@ -129,6 +159,7 @@ def main():
                               "relatedSpdxElement": binary_id})
         linked = sorted({owner[p] for p in libraries + headers})
         for key in linked:
+            binaries_of.setdefault(key, set()).add(name)
             relationships.append({"spdxElementId": binary_id, "relationshipType": "STATIC_LINK",
                                   "relatedSpdxElement": packages[key]["SPDXID"]})
         for key in sorted({owner[p] for p in tools}):
@@ -164,6 +195,8 @@ def main():
     with open(options.out, "w") as out:
         json.dump(content, out, indent=2, sort_keys=True)
         out.write("\n")
+    if options.notices:
+        write_notices(options.notices, {key: packages[key]["versionInfo"] for key in binaries_of}, binaries_of)
     return 0
 
 

@@ -4,6 +4,7 @@
 # and line. `clang-format-14 -i FILE` lays a file out so.
 #   scripts/check-format.sh [TREE]
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh" "$@"
 cd "${1:-$(dirname "$0")/..}"
 patterns=('*.c' '*.cc' '*.cpp' '*.h' '*.hpp')
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then

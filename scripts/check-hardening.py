@@ -9,7 +9,9 @@ security review applies, and names each rule that a file breaks.
 rule but the control-flow guard's, which GCC cannot give a program. Each
 file's symbols are read from FILE.debug beside it, or from the file itself
 if it has none. --signed: the files must also carry an Authenticode
-signature with SHA-256 digests. --forbid: text (a build path, a user's name)
+signature with SHA-256 digests, made while its certificate was valid (at the
+time of its time stamp, or else at the signing time it gives; osslsigncode
+reads both). --forbid: text (a build path, a user's name)
 that no file may contain. --guard-table: the exact names of the functions
 that the control-flow guard's table of the last --module must list; without
 it, the table must list the functions whose address the image holds.
@@ -19,9 +21,11 @@ Exit status: 0 when every file keeps every rule, 1 when one breaks a rule,
 2 for bad arguments or a file that cannot be read.
 """
 import argparse
+import calendar
 import re
 import subprocess
 import sys
+import time
 
 import pefile
 
@@ -456,7 +460,30 @@ def check_signature(binary, _):
     if OID_SHA256 not in blob:
         return ["the signature's digests are not SHA-256"]
     weak = [name for name, oid in WEAK_DIGESTS.items() if oid in blob]
-    return [f"the signature also uses {', '.join(weak)}"] if weak else []
+    if weak:
+        return [f"the signature also uses {', '.join(weak)}"]
+    return signed_while_valid(binary.path)
+
+
+def asn1_time(text):
+    """osslsigncode's times ("Jan  1 00:00:00 2020 GMT") as seconds since 1970."""
+    return calendar.timegm(time.strptime(" ".join(text.split()), "%b %d %H:%M:%S %Y GMT"))
+
+
+def signed_while_valid(path):
+    """The signer's certificate was valid when the file was signed: at its time stamp, or without one at the
+    signing time that the signature gives. A certificate out of its time makes a signature that does not
+    verify."""
+    report = subprocess.run(["osslsigncode", "verify", "-in", path], capture_output=True, text=True).stdout
+    signer = re.search(r"Signer's certificate:.*?notBefore : (.*?)\n\s*notAfter : (.*?)\n", report, re.S)
+    when = re.search(r"Timestamp time: (.*?)\n", report) or re.search(r"Signing time: (.*?)\n", report)
+    if not signer or not when:
+        return ["osslsigncode finds no signer's certificate or no signing time in the signature"]
+    start, end, signed = (asn1_time(text) for text in (signer.group(1), signer.group(2), when.group(1)))
+    if not start <= signed <= end:
+        return [f"signed at {when.group(1).strip()} with a certificate valid only from {signer.group(1).strip()} "
+                f"to {signer.group(2).strip()}: the signature does not verify"]
+    return []
 
 
 # name, applies to (modules, programs), check. Signing is added by --signed.

@@ -3,6 +3,7 @@
 # such a pair collides in a checkout on Windows and macOS.
 #   scripts/check-paths.sh [TREE]
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh" "$@"
 cd "${1:-$(dirname "$0")/..}"
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   files=$(git ls-files)

@@ -17,6 +17,7 @@
 # release.reproducible-build and release.reproducible).
 # The trees stay in build/reproducible/ for a look at what differs.
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh" "$@"
 cd "$(dirname "$0")/.."
 . scripts/lib/steps.sh
 

@@ -11,6 +11,7 @@
 #                                            the tree whose suite runs on them (TREE itself is not changed)
 # Everything it makes stays in build/signing-check/.
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh" "$@"
 cd "$(dirname "$0")/.."
 . scripts/lib/steps.sh
 

@@ -6,6 +6,7 @@
 # (scripts/lib/tidy.py says what counts; KV_TIDY_CACHE=off checks them all).
 #   scripts/check-tidy.sh BUILD_DIR
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh" "$@"
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?usage: check-tidy.sh BUILD_DIR}
 exec python3 "$root/scripts/lib/tidy.py" "$root" "$build"

@@ -10,6 +10,7 @@
 #   scripts/fuzz.sh [seconds] [libFuzzer options...]     (60 seconds by default)
 # for example: scripts/fuzz.sh 3600 -fork=8, or KV_FUZZ_WORKERS=3 scripts/fuzz.sh 20
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh" "$@"
 cd "$(dirname "$0")/.."
 . scripts/lib/steps.sh
 seconds="${1:-60}"

@@ -3,6 +3,7 @@
 # the first installation under Wine with kvhost as the SetupHost, printing
 # its trace. A failing step is named, with the lines of its log that say why.
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh" "$@"
 cd "$(dirname "$0")/.."
 . scripts/lib/steps.sh
 

@@ -7,12 +7,16 @@
 # every language, by the packed kvhost.exe under Wine) inside and its SHA-256
 # beside it.
 #   scripts/release.sh (--cert FILE --key FILE [--timestamp-url URL] | --unsigned) [--dist DIR] [--no-tests]
-# Signing takes the options of scripts/sign.sh, or KV_SIGN_CERT and KV_SIGN_KEY.
+# Signing takes the options of scripts/sign.sh, or KV_SIGN_CERT and KV_SIGN_KEY;
+# a certificate that cannot sign now is refused before anything is built, with
+# sign.sh's line, and its warnings (no time stamp, self-signed) are shown
+# (scripts/sign.sh --help says how to make a throwaway certificate for a trial).
 # Without a certificate the release is refused, unless --unsigned asks for an
 # unsigned one: its archive is then KVSuiteExt-<version>-win32-unsigned.zip.
 # File times in the archive are SOURCE_DATE_EPOCH, by default the last
 # commit's time. --no-tests builds and packs only, for the reproducibility check.
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh" "$@"
 cd "$(dirname "$0")/.."
 . scripts/lib/steps.sh
 
@@ -34,7 +38,7 @@ while [ $# -gt 0 ]; do
       ;;
     --no-tests) run_tests=0; shift ;;
     --unsigned) unsigned=1; shift ;;
-    *) echo "release: unknown option $1" >&2; exit 2 ;;
+    *) echo "release: unknown option $1 (scripts/release.sh --help shows the options)" >&2; exit 2 ;;
   esac
 done
 sign=0
@@ -49,6 +53,9 @@ if [ "$sign" = 0 ] && [ "$unsigned" = 0 ]; then
   echo "release: no certificate to sign with (--cert and --key, or KV_SIGN_CERT and KV_SIGN_KEY);" \
     "--unsigned packs an unsigned release, named so" >&2
   exit 2
+fi
+if [ "$sign" = 1 ]; then
+  bash scripts/sign.sh --check "${sign_options[@]}" >/dev/null
 fi
 epoch=${SOURCE_DATE_EPOCH:-}
 if [ -z "$epoch" ] && ! epoch=$(git log -1 --format=%ct 2>/dev/null); then

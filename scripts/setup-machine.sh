@@ -2,6 +2,7 @@
 # Installs everything both builds and the tests need on a fresh Debian 12 machine.
 # Idempotent: a second run finds everything in place and only checks.
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh" "$@"
 
 packages=(
   cmake ninja-build g++ make
@@ -13,11 +14,16 @@ packages=(
   # the format and static-analysis checks of the native tests (tree.format, tree.tidy)
   clang-format-14 clang-tidy-14
   valgrind
+  # GNU time: the peak memory of each command scripts/measure.py runs
+  time
   # the compiler cache of the test trees, kept outside the checkout
   ccache
   g++-mingw-w64-i686 binutils-mingw-w64-i686
   wine wine32:i386 wine64
   zip osslsigncode openssl python3 python3-pefile
+  # the scenario schema checked against every scenario (kvhost.schema); the CI recipes of docs/ci read back
+  # and their container job run (kvhost.ci), which unpacks kvhost with unzip
+  python3-jsonschema python3-yaml unzip
   # the module's texts: PO files read by polib, checked by msgfmt; the tests' pseudo-locale made by podebug
   gettext python3-polib translate-toolkit
   # kvhost's HTML report, checked in headless Chromium; a small CJK font for its Japanese, Chinese and Korean
@@ -25,6 +31,8 @@ packages=(
   # the playground (preset wasm): the module and kvhost in WebAssembly, kvhost.js under Node.js;
   # emscripten's tools find Debian's acorn through NODE_PATH=/usr/share/nodejs, which the preset sets
   emscripten nodejs node-acorn
+  # wasm-opt, which makes the playground page's WebAssembly smaller once more
+  binaryen
 )
 
 need_install=0

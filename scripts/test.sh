@@ -14,6 +14,7 @@
 # `checks`. Every job is tried even when one fails; the reports come at the
 # end in this order, each failure named with the lines that explain it.
 set -euo pipefail
+. "$(dirname "$0")/lib/usage.sh" "$@"
 cd "$(dirname "$0")/.."
 . scripts/lib/steps.sh
 

@@ -13,9 +13,21 @@ with a visible focus, controls and dialogs have accessible names, nothing is
 wider than the screen at 375 and 1280 pixels, no console error, no request
 beyond the file, a policy that allows only the page's own script and style,
 a loaded scenario replays step by step, and a click answers within a frame.
+What a person meets besides: names break only at their joints and nothing
+overlaps from 375 to 1920 pixels; a loaded scenario sets the whole computer
+panel; installed features start ticked; each replayed step names its own
+action; the trace shows the last step's calls alone; an unmet expectation
+shows expected beside actual; a saved scenario takes its name and
+description. The page takes what kvhost takes: the file's bytes, the same
+limits with kvhost's own message, a scenario of 10 MB and one of 100,000
+steps, and a good file after a bad one.
 
     playground_test.py --page HTML --out DIR [--chromium PATH] [--driver PATH]
-                       [--sequences N] [--readme-images DIR] -- KVHOST_COMMAND...
+                       [--sequences N] [--readme-images DIR] [--before HTML] -- KVHOST_COMMAND...
+
+--before: another build of the page (an earlier commit's), timed beside this
+one in the same run, turn about: the first page after a reload and the clicks
+of long click-throughs, medians of each; the figures are printed, not held.
 """
 import argparse
 import concurrent.futures
@@ -108,6 +120,337 @@ function change(element, value) {
   }
 })();
 """
+
+
+# Every word of the page's text stays on one line (a name's parts between its joints are words of their
+# own), no text sticks out of its panel or into a control, and no two controls or panels overlap. Text
+# that scrolls in its box (the trace, the saved scenario) and values, which wrap as values, are left out.
+LAYOUT = r"""
+const problems = [];
+const shown = (e) => e.getClientRects().length > 0;
+const scrolls = (node) => node.parentElement.closest('.trace, .value, .compared dd, #saved');
+const boxes = [...document.querySelectorAll('.panel, dialog[open]')].filter(shown);
+// A modal dialog leaves only itself to operate: its controls, over the page's.
+const modal = document.querySelector('dialog[open]');
+const controls = [...(modal || document).querySelectorAll('input:not(#load), select, button, textarea, .file-button')]
+  .filter((e) => shown(e) && !e.closest('dialog:not([open])'));
+const meets = (a, b) => a.left < b.right - 1 && b.left < a.right - 1 && a.top < b.bottom - 1 && b.top < a.bottom - 1;
+const what = (e) => `<${e.tagName.toLowerCase()}${e.id ? ' id=' + e.id : ''}> "${(e.textContent || e.value || '').trim().slice(0, 40)}"`;
+for (const box of boxes) {
+  if (modal && box !== modal) continue;  // a modal dialog covers the page on purpose
+  const frame = box.getBoundingClientRect();
+  const walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!node.data.trim() || !shown(node.parentElement) || scrolls(node)) continue;
+    if (box.tagName !== 'DIALOG' && node.parentElement.closest('dialog')) continue;
+    const words = /\S+/g;
+    for (let m = words.exec(node.data); m; m = words.exec(node.data)) {
+      const range = document.createRange();
+      range.setStart(node, m.index);
+      range.setEnd(node, m.index + m[0].length);
+      const rects = [...range.getClientRects()].filter((r) => r.width > 0);
+      if (new Set(rects.map((r) => Math.round(r.top))).size > 1) {
+        problems.push(`"${m[0]}" breaks inside, in ${what(node.parentElement)}`);
+      }
+      for (const r of rects) {
+        if (r.left < frame.left - 1 || r.right > frame.right + 1) {
+          problems.push(`"${m[0]}" sticks out of its panel, in ${what(node.parentElement)}`);
+        }
+        for (const control of controls) {
+          if (!control.contains(node) && box.contains(control) && meets(r, control.getBoundingClientRect())) {
+            problems.push(`"${m[0]}" overlaps ${what(control)}`);
+          }
+        }
+      }
+    }
+  }
+}
+for (const [i, a] of controls.entries()) {
+  for (const b of controls.slice(i + 1)) {
+    if (!a.contains(b) && !b.contains(a) && meets(a.getBoundingClientRect(), b.getBoundingClientRect())) {
+      problems.push(`${what(a)} overlaps ${what(b)}`);
+    }
+  }
+}
+const panels = [...document.querySelectorAll('.panel')];
+for (const [i, a] of panels.entries()) {
+  for (const b of panels.slice(i + 1)) {
+    if (meets(a.getBoundingClientRect(), b.getBoundingClientRect())) problems.push(`${what(a)} overlaps ${what(b)}`);
+  }
+}
+const wide = document.documentElement.scrollWidth - window.innerWidth;
+if (wide > 0) problems.push(`the page is ${wide} px wider than the screen`);
+return [...new Set(problems)];
+"""
+
+WIDTHS = (375, 768, 1024, 1280, 1440, 1920)
+
+
+def check_layout(driver, checks, where, out=None):
+    """LAYOUT at every width from a phone's to a wide screen's."""
+    for width in WIDTHS:
+        driver.set_window_size(width, 900)
+        time.sleep(0.05)
+        problems = driver.execute_script(LAYOUT)
+        checks.that(not problems, f"{where}, {width} px", "; ".join(problems[:6]))
+        if out:
+            driver.save_screenshot(os.path.join(out, f"layout-{where.replace(' ', '-')}-{width}.png"))
+    driver.set_window_size(1280, 900)
+
+
+def load_file(driver, path):
+    """Loads `path` through the page's file control and waits until the page has taken it."""
+    before = driver.execute_script("return document.body.dataset.loaded || '0'")
+    driver.find_element(By.ID, "load").send_keys(os.path.abspath(path))
+    for _ in range(1200):
+        if driver.execute_script("return document.body.dataset.loaded || '0'") != before:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def shown_problem(driver):
+    return driver.execute_script("const p = document.getElementById('problem'); return p.hidden ? null : p.textContent")
+
+
+def kvhost_json(kvhost, *files):
+    """kvhost's play --json of the files, run from the checkout: (the run, its document or None)."""
+    played = subprocess.run(kvhost + ["play", "--json", "--quiet", *files], capture_output=True, cwd=ROOT)
+    try:
+        return played, json.loads(played.stdout)
+    except ValueError:
+        return played, None
+
+
+def check_loaded_computer(driver, checks, out, kvhost):
+    """A loaded scenario sets the whole computer panel: products, Windows, language, the features
+    installed already and a maintenance run, as kvhost reads the file."""
+    file = os.path.join(out, "loaded-computer.json")
+    with open(file, "w", encoding="utf-8") as scenario:
+        json.dump({"name": "Workstation on Windows XP in Japanese", "description": "Loaded, to be saved again.",
+                   "computer": {"products": {"workstation": "installed", "server": "access-denied"},
+                                "windows": "xp", "language": "ja-JP"},
+                   "properties": {"FEATURE[TavroWS].installState": "1", "FEATURE[CardReadersXP].installState": "2",
+                                  "FEATURE[TavroKiosk].installState": "0"},
+                   "steps": [{"page": "Client features", "setup": "InitClientFeatures"}]}, scenario)
+    if not checks.that(load_file(driver, file), "loaded computer", "the page never took the file"):
+        return
+    _, played = kvhost_json(kvhost, file)
+    computer = played["scenarios"][0]["computer"]
+    panel = driver.execute_script("""
+      const catalog = window.playground.catalog, $ = (id) => document.getElementById(id);
+      return {products: Object.fromEntries(catalog.products.map((p) => [p.id, $('product-' + p.id).value])),
+              windows: $('windows').value, language: $('language').value, maintenance: $('maintenance').checked,
+              installed: catalog.features.filter((f) => $('installed-' + f.id).checked).map((f) => f.id)}""")
+    checks.that(panel["products"] == computer["products"], "loaded computer",
+                f"products {panel['products']}, kvhost {computer['products']}")
+    checks.that(panel["windows"] == computer["windows"]["name"] == "xp", "loaded computer", f"Windows {panel['windows']}")
+    checks.that(panel["language"] == "ja-JP", "loaded computer", f"language {panel['language']}")
+    checks.that(sorted(panel["installed"]) == ["CardReadersXP", "TavroWS"] and panel["maintenance"], "loaded computer",
+                f"installed {panel['installed']}, maintenance {panel['maintenance']}")
+    named = driver.execute_script("return [document.getElementById('scenario-name').value,"
+                                  " document.getElementById('scenario-description').value]")
+    checks.that(named == ["Workstation on Windows XP in Japanese", "Loaded, to be saved again."], "loaded computer",
+                f"the name and description to save it under: {named}")
+    texts = driver.find_element(By.ID, "language-texts").text
+    checks.that("Japanese" in texts, "loaded computer", f"the language line says {texts!r}")
+
+
+def check_installed_ticked(driver, checks):
+    """In a maintenance run an installed driver's box starts ticked, as the SetupHost shows it: one click
+    clears it and asks for its removal."""
+    driver.execute_script("""
+      const $ = (id) => document.getElementById(id);
+      $('installed-CardReaders').checked = true; $('maintenance').checked = true;
+      $('maintenance').dispatchEvent(new Event('change'));""")
+    driver.find_element(By.ID, "drivers").click()
+    time.sleep(0.1)
+    box = driver.find_element(By.ID, "box-CardReaders")
+    checks.that(box.is_selected(), "installed ticked", "the installed driver's box starts clear")
+    box.click()
+    time.sleep(0.1)
+    state = driver.find_element(By.ID, "state-CardReaders").text
+    checks.that("request remove" in state, "installed ticked", f"one click on the installed driver gives {state!r}")
+    driver.find_element(By.ID, "host-dialog-ok").click()
+
+
+def check_last_step(driver, checks):
+    """Next runs three validations and the next page's set-up: the trace shows the last of them alone."""
+    driver.find_element(By.ID, "restart").click()
+    driver.find_element(By.ID, "next").click()
+    time.sleep(0.1)
+    timeline = driver.execute_script("return window.playground.timeline()")
+    trace = driver.find_element(By.ID, "trace").get_attribute("textContent")
+    checks.that(trace == timeline[-1]["trace"] and trace.count("\n-- ") == 0 and trace.startswith("-- "),
+                "last step", f"the trace of the last step shows {trace[:300]!r}")
+    checks.that(timeline[-1]["action"] == "InitAdminFeatures", "last step", f"the last step {timeline[-1]['label']}")
+
+
+def check_named_save(driver, checks, out, kvhost):
+    """A saved scenario takes the name and description given; kvhost plays it under that name."""
+    name, description = "Kiosk <refused> & named", "Ticks the kiosk edition beside an installed workstation.\nSaved by the test."
+    driver.execute_script("""
+      document.getElementById('scenario-name').value = arguments[0];
+      document.getElementById('scenario-description').value = arguments[1];""", name, description)
+    driver.find_element(By.ID, "save").click()
+    saved = json.loads(driver.find_element(By.ID, "saved").get_attribute("textContent"))
+    checks.that(saved.get("name") == name and saved.get("description") == description.strip(), "named save",
+                f"saved as {saved.get('name')!r}, {saved.get('description')!r}")
+    file = os.path.join(out, "named.json")
+    with open(file, "w", encoding="utf-8") as copy:
+        json.dump(saved, copy)
+    _, played = kvhost_json(kvhost, file)
+    checks.that(played is not None and played["passed"] and played["scenarios"][0]["name"] == name, "named save",
+                f"kvhost plays it as {played and played['scenarios'][0]['name']!r}")
+
+
+def replay_all_steps(driver):
+    """Steps through the loaded scenario, answering its message boxes: each step's (page note, replay line)."""
+    seen = []
+    for _ in range(200):
+        window = driver.execute_script("return ['message', 'host-dialog'].find((id) => document.getElementById(id).open)")
+        if window:
+            driver.find_element(By.ID, f"{window}-ok").click()
+            continue
+        button = driver.find_element(By.ID, "replay-next")
+        if not button.is_enabled():
+            break
+        button.click()
+        seen.append((driver.find_element(By.ID, "page-note").text, driver.find_element(By.ID, "replay-at").text))
+    return seen
+
+
+def check_replayed_actions(driver, checks, kvhost, scenario):
+    """Each replayed step names its own action, whatever the computer panel says."""
+    load_file(driver, os.path.join(ROOT, scenario))
+    seen = replay_all_steps(driver)
+    _, played = kvhost_json(kvhost, scenario)
+    steps = played["scenarios"][0]["steps"]
+    checks.that(len(seen) == len(steps), scenario, f"{len(seen)} steps replayed of {len(steps)}")
+    for (note, _), step in zip(seen, steps):
+        checks.that(step["action"] is None or step["action"] in note, scenario,
+                    f"step {step['index']} ({step['label']}) runs {step['action']}; the page says {note!r}")
+
+
+def check_unmet(driver, checks, kvhost, scenario):
+    """The replay's unmet expectation shows what and where, and expected beside actual, as kvhost has them."""
+    load_file(driver, os.path.join(ROOT, scenario))
+    replay_all_steps(driver)
+    _, played = kvhost_json(kvhost, scenario)
+    unmet = next(s["unmet"] for s in played["scenarios"][0]["steps"] if s.get("unmet"))
+    shown = lambda value: json.dumps(value, ensure_ascii=False, separators=(",", ":"))
+    box = {key: driver.find_element(By.ID, f"unmet-{key}").text for key in ("what", "where", "expected", "actual")}
+    checks.that(driver.find_element(By.ID, "unmet").is_displayed(), scenario, "no unmet expectation shown")
+    checks.that(unmet["what"] in box["what"] and unmet["where"].endswith("/" + box["where"]), scenario, f"unmet shown as {box}")
+    checks.that((box["expected"], box["actual"]) == (shown(unmet["expected"]), shown(unmet["actual"])), scenario,
+                f"expected {box['expected']!r} and actual {box['actual']!r}; kvhost: {unmet['expected']!r}, "
+                f"{unmet['actual']!r}")
+
+
+def large_scenarios(folder):
+    """A scenario of 100,000 steps, the most kvhost plays, and one of 10 MB with every expectation recorded."""
+    def click(i, expect):
+        value = "true" if i % 2 == 0 else ""
+        step = {"set": {"FELICA": value}, "action": "Clicked_Felica"}
+        request = {"FEATURE[Felica].actionState": "install" if value else ""}
+        step["expect"] = ({"result": "S_OK", "log": [f"FELICA = '{value}'"], "messages": [], "properties": request}
+                          if expect == "all" else {"properties": request})
+        return step
+
+    def scenario(name, steps):
+        return {"name": name, "computer": {"windows": "10", "language": "en-US"},
+                "properties": {"FEATURE[Felica].installState": "0"}, "steps": steps}
+
+    files = {}
+    many = os.path.join(folder, "steps-100000.json")
+    with open(many, "w") as out:
+        json.dump(scenario("100,000 clicks", [click(i, "request") for i in range(100000)]), out)
+    files[many] = 100000
+    large = os.path.join(folder, "ten-megabytes.json")
+    count = 10 * 1000 * 1000 // 240
+    while True:
+        text = json.dumps(scenario("Ten megabytes", [click(i, "all") for i in range(count)]), indent=2)
+        if len(text) >= 10 * 1000 * 1000:
+            break
+        count += 2000
+    with open(large, "w") as out:
+        out.write(text)
+    files[large] = count
+    return files
+
+
+def check_what_kvhost_takes(driver, checks, out, kvhost):
+    """Large scenarios play as kvhost plays them; what kvhost refuses (a byte that is not UTF-8, a file
+    over its size limit) the page refuses with kvhost's own line, and the next good file loads."""
+    folder = os.path.join(out, "inputs")
+    os.makedirs(folder, exist_ok=True)
+    timings = []
+    for file, steps in large_scenarios(folder).items():
+        where = os.path.basename(file)
+        started = time.monotonic()
+        if not checks.that(load_file(driver, file), where, "the page never took the file"):
+            continue
+        timings.append(f"{where} {time.monotonic() - started:.1f} s")
+        checks.that(shown_problem(driver) is None, where, f"refused: {shown_problem(driver)}")
+        status = driver.find_element(By.ID, "replay-at").text
+        checks.that(f"{steps} steps, every expectation met" in status, where, f"the replay says {status!r}")
+        driver.find_element(By.ID, "replay-all").click()
+        status = driver.find_element(By.ID, "replay-at").text
+        checks.that(status.startswith(f"Step {steps} of {steps}:"), where, f"played to the end: {status!r}")
+        played, result = kvhost_json(kvhost, file)
+        checks.that(result is not None and result["passed"], where,
+                    f"kvhost: exit status {played.returncode}, {len(played.stdout)} bytes of JSON, "
+                    f"{played.stdout[:80]!r}...{played.stdout[-80:]!r}, {played.stderr[-300:]!r}")
+    print("large scenarios in the page: " + ", ".join(timings))
+    latin1 = os.path.join(folder, "latin-1.json")
+    with open(latin1, "wb") as bad:
+        bad.write(b'{"name": "Caf\xe9", "steps": []}')
+    oversize = os.path.join(folder, "oversize.json")
+    with open(oversize, "wb") as bad:
+        bad.write(b'{"steps": []}')
+        bad.truncate(32 * 1024 * 1024 + 1)
+    good = os.path.join(ROOT, "examples", "maintenance.json")
+    for bad in (latin1, oversize):
+        where = os.path.basename(bad)
+        # From the checkout, as the other runs: kvhost names the file by its path, the page by its name.
+        refused = subprocess.run(kvhost + ["play", "--quiet", os.path.relpath(bad, ROOT)], capture_output=True, cwd=ROOT)
+        kvhost_line = refused.stderr.decode(errors="replace").replace("\r", "").strip().splitlines()
+        load_file(driver, bad)
+        line = shown_problem(driver)
+        checks.that(refused.returncode == 2 and line is not None and any(l.endswith(line) for l in kvhost_line),
+                    where, f"the page says {line!r}, kvhost (exit {refused.returncode}) {kvhost_line}")
+        load_file(driver, good)
+        status = driver.find_element(By.ID, "replay-at").text
+        checks.that(shown_problem(driver) is None and status.startswith("maintenance.json: "), where,
+                    f"a good file after it: {status!r}, problem {shown_problem(driver)!r}")
+
+
+def timings(driver, url, languages, rounds):
+    """The first page's time after a reload, and the clicks of three long click-throughs, on `url`."""
+    first = []
+    for _ in range(rounds):
+        driver.get(url)
+        wait_ready(driver)
+        first.append(driver.execute_script("return performance.getEntriesByName('kv-first-page')[0].startTime"))
+    clicks = []
+    for seed in range(3):
+        timed = driver.execute_async_script(SEQUENCE, 90000 + seed, languages[seed], 60)
+        clicks.extend(timed.get("clicks", []))
+    return first, clicks
+
+
+def compare_before(driver, url, before, languages):
+    """This page and the one of `before`, timed turn about in one session: medians of each."""
+    median = lambda values: sorted(values)[len(values) // 2] if values else 0
+    figures = {"before": ([], []), "now": ([], [])}
+    for _ in range(3):
+        for name, page in (("before", "file://" + os.path.abspath(before)), ("now", url)):
+            first, clicks = timings(driver, page, languages, 3)
+            figures[name][0].extend(first)
+            figures[name][1].extend(clicks)
+    for name, (first, clicks) in figures.items():
+        print(f"{name}: first page after a reload {median(first):.0f} ms (median of {len(first)}), "
+              f"a click {median(clicks):.1f} ms (median of {len(clicks)})")
 
 
 def wait_ready(driver):
@@ -316,8 +659,7 @@ def check_policy(driver, checks):
 
 
 def check_replay(driver, checks, scenario, expect_passed, expect_text):
-    driver.find_element(By.ID, "load").send_keys(os.path.join(ROOT, scenario))
-    time.sleep(0.2)
+    load_file(driver, os.path.join(ROOT, scenario))
     checks.that(not driver.find_element(By.ID, "replay").get_attribute("hidden"), scenario, "no replay controls")
     status = driver.find_element(By.ID, "replay-at").text
     checks.that(("every expectation met" in status) == expect_passed, scenario, f"replay says {status!r}")
@@ -345,6 +687,7 @@ def main():
     parser.add_argument("--driver", default="/usr/bin/chromedriver")
     parser.add_argument("--sequences", type=int, default=200)
     parser.add_argument("--readme-images")
+    parser.add_argument("--before", help="an earlier build of the page, timed beside this one")
     parser.add_argument("kvhost", nargs="+", help="the kvhost command that plays the saved scenarios (after --)")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
@@ -370,6 +713,22 @@ def main():
             driver.set_window_size(width, 900)
             accessible(driver, checks, f"{width} px", "checkbox")
         driver.set_window_size(1280, 900)
+        # The layout with a store full of names, the driver dialog open, and on a loaded scenario's unmet step.
+        driver.find_element(By.ID, "box-TavroWS").click()
+        check_layout(driver, checks, "first page", args.out)
+        driver.find_element(By.ID, "drivers").click()
+        check_layout(driver, checks, "driver dialog")
+        driver.find_element(By.ID, "host-dialog-ok").click()
+        check_installed_ticked(driver, checks)
+        check_last_step(driver, checks)
+        check_named_save(driver, checks, args.out, args.kvhost)
+        check_loaded_computer(driver, checks, args.out, args.kvhost)
+        check_replayed_actions(driver, checks, args.kvhost, "examples/maintenance.json")
+        check_unmet(driver, checks, args.kvhost, "Tests/kvhost/unmet-expectation.json")
+        check_layout(driver, checks, "unmet step", args.out)
+        check_what_kvhost_takes(driver, checks, args.out, args.kvhost)
+        driver.get(url)
+        wait_ready(driver)
         phase = time.monotonic()
         runs = check_sequences(open_driver, url, checks, args, languages, args.kvhost)
         print(f"sequences: {time.monotonic() - phase:.1f} s")
@@ -391,6 +750,8 @@ def main():
         median = clicks[len(clicks) // 2] if clicks else 0
         checks.that(bool(clicks) and median < LOADED_FRAMES * FRAME_MS, "clicks",
                     f"half of {len(clicks)} clicks answer within {median:.1f} ms, more than {LOADED_FRAMES} frames")
+        if args.before:
+            compare_before(driver, url, args.before, languages)
         # A fresh page for the person's part: keyboard, dialogs at both widths, the replay of loaded files.
         driver.get(url)
         wait_ready(driver)
@@ -423,11 +784,15 @@ def main():
             driver.find_element(By.ID, "box-TavroKiosk").click()
             time.sleep(0.2)
             driver.save_screenshot(os.path.join(args.readme_images, "playground-kiosk-refused-de.png"))
+            driver.find_element(By.ID, "message-ok").click()
+            load_file(driver, os.path.join(ROOT, "Tests/kvhost/unmet-expectation.json"))
+            replay_all_steps(driver)
+            driver.save_screenshot(os.path.join(args.readme_images, "playground-unmet-replayed.png"))
         errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
         checks.that(not errors, "console", f"{errors[:3]}")
         size = os.path.getsize(args.page)
         print(f"playground: {size} bytes, first page after {first:.0f} ms, {len(runs)} click-throughs in "
-              f"{len(languages)} languages, {len(clicks)} clicks, 95% within {p95:.1f} ms, slowest {clicks[-1] if clicks else 0:.1f} ms, "
+              f"{len(languages)} languages, {len(clicks)} clicks, median {median:.1f} ms, 95% within {p95:.1f} ms, slowest {clicks[-1] if clicks else 0:.1f} ms, "
               f"{time.monotonic() - started:.1f} s in all")
     finally:
         driver.quit()

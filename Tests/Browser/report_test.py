@@ -628,6 +628,23 @@ def main():
         driver.get("file://" + many)
         check_many(driver.execute_script(MANY_SNAPSHOT), checks, scenarios)
         check_page(driver, checks, "several files")
+        # A suite's coverage: the run's page ends with every decision table, each
+        # row marked reached or not reached, as many of each as the JSON counts.
+        covered_html = os.path.join(out, "coverage.html")
+        covered = subprocess.run([args.kvhost, "play", "--quiet", "--json", "--coverage", "--html", covered_html] +
+                                 sorted(glob.glob("examples/*.json")), capture_output=True, text=True)
+        checks.that(covered.returncode == 0, "coverage", f"kvhost play --coverage exits 0: {covered.stderr}")
+        coverage = json.loads(covered.stdout)["coverage"]
+        driver.set_window_size(DESKTOP, 900)
+        driver.get("file://" + covered_html)
+        marked = driver.execute_script("return [document.querySelectorAll('tbody.row.reached').length, "
+                                       "document.querySelectorAll('tbody.row.missed').length]")
+        checks.that(marked == [coverage["reached"], coverage["rows"] - coverage["reached"]], "coverage",
+                    f"{coverage['reached']} rows marked reached and {coverage['rows'] - coverage['reached']} not, "
+                    f"found {marked}")
+        check_page(driver, checks, "coverage")
+        check_widths(driver, checks, "coverage", out)
+        check_layout(driver, checks, "coverage", "explore")
         for stem, explored, seen in explorations:
             explored_html, actions = explored()
             driver.set_window_size(DESKTOP, 900)
@@ -643,7 +660,7 @@ def main():
 
     for failure in checks.failures:
         print("FAILED", failure)
-    print(f"{len(reports) + 1 + len(explorations)} reports, {checks.count} checks, {len(checks.failures)} failed; screenshots in "
+    print(f"{len(reports) + 2 + len(explorations)} reports, {checks.count} checks, {len(checks.failures)} failed; screenshots in "
           f"{os.path.join(out, 'screenshots')}")
     return 1 if checks.failures else 0
 

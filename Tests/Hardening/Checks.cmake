@@ -35,6 +35,12 @@ add_test(NAME hardening.finds-unchecked-call
                  ${kv_check_hardening} --rules ${kv_guard_rules} --module ${kv_bin}/UncheckedFixture.dll
                  --guard-table _Apply _Overflow _StackGuard _FixtureMain@12 _Doubled _Negated @CheckIndirectCallTarget@4)
 
+# Certificates out of their time, or another key's, are refused by the signing and the release; a valid
+# self-signed one without a time stamp signs with a warning for each; the hardening check tells a signature
+# made after its certificate expired.
+add_test(NAME hardening.signing-certificates
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/Hardening/check-certificates.sh ${kv_bin}/KVSuiteExt.dll)
+
 # The control-flow guard's probe is marked for the guard, with its table and
 # its checked calls (the C runtime's own calls are not: --rules leaves them).
 add_test(NAME hardening.guard-call-probe

@@ -2,9 +2,15 @@
 """Checks that a release's guide stands alone: unpacks the archive into an
 empty folder, checks every link of its Markdown files (a relative link names
 a file in the folder, an anchor a heading of that file), that no text names a
-file or command of the repository the release was built from, that the
-README's table names every file of the folder and each scenario the guide
-quotes is there, and that its SHA256SUMS hold; then runs the guide's commands
+file or command of the repository the release was built from, nor what only
+a checkout has (the native and sanitizer builds, the markers its tests read),
+that a Debian line that installs Wine's 32-bit part adds the i386
+architecture, that the README's table names every file of the folder and
+each scenario the guide quotes is there, and that its SHA256SUMS hold; that
+the release stands alone: its notes are the changelog's section of its
+version, its notices pass on the copyright file of every package its bill of
+materials says is linked in, and the README says how to check the signature
+on Windows and with osslsigncode; then runs the guide's commands
 there as a reader would: each ```sh block that runs Wine with bash, each line
 of a ```bat block through Wine's cmd, all with the folder's own kvhost.exe
 and DLL (a shell block without Wine shows a command over the reader's files). A
@@ -33,6 +39,10 @@ LINK = re.compile(r"!?\[([^\]]*)\]\(([^()\s]*)\)")
 CODE_SPAN = re.compile(r"`[^`]*`")
 # Commands a reader of the zip cannot run: they need the checkout.
 REPOSITORY_COMMANDS = ["cmake --preset", "cmake --build", "bash scripts/", "git clone"]
+# Builds a reader of the zip never has.
+CHECKOUT_WORDS = re.compile(r"native build|native kvhost|native layer|sanitizer", re.I)
+# The release notes speak of the project as it changed: only their links are the folder's.
+NOTES = "RELEASE-NOTES.md"
 
 
 def blocks(lines):
@@ -97,11 +107,24 @@ def check_guide(folder, source):
     words = repository_words(source, folder)
     for page in pages:
         path = os.path.join(folder, page)
-        lines = open(path, encoding="utf-8").read().split("\n")
+        text = open(path, encoding="utf-8").read()
+        lines = text.split("\n")
+        if "wine32:i386" in text and "dpkg --add-architecture i386" not in text:
+            problems.append(f"{page}: installs wine32:i386 without dpkg --add-architecture i386")
         for kind, _, start, part in blocks(lines):
             for number, line in enumerate(part, start):
                 place = f"{page}:{number}"
-                for word, pattern in words:
+                if "<!--" in line:
+                    problems.append(f"{place}: carries a marker of the checkout's tests")
+                if page == NOTES:
+                    words_here = []
+                else:
+                    words_here = words
+                    # What kvhost.exe prints may name the other builds; the prose speaks to the reader.
+                    checkout = CHECKOUT_WORDS.search(line) if kind == "prose" else None
+                    if checkout:
+                        problems.append(f"{place}: speaks of the checkout's {checkout.group(0)}")
+                for word, pattern in words_here:
                     if pattern.search(line):
                         problems.append(f"{place}: names the repository's {word}")
                 for quoted in re.findall(r"\bexamples/[\w.-]+\.json\b", line):
@@ -144,6 +167,45 @@ def check_file_table(folder):
     present = set(os.listdir(folder)) - {"README.md"}
     return ([f"README.md: the table of files lacks {name}" for name in sorted(present - named)] +
             [f"README.md: the table of files names {name}, which is not in the folder" for name in sorted(named - present)])
+
+
+def changelog_section(source, version):
+    """The body of CHANGELOG.md's section of `version`, or None."""
+    text = open(os.path.join(source, "CHANGELOG.md"), encoding="utf-8").read()
+    match = re.search(r"^## \[?" + re.escape(version) + r"\]?( .*)?\n(.*?)(?=^## |\Z)", text, re.M | re.S)
+    return match.group(2).strip() if match else None
+
+
+def check_stands_alone(folder, source):
+    """The release notes, the notices and the signature's check, in the folder."""
+    problems = []
+    version = re.match(r"KVSuiteExt-([^-]+)-win32", os.path.basename(folder))
+    section = changelog_section(source, version.group(1)) if version else None
+    notes_path = os.path.join(folder, NOTES)
+    if section is None:
+        problems.append(f"CHANGELOG.md has no section for {os.path.basename(folder)}")
+    elif not os.path.isfile(notes_path) or section not in open(notes_path, encoding="utf-8").read():
+        problems.append(f"{NOTES} does not hold the changelog's section of {version.group(1)}")
+    bom = json.load(open(os.path.join(folder, "bill-of-materials.spdx.json"), encoding="utf-8"))
+    names = {p["SPDXID"]: p["name"] for p in bom["packages"]}
+    linked = sorted({names[r["relatedSpdxElement"]] for r in bom["relationships"]
+                     if r["relationshipType"] == "STATIC_LINK"})
+    notices_path = os.path.join(folder, "NOTICES.txt")
+    notices = open(notices_path, encoding="utf-8").read() if os.path.isfile(notices_path) else ""
+    if not linked:
+        problems.append("the bill of materials names no linked library")
+    for package in linked:
+        copyright = open(f"/usr/share/doc/{package}/copyright", encoding="utf-8", errors="replace").read()
+        if copyright.rstrip() not in notices:
+            problems.append(f"NOTICES.txt does not pass on the copyright file of {package}")
+    for file in bom["files"]:
+        if not file["fileName"].startswith("./"):
+            problems.append(f"the bill of materials names {file['fileName']}, not relative to its package")
+    readme = open(os.path.join(folder, "README.md"), encoding="utf-8").read()
+    for needed in ("osslsigncode verify", "Get-AuthenticodeSignature"):
+        if needed not in readme:
+            problems.append(f"README.md does not say how to check the signature with {needed}")
+    return problems
 
 
 def check_sums(folder):
@@ -253,7 +315,9 @@ def check_decisions(folder, environment, changed, source):
             problems.append(f"{files[0]}: {action['action']} is not explored in the {language_count} languages")
     status, output, errors = run(["wine", "kvhost.exe", "diff", files[0], "KVSuiteExt.dll"], folder,
                                  dict(environment, WINEDEBUG="-all"))
-    if status != 0 or not re.fullmatch(rf"A and B agree on all {action_count} actions, [0-9]+ cases\n", output):
+    # The agreement, and each action whose space was bounded, said as such.
+    agreement = rf"A and B agree on all {action_count} actions, [0-9]+ cases\n(\n(== [^\n]*\n(      [^\n]*\n)*)+)?"
+    if status != 0 or not re.fullmatch(agreement, output):
         problems.append(f"diff {files[0]} KVSuiteExt.dll: exit status {status}: {output[-300:]!r} {errors.strip()}")
     if changed:
         status, output, errors = run(["wine", "kvhost.exe", "diff", files[0], changed], folder,
@@ -287,7 +351,8 @@ def main():
             print(f"release guide: the archive holds {tops}, not one folder")
             return 1
         folder = os.path.join(arguments.work, tops[0])
-        problems = check_guide(folder, arguments.source) + check_sums(folder)
+        problems = (check_guide(folder, arguments.source) + check_sums(folder) +
+                    check_stands_alone(folder, arguments.source))
         # The guide's commands run plain wine, in the tree's prefix; Wine's messages are the guide's to silence.
         environment = {name: value for name, value in os.environ.items() if name != "WINEDEBUG"}
         environment["WINEPREFIX"] = arguments.wine_prefix

@@ -52,6 +52,7 @@ void HostTest::SetUp() {
 }
 
 void HostTest::TearDown() {
+  testplatform::RestoreWindowsVersion();
   testplatform::SetKeyOpenObserver(nullptr);
   testplatform::ClearProductKeys();
   testplatform::ResetCounters();

@@ -53,6 +53,9 @@ bool CanSetWindowsVersion();
 // The version this process reports, as the module sees it.
 void WindowsVersion(DWORD* platformId, DWORD* major, DWORD* minor);
 void SetWindowsVersion(DWORD platformId, DWORD major, DWORD minor, bool queryFails);
+// Back to the version a run starts with (natively the layer's default, 6.2);
+// every host test ends with it.
+void RestoreWindowsVersion();
 // The user-interface language the string loads use; only the native build
 // can change it within a run (Windows takes it from the process's locale).
 bool CanSetLanguage();

@@ -67,6 +67,7 @@ bool CanSetWindowsVersion() { return true; }
 void SetWindowsVersion(DWORD platformId, DWORD major, DWORD minor, bool queryFails) {
   kvplatform::SetWindowsVersion({platformId, major, minor, queryFails});
 }
+void RestoreWindowsVersion() { kvplatform::SetWindowsVersion(kvplatform::kUnmanifestedWindows); }
 void WindowsVersion(DWORD* platformId, DWORD* major, DWORD* minor) {
   const kvplatform::WindowsVersion version = kvplatform::GetWindowsVersion();
   *platformId = version.queryFails ? 0 : version.platformId;

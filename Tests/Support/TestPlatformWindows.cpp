@@ -248,6 +248,7 @@ void SetProductKeyInView(const std::u16string& subKey, RegistryView view, bool p
 
 bool CanSetWindowsVersion() { return false; }
 void SetWindowsVersion(DWORD, DWORD, DWORD, bool) {}
+void RestoreWindowsVersion() {}
 void WindowsVersion(DWORD* platformId, DWORD* major, DWORD* minor) {
   OSVERSIONINFOW version = {};
   version.dwOSVersionInfoSize = sizeof version;

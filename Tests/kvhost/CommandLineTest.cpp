@@ -90,29 +90,46 @@ TEST(CommandLine, ReadsEachCommandWithItsOptions) {
   EXPECT_EQ(ParseCommandLine({"play", "/work/a.json"}).options.arguments, (Args{"/work/a.json"}));
 
   // explore and diff: --json is --format json; diff's layout.
+  const std::vector<std::string> kExploreFormats = {"text", "markdown", "csv", "json"};
+  const std::vector<std::string> kDiffFormats = {"text", "json"};
   const Options explore = ParseCommandLine({"--json", "explore", "X", "--module", "m.dll"}).options;
   EXPECT_EQ(explore.module, "m.dll");
-  EXPECT_EQ(FormatOf(explore, /*tables=*/true), TableFormat::kJson);
+  EXPECT_EQ(FormatIndex(explore, kExploreFormats), 3u);
   const Options diff = ParseCommandLine({"diff", "a.dll", "b.dll", "--json", "--cases", "--width", "0"}).options;
   EXPECT_EQ(diff.arguments, (Args{"a.dll", "b.dll"}));
-  EXPECT_EQ(FormatOf(diff, /*tables=*/false), TableFormat::kJson);
+  EXPECT_EQ(FormatIndex(diff, kDiffFormats), 1u);
   EXPECT_TRUE(diff.cases);
   EXPECT_EQ(diff.width, std::optional<std::size_t>(0));
   const Options plain = ParseCommandLine({"diff", "a.dll", "b.dll"}).options;
-  EXPECT_EQ(FormatOf(plain, /*tables=*/false), TableFormat::kText);
+  EXPECT_EQ(FormatIndex(plain, kDiffFormats), 0u) << "the first when none is named";
   EXPECT_FALSE(plain.cases);
   EXPECT_EQ(plain.width, std::nullopt) << "the terminal's width, or 100";
   EXPECT_EQ(ParseCommandLine({"diff", "a", "b", "--width=72"}).options.width, std::optional<std::size_t>(72));
   Options both = explore;
-  both.format = "markdown";
-  try {
-    FormatOf(both, /*tables=*/true);
-    ADD_FAILURE() << "--json with --format markdown";
-  } catch (const InputError& error) {
-    EXPECT_STREQ(error.what(), "--json is --format json; it does not go with --format markdown");
-  }
   both.format = "json";
-  EXPECT_EQ(FormatOf(both, /*tables=*/true), TableFormat::kJson);
+  EXPECT_EQ(FormatIndex(both, kExploreFormats), 3u);
+  // What no printer of the command takes, said with the formats it has.
+  const struct {
+    bool json;
+    const char* format;
+    const std::vector<std::string>* formats;
+    const char* error;
+  } refused[] = {
+      {true, "markdown", &kExploreFormats, "--json is --format json; it does not go with --format markdown"},
+      {false, "markdown", &kDiffFormats, "unknown format \"markdown\" (text or json)"},
+      {false, "xml", &kExploreFormats, "unknown format \"xml\" (text, markdown, csv or json)"},
+  };
+  for (const auto& row : refused) {
+    Options options = plain;
+    options.json = row.json;
+    options.format = row.format;
+    try {
+      FormatIndex(options, *row.formats);
+      ADD_FAILURE() << row.error;
+    } catch (const InputError& error) {
+      EXPECT_STREQ(error.what(), row.error);
+    }
+  }
 
   const Options list = ParseCommandLine({"list", "features", "--module=m", "--json"}).options;
   EXPECT_EQ(list.command, "list");
@@ -148,7 +165,8 @@ TEST(CommandLine, PrintsHelpForEachCommandAndTheVersion) {
       {{"explore", "--help"}, {"  0   the tables are written", "  2   bad input"}, {"  1   "}},
       {{"diff", "--help"}, {"  0   A and B agree on every case", "  1   A and B differ"}, {"expectation"}},
       {{"--help"},
-       {"  1   list: the module lacks an action; play: an expectation was not met; diff: A and B differ"},
+       {"  1   list: the module lacks an action; play: an expectation was not met, the coverage is under "
+        "--fail-under, or --update --check would change a file; diff: A and B differ"},
        {}},
   };
   for (const auto& row : cases) {

@@ -235,6 +235,7 @@ TEST(Scenarios, NumberAndLabelTheirStepsAsTheTraceShowsThem) {
   EXPECT_EQ(scenario.steps[4].set[0].second->size(), 300u) << "the value itself is whole";
   EXPECT_EQ(scenario.steps[6].computer->language, std::optional<WORD>(0x0C07));
   EXPECT_EQ(PlaceText(scenario, "steps[2].action"), file.path() + ":8:22");
+  EXPECT_EQ(scenario.description, std::optional<std::string>("what each step is called"));
 }
 
 TEST(JsonPlaces, FindsEachMemberAtItsKeyAndEachElementAtItsValue) {
@@ -277,6 +278,13 @@ TEST(JsonPlaces, FindsTheFirstKeyGivenTwice) {
   // Keys that differ by escapes only are the same key.
   EXPECT_TRUE(JsonPlaces("{\"A\": 1, \"\\u0041\": 2}").duplicate());
   EXPECT_FALSE(JsonPlaces("{\"a\": {\"x\": 1}, \"b\": {\"x\": 1}}").duplicate()) << "one key in two objects";
+  // Looked for alone, the duplicate is the same and no place is kept.
+  const JsonPlaces keys("[{\"a\": 1, \"b\": {\"c\": 1, \"c\": 2}, \"a\": 3}]", /*keep=*/false);
+  ASSERT_TRUE(keys.duplicate());
+  EXPECT_EQ(keys.duplicate()->object, "[0].b");
+  EXPECT_EQ(PositionText(keys.duplicate()->first), "1:17");
+  EXPECT_EQ(PositionText(keys.duplicate()->second), "1:25");
+  EXPECT_EQ(PositionText(keys.Find("[0].b")), "1:1") << "the root's place, as for a place it does not know";
 }
 
 TEST(Layout, KeepsShortValuesOnALineAndIsStable) {

@@ -12,9 +12,11 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include "Catalog.h"
 #include "Computer.h"
+#include "DiffRows.h"
 #include "Errors.h"
 #include "Files.h"
 #include "Host.h"
@@ -23,6 +25,8 @@
 #include "Markup.h"
 #include "ModuleFile.h"
 #include "Play.h"
+#include "Scenario.h"
+#include "Session.h"
 #include "Shared.h"
 #include "Text.h"
 #include "kvtexts/Texts.h"
@@ -490,6 +494,80 @@ TEST(Trace, ListsWhatChangedBetweenTwoStores) {
             "changed  D: (not set) -> \"5\"\n");
 }
 
+// What a review reads first: the change itself, cut down to what differs.
+TEST(DiffRows, SaysWhatAChangeDoesInOneLine) {
+  const struct {
+    std::vector<DiffLine> lines;
+    const char* expected;
+  } cases[] = {
+      // a label inside a summary: the value's line that differs
+      {{{' ', "log \"X\""},
+        {'-', R"(write KVInstallSummary = "Tavro Halvane Workstation\n\nFelica Driver\n")"},
+        {'+', R"(write KVInstallSummary = "Tavro Halvane Workstation\n\nFeliCa Driver\n")"},
+        {' ', "result S_OK"}},
+       "KVInstallSummary \"Felica Driver\" \xe2\x86\x92 \"FeliCa Driver\""},
+      // a value of one line: its words that differ
+      {{{'-', R"(write FEATURE[TavroWS].actionState = "install")"},
+        {'+', R"(write FEATURE[TavroWS].actionState = "")"}},
+       "FEATURE[TavroWS].actionState \"install\" \xe2\x86\x92 \"\""},
+      {{{'-', R"(log "Tavro WS is installed")"}, {'+', R"(log "Tavro WS is not installed")"}},
+       "log \"installed\" \xe2\x86\x92 \"not installed\""},
+      // a line only one side has, with its mark; lines of other subjects are not paired
+      {{{' ', "log \"X\""}, {'+', R"(write TAVROADMINTOOL = "")"}}, "+ write TAVROADMINTOOL = \"\""},
+      {{{'-', R"(write A = "1")"}, {'+', R"(write B = "1")"}}, "- write A = \"1\"; + write B = \"1\""},
+      {{{'-', "result S_OK"}, {'+', "result E_OUTOFMEMORY"}}, "result S_OK \xe2\x86\x92 E_OUTOFMEMORY"},
+      // two changes in one row, each said
+      {{{'-', R"(write A = "x")"},
+        {'+', R"(write A = "y")"},
+        {' ', "log \"z\""},
+        {'-', R"(message "C", style 48: "old")"}},
+       "A \"x\" \xe2\x86\x92 \"y\"; - message \"C\", style 48: \"old\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ChangeText(c.lines), c.expected) << c.lines.front().text;
+}
+
+TEST(DiffRows, FindsTheCharactersThatDifferOnWholeCodePoints) {
+  const struct {
+    const char* a;
+    const char* b;
+    std::size_t begin, a_end, b_end;
+  } cases[] = {
+      {"Felica Driver", "FeliCa Driver", 4, 5, 5},
+      {"abc", "abc", 3, 3, 3},
+      {"ab", "abc", 2, 2, 3},
+      {"xab", "ab", 0, 1, 0},
+      // "é" (c3 a9) and "è" (c3 a8) share their first byte: the span holds the whole character
+      {"caf\xc3\xa9!", "caf\xc3\xa8!", 3, 5, 5},
+      // a repeated letter is not counted twice: "aa" against "a"
+      {"aa", "a", 1, 2, 1},
+  };
+  for (const auto& c : cases) {
+    const auto [a, b] = DifferingSpans(c.a, c.b);
+    EXPECT_EQ(std::make_tuple(a.begin, a.end, b.begin, b.end), std::make_tuple(c.begin, c.a_end, c.begin, c.b_end))
+        << c.a << " / " << c.b;
+  }
+}
+
+TEST(DiffRows, JoinsTheRowsThatMakeTheSameChange) {
+  const auto row = [](std::size_t cases, const char* before, const char* after, const char* context) {
+    DiffRow r;
+    r.cases = cases;
+    r.variants.push_back({0, {{' ', context}, {'-', before}, {'+', after}}});
+    return r;
+  };
+  const std::vector<DiffRow> rows = {
+      row(10, R"(write S = "A\nFelica Driver")", R"(write S = "A\nFeliCa Driver")", "log \"1\""),
+      row(3, R"(write T = "x")", R"(write T = "y")", "log \"1\""),
+      row(7, R"(write S = "B\nFelica Driver\nC")", R"(write S = "B\nFeliCa Driver\nC")", "log \"2\""),
+  };
+  const std::vector<DiffChange> changes = JoinChanges(rows);
+  ASSERT_EQ(changes.size(), 2u);
+  EXPECT_EQ(changes[0].text, "S \"Felica Driver\" \xe2\x86\x92 \"FeliCa Driver\"");
+  EXPECT_EQ(changes[0].rows, (std::vector<std::size_t>{0, 2}));
+  EXPECT_EQ(changes[0].cases, 17u);
+  EXPECT_EQ(changes[1].rows, (std::vector<std::size_t>{1}));
+}
+
 TEST(Junit, EscapesWhatXmlCannotHoldAsIs) {
   const struct {
     std::string text;
@@ -638,6 +716,52 @@ TEST_F(HostTest, AnswersMessageBoxesAndDialogsWithOk) {
   SysFreeString(text);
   SysFreeString(caption);
   api->vtbl->Release(api);
+}
+
+// A run that only traces keeps the last step whole and of the others only
+// that they ran: the same count, the same last step and the same end, with
+// or without an unmet expectation.
+TEST(Play, KeepsOnlyTheLastStepWholeWhenOnlyTheTraceReadsTheSteps) {
+  const struct {
+    const char* name;
+    const char* text;
+    std::size_t played;
+    bool passed;
+  } cases[] = {
+      {"passes",
+       R"({"steps": [{"set": {"TAVROWS": "true"}, "action": "Clicked_TavroWS"}, {"action": "ValidateTavroWS"},
+                     {"action": "InitSummary", "expect": {"result": "S_OK"}}]})",
+       3, true},
+      {"stops at the second step",
+       R"({"steps": [{"set": {"TAVROWS": "true"}, "action": "Clicked_TavroWS"},
+                     {"action": "ValidateTavroWS", "expect": {"result": "E_POINTER"}}, {"action": "InitSummary"}]})",
+       2, false},
+  };
+  for (const auto& row : cases) {
+    const Scenario scenario = ParseScenario(std::string(row.name) + ".json", row.text);
+    ScenarioResult results[2];
+    const Keep keeps[] = {Keep::kEveryStep, Keep::kLastStep};
+    for (int i = 0; i < 2; ++i) {
+      Session session;
+      session.Open(sim::Module::NextToProgram(), /*realComputer=*/false);
+      results[i] = Play(session, scenario, /*check=*/true, nullptr, keeps[i]);
+    }
+    const ScenarioResult& whole = results[0];
+    const ScenarioResult& kept = results[1];
+    ASSERT_EQ(kept.steps.size(), row.played) << row.name;
+    ASSERT_EQ(whole.steps.size(), row.played) << row.name;
+    EXPECT_EQ(kept.passed(), row.passed) << row.name;
+    for (std::size_t step = 0; step + 1 < row.played; ++step) {
+      EXPECT_FALSE(whole.steps[step].events.empty()) << row.name << ", step " << step + 1;
+      EXPECT_TRUE(kept.steps[step].events.empty()) << row.name << ", step " << step + 1;
+    }
+    EXPECT_EQ(kept.steps.back().events, whole.steps.back().events) << row.name;
+    EXPECT_EQ(kept.steps.back().result, whole.steps.back().result) << row.name;
+    EXPECT_EQ(kept.steps.back().unmet.has_value(), !row.passed) << row.name;
+    EXPECT_EQ(kept.after, whole.after) << row.name;
+    EXPECT_FALSE(whole.steps.back().after.empty()) << row.name << ": the page's store after each step";
+    EXPECT_TRUE(kept.steps.back().after.empty()) << row.name << ": no page reads it";
+  }
 }
 
 #if defined(_WIN32)

@@ -47,7 +47,8 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 GOLDEN = os.path.join(HERE, "golden")
 T = "Tests/kvhost"
 MODULE = ".dll" if os.environ.get("KVHOST_PLATFORM") == "windows" else ".so"
-SHIPPED, CHANGED, ADMIN_CLEARS = ("KVSuiteExt" + name + MODULE for name in ("", "-changed", "-admin-clears"))
+SHIPPED, CHANGED, ADMIN_CLEARS, LABEL = ("KVSuiteExt" + name + MODULE
+                                         for name in ("", "-changed", "-admin-clears", "-label"))
 EXAMPLES = sorted("examples/" + name for name in os.listdir(os.path.join(ROOT, "examples")) if name.endswith(".json"))
 
 RECORDED = T + "/golden/record.update.record-me.json"
@@ -357,7 +358,7 @@ def modules(out):
 
 def beside(out):
     """The modules the tests build, under their own names."""
-    for variable in ("KVHOST_MODULE", "KVHOST_CHANGED_MODULE", "KVHOST_ADMIN_CLEARS_MODULE"):
+    for variable in ("KVHOST_MODULE", "KVHOST_CHANGED_MODULE", "KVHOST_ADMIN_CLEARS_MODULE", "KVHOST_LABEL_MODULE"):
         copy_module(variable, out)
 
 
@@ -386,6 +387,18 @@ def native_explored(*args):
         copy_module("KVHOST_MODULE", out, "KVSuiteExt")
         explore_json(program("KVHOST_NATIVE"), out, "native.json", list(args))
     return prepare
+
+
+def native_covered(out):
+    """The native kvhost's play --coverage of the examples, its standard output in native-coverage.txt."""
+    if not os.environ.get("KVHOST_NATIVE"):
+        raise unittest.SkipTest("no native kvhost (KVHOST_NATIVE): build the native preset first")
+    with open(os.path.join(out, "native-coverage.txt"), "wb") as f:
+        done = subprocess.run(program("KVHOST_NATIVE") + ["play", "--coverage"] + EXAMPLES, cwd=ROOT, stdout=f,
+                              stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=600)
+    if done.returncode != 0:
+        raise AssertionError("native play --coverage: exit status %d\n%s" % (
+            done.returncode, done.stderr.decode("utf-8", "backslashreplace")))
 
 
 def played_by_dll(other, args):
@@ -622,6 +635,14 @@ CASES = [
     # language changes marked, lines cut to 100 columns.
     ("diff.review", ["diff", SHIPPED, ADMIN_CLEARS, "Clicked_TavroAdminTool", "--all-languages"], 1,
      With(prepare=beside, cwd="{out}")),
+    # A label spelt anew ("Felica Driver" as "FeliCa Driver") in every action: the summaries' rows that make
+    # that change joined, one line each that says it; --rows lists the rows under it, the changed characters
+    # marked; --color paints them; the summaries' bounded spaces said in the output.
+    ("diff.label", ["diff", SHIPPED, LABEL], 1, With(prepare=beside, cwd="{out}")),
+    ("diff.label_rows", ["diff", SHIPPED, LABEL, "InitMaintSummary", "--rows", "--max-cases", "200"], 1,
+     With(prepare=beside, cwd="{out}")),
+    ("diff.label_colour", ["diff", SHIPPED, LABEL, "InitSummary", "--rows", "--color", "always", "--max-cases", "60"],
+     1, With(prepare=beside, cwd="{out}")),
     # A rule inverted in the two edition clicks (one rule, 270 cases in each),
     # lines whole; a bounded space says so.
     ("diff.changed", ["diff", SHIPPED, CHANGED, "Clicked_TavroWS", "Clicked_TavroKiosk", "InitSummary", "--width", "0"],
@@ -645,6 +666,10 @@ CASES = [
      With(prepare=native_explored(), cwd="{out}", platforms=("windows",))),
     ("agree.every_language", ["diff", "native.json", "KVSuiteExt", *LANGUAGE_ACTIONS], 0,
      With(prepare=native_explored("--all-languages", *LANGUAGE_ACTIONS), cwd="{out}", platforms=("windows",))),
+    # The DLL and the native build count the same coverage of the examples,
+    # every row reached and missed, byte for byte.
+    ("agree.coverage", ["play", "--coverage"] + EXAMPLES, 0,
+     With(prepare=native_covered, same_as="native-coverage.txt", platforms=("windows",))),
     # The WebAssembly build's kvhost.js under Node.js writes the DLL's JSON, byte
     # for byte, for every action in every language.
     ("agree.wasm_bytes", ["explore", "--format", "json", "--all-languages"], 0,
@@ -665,6 +690,32 @@ CASES = [
     # Windows build's case: the sanitizers of the native one report it themselves.
     ("crash.uncaught", ["throw"], 70, With(program="KVHOST_CRASHCHECK")),
     ("crash.fault", ["fault"], 70, With(program="KVHOST_CRASHCHECK", platforms=("windows",))),
+    # --coverage: the rows of explore's tables that the steps reach, a line per
+    # action and one for all, then each row missed in the table's words. Both
+    # builds compare with the same files: they count the same.
+    ("coverage.examples", ["play", "--quiet", "--coverage"] + EXAMPLES, 0),
+    ("coverage.rows_missed", ["play", "--coverage", "examples/admin-tools.json"], 0),
+    ("coverage.json", ["play", "--json", "--coverage", "examples/edition-exclusion.json"], 0),
+    ("coverage.junit", ["play", "--coverage", "--junit", "-", "examples/admin-tools.json"], 0),
+    ("coverage.junit_well_formed", ["play", "--quiet", "--coverage", "--junit", "{out}/report.xml",
+                                    "examples/admin-tools.json"], 0,
+     With(writes={"report.xml": None}, xml=["report.xml"])),
+    ("coverage.html", ["play", "--coverage", "--html", "{out}/report.html", "--quiet", "examples/admin-tools.json"], 0,
+     With(writes=["report.html"])),
+    ("coverage.fail_under", ["play", "--quiet", "--fail-under", "50"] + EXAMPLES, 1),
+    ("coverage.fail_under_met", ["play", "--quiet", "--fail-under", "30.5"] + EXAMPLES, 0),
+    ("error.fail_under_beyond_100", ["play", "--fail-under", "101", "examples/admin-tools.json"], 2),
+    ("error.coverage_of_the_real_computer", ["--real-computer", "play", "--coverage", "examples/admin-tools.json"], 2),
+    ("error.check_without_update", ["play", "--check", "examples/admin-tools.json"], 2),
+    # --update --check writes nothing: it says what --update would change and
+    # exits 1 if it would change anything; a recorded file is current. The
+    # files are compared after the run: the same bytes as before it.
+    ("check.would_change", ["play", "--update", "--check", "--quiet", "{out}/update-wrong.json",
+                            "{out}/record-me.json"], 1,
+     With(prepare=copy_into((T + "/update-wrong.json", "update-wrong.json"), (RECORDED, "record-me.json")),
+          writes={"update-wrong.json": None, "record-me.json": "record.update"})),
+    ("check.current", ["play", "--update", "--check", "--quiet", "{out}/record-me.json"], 0,
+     With(prepare=copy_into((RECORDED, "record-me.json")), writes={"record-me.json": "record.update"})),
     # Expectations check only the parts they give.
     ("partial.messages", ["play", T + "/partial-messages.json"], 0),
     ("partial.message_unmet", ["play", T + "/partial-message-unmet.json"], 1),
@@ -896,11 +947,14 @@ def text_blocks(path):
 
 
 def check_readmes(self):
-    """The review walkthroughs show diff.review's output as kvhost.exe prints it, whole."""
-    with open(os.path.join(GOLDEN, "diff.review.windows.out"), encoding="utf-8", newline="") as f:
-        review = f.read()
-    for readme in ("README.md", "Tools/kvhost/README.md"):
-        self.assertIn(review, text_blocks(readme), readme + " does not show the golden diff.review.windows.out")
+    """The review walkthroughs show diff.review's output as kvhost.exe prints it, whole, and README.md a label
+    change's (diff.label) too."""
+    for golden, readmes in (("diff.review.windows.out", ("README.md", "Tools/kvhost/README.md")),
+                            ("diff.label.windows.out", ("README.md",))):
+        with open(os.path.join(GOLDEN, golden), encoding="utf-8", newline="") as f:
+            shown = f.read()
+        for readme in readmes:
+            self.assertIn(shown, text_blocks(readme), readme + " does not show the golden " + golden)
 
 
 setattr(Commands, "test_diff.readmes", check_readmes)

@@ -127,6 +127,10 @@ VALUES = {
     "--max-cases": "100",
     "--width": "80",
     "--time-limit": "30",
+    "--fail-under": "0",
+    "--write-missing": "missing",
+    # --check asks what --update would change: it goes with --update.
+    "--check": "--update",
 }
 
 

@@ -5,17 +5,51 @@
 // what the play recorded: the boxes and requests from the property store
 // after the last step, the host calls from its trace, the message boxes as
 // the play report draws them. Saving plays the whole scenario once more.
+// A loaded file goes to kvhost as its bytes, as kvhost reads a file.
 'use strict';
 (async () => {
-  const kv = await KVPlayground();
+  const wasmBinary = await KVPlaygroundWasm();
+  let kv = await KVPlayground({wasmBinary});
   const call = (name, ...args) =>
     JSON.parse(kv.ccall(name, 'string', args.map((a) => (typeof a === 'number' ? 'number' : 'string')), args));
-  // What kv_play and kv_live add to the play, one bit each (Playground.cpp).
-  const WITH_RECORDED = 1, WITH_REPORT = 2, CHECKED = 4, REPORT_OF_MESSAGES = 8, FRESH_MODULE = 16;
-  const FILE = 'playground.json';
+  // A file's bytes, handed over in the module's own memory.
+  function callWithBytes(name, bytes, ...args) {
+    const at = kv._malloc(Math.max(bytes.length, 1));
+    try {
+      kv.HEAPU8.set(bytes, at);
+      return call(name, at, bytes.length, ...args);
+    } finally {
+      kv._free(at);
+    }
+  }
+  // What kv_play adds to the play, one bit each (Playground.cpp).
+  const WITH_RECORDED = 1, CHECKED = 4, FRESH_MODULE = 16;
 
   const catalog = call('kv_catalog');
+  // Should the WebAssembly ever stop (a fault of ours), the page starts it afresh and says so on its line.
+  async function revive(error) {
+    kv = await KVPlayground({wasmBinary});
+    return `the page's WebAssembly stopped (${error.message || error}) and has started afresh`;
+  }
   const $ = (id) => document.getElementById(id);
+  // Text whose names break only at their joints, as kvhost's reports break them: after each ".", "[", "]"
+  // and "_" that a letter or digit follows, and at spaces; never inside a part (not at a hyphen either).
+  const name = (text, tag = 'span') => {
+    const element = document.createElement(tag);
+    element.className = 'name';
+    for (const word of String(text).split(/(\s+)/)) {
+      if (!word) continue;
+      if (/^\s/.test(word)) {
+        element.append(word);
+        continue;
+      }
+      for (const [i, part] of word.split(/(?<=[.[\]_])(?=[A-Za-z0-9])/).entries()) {
+        if (i) element.append(document.createElement('wbr'));
+        element.append(make('span', {className: 'part'}, part));
+      }
+    }
+    return element;
+  };
   const make = (tag, properties = {}, ...children) => {
     const element = document.createElement(tag);
     for (const [key, value] of Object.entries(properties)) {
@@ -43,6 +77,13 @@
     done: {title: 'Installing'},
   };
   const ORDER = ['client', 'admin', 'summary', 'done'];
+  // The page each action belongs to, for a loaded scenario's steps.
+  const PAGE_OF = {};
+  for (const [key, view] of Object.entries(PAGES)) {
+    for (const action of [view.setup, ...(view.validate || [])]) if (action) PAGE_OF[action] = key;
+    for (const f of [...(view.features || []), ...(view.drivers || [])]) if (f.click) PAGE_OF[f.click] = key;
+  }
+  PAGE_OF.InitSummary = PAGE_OF.InitMaintSummary = 'summary';
   const driverAction = () => ($('maintenance').checked ? 'ShowMaintDriversModal' : 'ShowDriversModal');
   const summaryAction = () => ($('maintenance').checked ? 'InitMaintSummary' : 'InitSummary');
 
@@ -50,15 +91,14 @@
   let page = 'client';
   let answer = null;     // the last play
   let seen = 0;          // steps played in the click-through so far
-  let replay = null;     // a loaded scenario being stepped through: {answer, doc, at}
+  let replay = null;     // a loaded scenario being stepped through: {answer, at, step}
   let timeline = [];     // the steps played so far, as the play reported them
-  const icons = {};      // a message box style's icon, as the play report draws it
 
   // The computer.
   for (const product of catalog.products) {
     const select = make('select', {id: `product-${product.id}`},
       ...['absent', 'installed', 'access-denied'].map((state) => make('option', {value: state}, state)));
-    $('products').append(make('label', {htmlFor: select.id}, product.label), select);
+    $('products').append(make('label', {htmlFor: select.id, className: 'name-label'}, product.label), select);
   }
   for (const windows of catalog.windows) {
     $('windows').append(make('option', {value: windows.name, selected: windows.name === '10'}, windows.label));
@@ -68,7 +108,7 @@
   }
   for (const f of catalog.features) {
     const box = make('input', {type: 'checkbox', id: `installed-${f.id}`});
-    $('installed').append(make('label', {htmlFor: box.id}, f.id), box);
+    $('installed').append(make('label', {htmlFor: box.id}, name(f.id)), box);
   }
 
   function computer() {
@@ -88,8 +128,13 @@
   function restart() {
     replay = null;
     $('replay').hidden = true;
+    // The SetupHost shows an installed feature's box ticked: clearing it asks for its removal.
     const properties = {};
-    for (const f of catalog.features) properties[f.installState] = $(`installed-${f.id}`).checked ? '1' : '0';
+    for (const f of catalog.features) {
+      const installed = $(`installed-${f.id}`).checked;
+      properties[f.installState] = installed ? '1' : '0';
+      if (installed) properties[f.checkbox] = 'true';
+    }
     doc = {name: 'Playground click-through', computer: computer(), properties, steps: []};
     seen = 0;
     timeline = [];
@@ -137,12 +182,11 @@
   // Plays the entries on the click-through's session (a new one at the start) and shows what they did.
   function play(entries, start = false) {
     if (!entries.length) {
-      show(answer, answer.steps.length - 1, []);
+      show(answer, shownStore, []);
       return true;
     }
     const delta = {computer: doc.computer, properties: start ? doc.properties : {}, steps: entries};
-    // The report comes along for the icons of message boxes until one is known.
-    const next = call('kv_live', JSON.stringify(delta), start ? 1 : 0, Object.keys(icons).length ? 0 : REPORT_OF_MESSAGES);
+    const next = call('kv_live', JSON.stringify(delta), start ? 1 : 0);
     if (next.error) {
       problem(next.error);
       return false;
@@ -157,11 +201,11 @@
     seen += next.played;
     answer = next;
     timeline.push(...next.steps);
-    show(answer, answer.steps.length - 1, answer.steps);
+    show(answer, answer.steps[answer.steps.length - 1].store, answer.steps);
     return true;
   }
 
-  const storeAt = (played, index) => (index < 0 ? played.before : played.steps[index].store);
+  let shownStore = {};  // the store the page shows
   const textsLanguage = (played) => played.computer.language.texts;
 
   function featureList(features, store) {
@@ -176,19 +220,21 @@
                                  disabled: replay !== null, 'aria-describedby': state.id});
       box.dataset.checkbox = f.checkbox;
       box.addEventListener('change', () => click(f, box.checked));
-      list.append(make('li', {}, box, make('label', {htmlFor: box.id}, f.id, ' ', make('code', {}, f.checkbox)), state));
+      list.append(make('li', {}, box, make('label', {htmlFor: box.id}, name(f.id), ' ', name(f.checkbox, 'code')), state));
     }
     return list;
   }
 
-  function pageView(name, store, language) {
+  // `action`: the action of the step shown, in a replay.
+  function pageView(name, store, language, action) {
     const view = PAGES[name];
     $('page-heading').textContent = view.title;
     const body = $('page-body');
     body.replaceChildren();
     const note = $('page-note');
     if (name === 'client' || name === 'admin') {
-      note.textContent = `Opened with ${view.setup}; moving on runs ${view.validate.join(', ')}.`;
+      note.textContent = replay ? `This step: ${action ? `the action ${action}` : 'no action of the module'}.`
+                                : `Opened with ${view.setup}; moving on runs ${view.validate.join(', ')}.`;
       body.append(featureList(view.features, store));
       if (view.drivers) {
         const button = make('button', {type: 'button', id: 'drivers'}, 'Drivers…');
@@ -197,7 +243,7 @@
         body.append(button);
       }
     } else if (name === 'summary') {
-      note.textContent = `Prepared by ${summaryAction()}: the property KVInstallSummary as displayed.`;
+      note.textContent = `Prepared by ${replay ? action : summaryAction()}: the property KVInstallSummary as displayed.`;
       const text = store.KVInstallSummary ?? '';
       body.append(make('figure', {className: 'summary', lang: language},
         make('figcaption', {}, 'The summary page'),
@@ -216,17 +262,37 @@
     $('next').textContent = name === 'summary' ? 'Install' : 'Next';
   }
 
-  function hostView(played, index, fresh) {
-    $('trace').textContent = fresh.map((step) => step.trace).join('') || '(no action yet)';
-    const rows = Object.entries(storeAt(played, index)).map(([name, value]) =>
-      make('tr', {}, make('td', {}, make('code', {}, name)), make('td', {}, make('code', {}, JSON.stringify(value)))));
+  // The steps list shows this many of the last steps; a scenario of many steps says how many came before.
+  const LISTED = 200;
+
+  function hostView(store, fresh) {
+    const last = fresh[fresh.length - 1];
+    $('trace').textContent = last ? last.trace : '(no action yet)';
+    const rows = Object.entries(store).map(([property, value]) =>
+      make('tr', {}, make('td', {}, name(property, 'code')), make('td', {}, make('code', {className: 'value'}, JSON.stringify(value)))));
     $('store').tBodies[0].replaceChildren(...rows);
-    const steps = replay ? played.steps.slice(0, index + 1) : timeline;
-    $('steps').replaceChildren(...steps.map((step) =>
-      make('li', {className: step.unmet ? 'unmet' : ''}, step.label, step.unmet ? ` (unmet: ${step.unmet.what})` : '')));
+    const steps = replay ? replay.answer.steps.slice(0, replay.at) : timeline;
+    const shown = steps.slice(-LISTED);
+    const items = shown.map((step) =>
+      make('li', {className: step.unmet ? 'unmet' : '', value: step.index}, step.label, step.unmet ? ' (unmet)' : ''));
+    $('steps').replaceChildren(...items);
+    $('steps-before').hidden = steps.length <= LISTED;
+    $('steps-before').textContent = `${steps.length - LISTED} earlier steps are not listed.`;
   }
 
-  // The message boxes and host dialogs of the fresh steps, one after the other.
+  // An unmet expectation of the step shown: what, where, and expected beside actual.
+  function unmetView(step) {
+    const unmet = step && step.unmet;
+    $('unmet').hidden = !unmet;
+    if (!unmet) return;
+    $('unmet-what').replaceChildren(name(`Step ${step.index}, ${step.label}: ${unmet.what}`));
+    $('unmet-where').textContent = unmet.where;
+    $('unmet-expected').textContent = unmet.expectedShown;
+    $('unmet-actual').textContent = unmet.actualShown;
+  }
+
+  // The message boxes and host dialogs of the fresh steps, one after the other, each message box with the
+  // icon the play report draws for its style.
   const queue = [];
   function showNext() {
     if ($('message').open || $('host-dialog').open || queue.length === 0) return;
@@ -234,29 +300,12 @@
   }
 
   function queueWindows(played, fresh) {
-    const unknown = fresh.find((step) => step.events.some((e) => e.type === 'message' && !(e.style in icons)));
-    if (unknown) {
-      // Drawn as the play report draws them: the report of the same play, the icon of each style taken
-      // over once. Its main part alone: the report's own style and policy have no place in this page.
-      // A style first met after the first icon: the click-through played once more, for its report.
-      const drawn = played.report ? played : call('kv_play', JSON.stringify(doc), FILE, WITH_REPORT);
-      const offset = played.report ? 0 : seen - fresh.length;
-      const main = drawn.report.slice(drawn.report.indexOf('<main>'), drawn.report.indexOf('</main>') + 7);
-      const report = new DOMParser().parseFromString(main, 'text/html');
-      for (const [k, step] of fresh.entries()) {
-        // Live steps are numbered from 1 in their own play, and from the start in the whole one.
-        const number = replay ? step.index : offset + k + 1;
-        const boxes = [...report.querySelectorAll(`[id="s1-${number}"] dialog.window.message`)];
-        for (const event of step.events.filter((e) => e.type === 'message')) {
-          const box = boxes.shift();
-          if (box && !(event.style in icons)) icons[event.style] = box.querySelector('.icon');
-        }
-      }
-    }
     for (const step of fresh) {
+      const windows = [...(step.windows || [])];
       for (const event of step.events) {
         if (event.type === 'message') {
-          queue.push(() => showMessage(event, icons[event.style], textsLanguage(played)));
+          const drawn = new DOMParser().parseFromString(windows.shift() || '', 'text/html').querySelector('.icon');
+          queue.push(() => showMessage(event, drawn, textsLanguage(played)));
         } else if (event.type === 'dialog') {
           queue.push(() => showHostDialog(event.name));
         }
@@ -282,7 +331,7 @@
     const body = $('host-dialog-body');
     body.replaceChildren();
     if (PAGES[page].drivers && replay === null) {
-      body.append(featureList(PAGES[page].drivers, storeAt(answer, answer.steps.length - 1)));
+      body.append(featureList(PAGES[page].drivers, shownStore));
     } else {
       body.append(make('p', {className: 'text'}, `The SetupHost's dialog ${name} opened.`));
     }
@@ -299,12 +348,14 @@
     $(`${id}-ok`).addEventListener('click', () => $(id).close());
   }
 
-  function show(played, index, fresh) {
-    const store = storeAt(played, index);
-    pageView(page, store, textsLanguage(played));
-    hostView(played, index, fresh);
-    $('language-texts').textContent = `${played.computer.language.label}: texts in ` +
-      (catalog.languages.find((l) => l.name === played.computer.language.texts) || {label: played.computer.language.texts}).label;
+  // `store`: the store after the step shown (or before the first), `fresh`: the steps just played.
+  function show(played, store, fresh) {
+    const last = fresh[fresh.length - 1];
+    shownStore = store;
+    pageView(page, store, textsLanguage(played), last && last.action);
+    hostView(store, fresh);
+    unmetView(replay ? last : null);
+    describeLanguage(played);
     // The host dialog's boxes follow the store too.
     if ($('host-dialog').open) {
       const list = $('host-dialog-body').querySelector('.feature-list');
@@ -313,52 +364,93 @@
     queueWindows(played, fresh);
   }
 
-  // A loaded scenario, step by step: the page that each step belongs to, what it did and whether it held.
-  function pageOf(entry) {
-    if (!entry) return 'done';
-    const action = entry.setup || entry.action || (typeof entry === 'string' ? entry : '');
-    if (action === 'InitAdminFeatures' || /admin/i.test(entry.page || '')) return 'admin';
-    if (action === 'InitSummary' || action === 'InitMaintSummary') return 'summary';
-    return 'client';
+  function describeLanguage(played) {
+    const language = played.computer.language;
+    const texts = catalog.languages.find((l) => l.name === language.texts) || {label: language.texts};
+    $('language-texts').textContent = `${language.label || language.id}: texts in ${texts.label}`;
   }
 
-  // A play stops at its first unmet expectation: the steps after it were not reached.
-  function replayStep() {
-    if (!replay || replay.at >= replay.answer.played) return;
-    const {answer: played, doc: loaded} = replay;
-    const step = played.steps[replay.at];
-    const top = Number(/^steps\[(\d+)\]/.exec(step.place)[1]);
-    page = pageOf(loaded.steps[top]);
-    show(played, replay.at, [step]);
-    replay.at += 1;
+  // A loaded scenario, step by step: the page that each step belongs to, what it did and whether it held.
+  function pageOf(step) {
+    if (!step) return 'done';
+    if (PAGE_OF[step.action]) return PAGE_OF[step.action];
+    return /admin/i.test(step.page || step.label) ? 'admin' : 'client';
+  }
+
+  // A play stops at its first unmet expectation: the steps after it were not reached. `to`: the step to show.
+  function replayStep(to = replay && replay.at) {
+    if (!replay || to >= replay.answer.played) return;
+    const played = replay.answer;
+    const step = call('kv_step', to);
+    page = pageOf(step);
+    replay.at = to + 1;
+    show(played, step.store, [step]);
     const verdict = step.unmet ? `, unmet: ${step.unmet.what} at ${step.unmet.where}` : '';
-    const rest = played.steps.length - played.played;
+    const rest = played.total - played.played;
     const end = replay.at < played.played ? '' : rest ? ` (the last played; ${rest} not reached)` : ' (the last)';
-    $('replay-at').textContent = `Step ${replay.at} of ${played.steps.length}: ${step.label}${verdict}${end}`;
+    $('replay-at').replaceChildren(name(`Step ${replay.at} of ${played.total}: ${step.label}${verdict}${end}`));
     $('replay-next').disabled = replay.at >= played.played;
     $('replay-all').disabled = replay.at >= played.played;
   }
 
-  function load(text, name) {
-    const played = call('kv_play', text, name, CHECKED | WITH_REPORT | FRESH_MODULE);
+  // The computer panel shows the loaded scenario's computer, its installed features and whether it is a
+  // maintenance run (an action of one, or a feature installed), without starting a click-through on it.
+  function showComputer(played) {
+    const shown = played.computer;
+    for (const product of catalog.products) $(`product-${product.id}`).value = shown.products[product.id];
+    const windows = $('windows');
+    [...windows.querySelectorAll('option.loaded')].forEach((option) => option.remove());
+    if (!catalog.windows.some((w) => w.name === shown.windows.name)) {
+      windows.append(make('option', {className: 'loaded', value: ''}, shown.windows.label));
+    }
+    windows.value = shown.windows.name || '';
+    $('language').value = shown.language.name || shown.language.id;
+    let installed = false;
+    for (const f of catalog.features) {
+      const value = played.before[f.installState];
+      $(`installed-${f.id}`).checked = value !== undefined && value !== '0';
+      installed = installed || $(`installed-${f.id}`).checked;
+    }
+    const maintenance = played.steps.some((s) => s.action === 'InitMaintSummary' || s.action === 'ShowMaintDriversModal');
+    $('maintenance').checked = maintenance || installed;
+    $('scenario-name').value = played.name;
+    $('scenario-description').value = played.description;
+    describeLanguage(played);
+  }
+
+  async function load(file) {
+    // The bytes kvhost would read: as many as it takes, and one more, which it refuses as too large.
+    const bytes = new Uint8Array(await file.slice(0, catalog.fileBytes + 1).arrayBuffer());
+    let played;
+    try {
+      played = callWithBytes('kv_play', bytes, file.name, CHECKED | FRESH_MODULE);
+    } catch (error) {
+      problem(await revive(error));
+      restart();
+      return;
+    }
     if (played.error) {
       problem(played.error);
       return;
     }
     problem('');
-    replay = {answer: played, doc: JSON.parse(text), at: 0};
+    replay = {answer: played, at: 0};
     answer = played;
+    showComputer(played);
     $('replay').hidden = false;
-    $('replay-next').disabled = false;
-    $('replay-all').disabled = false;
-    $('replay-at').textContent = `${name}: ${played.steps.length} steps, ${played.passed ? 'every expectation met' : 'an expectation unmet'}`;
-    page = pageOf(replay.doc.steps[0]);
-    show(played, -1, []);
+    $('replay-next').disabled = played.played === 0;
+    $('replay-all').disabled = played.played === 0;
+    $('replay-at').replaceChildren(name(`${file.name}: ${played.total} steps, ${played.passed ? 'every expectation met' : 'an expectation unmet'}`));
+    page = pageOf(played.steps[0]);
+    show(played, played.before, []);
     $('replay-next').focus();
   }
 
   function save() {
-    const saved = call('kv_play', JSON.stringify(doc), FILE, WITH_RECORDED);
+    doc.name = $('scenario-name').value.trim() || 'Playground click-through';
+    const description = $('scenario-description').value.trim();
+    if (description) doc.description = description; else delete doc.description;
+    const saved = callWithBytes('kv_play', new TextEncoder().encode(JSON.stringify(doc)), 'playground.json', WITH_RECORDED);
     if (saved.error) {
       problem(saved.error);
       return;
@@ -376,14 +468,13 @@
   $('save').addEventListener('click', save);
   $('back').addEventListener('click', () => move(-1));
   $('next').addEventListener('click', () => move(1));
-  $('replay-next').addEventListener('click', replayStep);
-  $('replay-all').addEventListener('click', () => {
-    while (replay && replay.at < replay.answer.played) replayStep();
-  });
+  $('replay-next').addEventListener('click', () => replayStep());
+  $('replay-all').addEventListener('click', () => replay && replayStep(replay.answer.played - 1));
   $('load').addEventListener('change', async () => {
     const file = $('load').files[0];
-    if (file) load(await file.text(), file.name);
     $('load').value = '';
+    if (file) await load(file);
+    document.body.dataset.loaded = String(Number(document.body.dataset.loaded || 0) + 1);
   });
   for (const id of ['windows', 'language', 'maintenance', ...catalog.products.map((p) => `product-${p.id}`),
                     ...catalog.features.map((f) => `installed-${f.id}`)]) {

@@ -100,7 +100,7 @@ TEST(Diff, TextSaysWhichSideDidWhat) {
                                   {Explored("Cases", {{kAbsent, "B's"}, {kTrue, "b only"}})});
   comparison.a = "released.json";
   comparison.b = "new.dll";
-  const std::string text = ComparisonText(comparison, DiffLayout{0, true});
+  const std::string text = ComparisonText(comparison, DiffLayout{0, true, false, {}});
   EXPECT_EQ(text.substr(0, text.find("== ")), "- A: released.json\n+ B: new.dll\n\n");
   for (const char* line : {"-- BOX = absent\n   - log \"A's\"\n   + log \"B's\"\n",
                            "-- BOX = \"\"\n   - log \"a only\"\n   - result S_OK\n   + (not run)\n",
@@ -114,13 +114,13 @@ TEST(Diff, TextSaysWhichSideDidWhat) {
   lacking.a = "a.json";
   lacking.b = "b.json";
   ASSERT_EQ(lacking.differing(), 1u);
-  const std::string lacks = ComparisonText(lacking, DiffLayout{0, false});
+  const std::string lacks = ComparisonText(lacking, DiffLayout{0, false, false, {}});
   EXPECT_EQ(lacks.find("agree"), std::string::npos) << lacks;
   EXPECT_NE(lacks.find("== OnlyB: explored in B only\n"), std::string::npos) << lacks;
   EXPECT_EQ(lacks.substr(lacks.rfind('\n', lacks.size() - 2) + 1), "1 of 1 actions differ, 0 cases in all\n");
 
   Comparison same = Compare({Explored("Same", {{kAbsent, "x"}})}, {Explored("Same", {{kAbsent, "x"}})});
-  EXPECT_EQ(ComparisonText(same, DiffLayout{0, false}), "A and B agree on all 1 actions, 1 cases\n");
+  EXPECT_EQ(ComparisonText(same, DiffLayout{0, false, false, {}}), "A and B agree on all 1 actions, 1 cases\n");
 }
 
 TEST(Diff, JsonGivesEachSideItsOwnOutcome) {

@@ -338,28 +338,55 @@ TEST(DiffReport, JoinsTheLanguagesOfCasesThatDifferTheSameWay) {
   comparison.b = "b.dll";
   comparison.actions = {action};
 
-  EXPECT_EQ(ComparisonText(comparison, DiffLayout{60, false}),
+  // The changes first, each with the rows that make it (--rows), the characters that changed marked.
+  const char* const changes =
+      "- A: a.dll\n"
+      "+ B: b.dll\n"
+      "~ in the row's first language; others in their own words\n"
+      "\n"
+      "== Clicked_Box: 6 of 30 cases differ, in 3 rows, 3 changes\n"
+      "   1 row, 3 cases: + write BOX = \"\"\n";
+  EXPECT_EQ(ComparisonText(comparison, DiffLayout{60, false, true, {}}),
+            std::string(changes) +
+                "      1. 3 cases, BOX: \"true\", all 3 languages\n"
+                "          ~ message \"Caption\", style 48 (OK button, warning\xe2\x80\xa6\n"
+                "         +  write BOX = \"\"\n"
+                "            result S_OK\n"
+                "   1 row, 2 cases: X \"1\" \xe2\x86\x92 \"2\"\n"
+                "      2. 2 cases, BOX: \"\", languages any but de (2 of 3)\n"
+                "         -  write X = \"1\"\n"
+                "         +  write X = \"2\"\n"
+                "                       ^\n"
+                "            result S_OK\n"
+                "   1 row, 1 case: - write X = \"1\"; + log \"2\"\n"
+                "      3. 1 case, BOX: \"\", language de\n"
+                "         -  write X = \"1\"\n"
+                "         +  log \"2\"\n"
+                "            result S_OK\n"
+                "\n"
+                "(--cases lists each case; --width 0 shows every line whole)\n"
+                "1 of 1 actions differ, 6 cases in all\n");
+  // Without --rows, the changes alone; with colour, the changed characters in reverse and no carets.
+  const std::string plain = ComparisonText(comparison, DiffLayout{60, false, false, {}});
+  EXPECT_EQ(plain,
             "- A: a.dll\n"
             "+ B: b.dll\n"
-            "~ in the row's first language; others in their own words\n"
             "\n"
-            "== Clicked_Box: 6 of 30 cases differ, in 3 rows\n"
-            "   1. 3 cases, BOX: \"true\", all 3 languages\n"
-            "       ~ message \"Caption\", style 48 (OK button, warning ic\xe2\x80\xa6\n"
-            "      +  write BOX = \"\"\n"
-            "         result S_OK\n"
-            "   2. 2 cases, BOX: \"\", languages any but de (2 of 3)\n"
-            "      -  write X = \"1\"\n"
-            "      +  write X = \"2\"\n"
-            "         result S_OK\n"
-            "   3. 1 case, BOX: \"\", language de\n"
-            "      -  write X = \"1\"\n"
-            "      +  log \"2\"\n"
-            "         result S_OK\n"
+            "== Clicked_Box: 6 of 30 cases differ, in 3 rows, 3 changes\n"
+            "   1 row, 3 cases: + write BOX = \"\"\n"
+            "   1 row, 2 cases: X \"1\" \xe2\x86\x92 \"2\"\n"
+            "   1 row, 1 case: - write X = \"1\"; + log \"2\"\n"
             "\n"
-            "(--cases lists each case; --width 0 shows every line whole)\n"
+            "(--rows lists each change's rows; --cases lists each case)\n"
             "1 of 1 actions differ, 6 cases in all\n");
-  const std::string cases = ComparisonText(comparison, DiffLayout{60, true});
+  const std::string painted = ComparisonText(comparison, DiffLayout{0, false, true, Paint{true}});
+  EXPECT_NE(painted.find("\x1b[1;31m         -  write X = \"\x1b[0m\x1b[7m1\x1b[0m\x1b[1;31m\"\x1b[0m\n"
+                         "\x1b[32m         +  write X = \"\x1b[0m\x1b[7m2\x1b[0m\x1b[32m\"\x1b[0m\n"
+                         "            result S_OK\n"),
+            std::string::npos)
+      << painted;
+  EXPECT_EQ(painted.find('^'), std::string::npos) << painted;
+  const std::string cases = ComparisonText(comparison, DiffLayout{60, true, false, {}});
   EXPECT_NE(cases.find("-- BOX = \"true\", language de\n"
                        "     message \"Caption\", style 48 (OK button, warning icon): \"Abgelehnt\"\n"
                        "   + write BOX = \"\"\n"

@@ -72,7 +72,7 @@ FAULTS = [
           "if (value.contains(key) && action == nullptr && !unread)",
           "if (value.contains(key) && action == nullptr && !unread && false)"),
     fault("scenario.key-twice", "play/Scenario.cpp", "a key given twice is taken, the last one winning",
-          "if (scenario.places.duplicate()) throw", "if (scenario.places.duplicate() && false) throw"),
+          "if (keys.duplicate()) throw", "if (keys.duplicate() && false) throw"),
     fault("scenario.unknown-key", "play/Scenario.cpp", "an unknown key (\"expects\") is taken and checks nothing",
           "      if (!known) {\n        Note(", "      if (false) {\n        Note("),
     fault("scenario.unknown-property", "play/Scenario.cpp", "a property kvhost does not know is taken",
@@ -185,7 +185,8 @@ FAULTS = [
 
     # What play and the files it writes come to.
     fault("play.exit", "cli/PlayCommand.cpp", "play exits 0 when an expectation was not met",
-          "return counts.failed == 0 ? ExitStatus::kDone : ExitStatus::kUnmet;", "return ExitStatus::kDone;"),
+          "return counts.failed == 0 && !under && !wouldChange ? ExitStatus::kDone : ExitStatus::kUnmet;",
+          "return !under && !wouldChange ? ExitStatus::kDone : ExitStatus::kUnmet;"),
     fault("play.errored-exit", "cli/PlayCommand.cpp", "play exits 1, not 2, when a file could not be played",
           "  if (errored) return ExitStatus::kBadInput;\n", ""),
     fault("files.close", "base/Files.cpp", "a report's write to a device refused at close goes unreported",

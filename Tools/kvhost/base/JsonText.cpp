@@ -270,7 +270,16 @@ JsonPlaces::JsonPlaces(const std::string& text, bool keep) {
     std::map<std::string, std::size_t> keys;  // each key at its first start
   };
   std::vector<Open> open;
-  std::map<std::string, std::size_t> starts;
+  // Places come in the order of the text: each one's line and column follow
+  // from the last one's, the bytes between them walked once. A place given
+  // twice (a duplicate key) keeps its first.
+  TextPosition position;
+  std::size_t byte = 0;
+  const auto mark = [&](std::string place, std::size_t start) {
+    if (!keep) return;
+    for (; byte < start; ++byte) Advance(&position, text[byte]);
+    positions_.emplace(std::move(place), position);
+  };
   // The value at `at`, named `path`: an object or a list is opened, a scalar passed over.
   const auto enter = [&](std::string path) {
     space();
@@ -285,7 +294,7 @@ JsonPlaces::JsonPlaces(const std::string& text, bool keep) {
     if (keep) spans_.emplace(std::move(path), Span{begin, at});
   };
   space();
-  starts[""] = at;
+  mark("", at);
   enter("");
   while (!open.empty()) {
     space();
@@ -310,24 +319,14 @@ JsonPlaces::JsonPlaces(const std::string& text, bool keep) {
       if (!fresh && !duplicate_) {
         duplicate_ = Duplicate{innermost.path, key, PositionOf(text, first->second), PositionOf(text, keyStart)};
       }
-      if (keep) starts.emplace(place, keyStart);
+      mark(place, keyStart);
       space();
       ++at;  // the colon
     } else {
       place = Element(innermost.path, innermost.elements++);
-      if (keep) starts.emplace(place, at);
+      mark(place, at);
     }
     enter(std::move(place));
-  }
-  // One walk through the text turns every start into a line and column.
-  std::vector<std::pair<std::size_t, const std::string*>> order;
-  for (const auto& [path, start] : starts) order.emplace_back(start, &path);
-  std::sort(order.begin(), order.end());
-  TextPosition position;
-  std::size_t byte = 0;
-  for (const auto& [start, path] : order) {
-    for (; byte < start; ++byte) Advance(&position, text[byte]);
-    positions_[*path] = position;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -84,7 +85,7 @@ class JsonPlaces {
   std::optional<Span> SpanOf(const std::string& path) const;
 
  private:
-  std::map<std::string, TextPosition> positions_;
+  std::unordered_map<std::string, TextPosition> positions_;
   std::map<std::string, Span> spans_;
   std::optional<Duplicate> duplicate_;
 };

@@ -68,7 +68,16 @@ std::string Escape(unsigned code) {
 template <typename Accept>
 std::string EscapeHidden(const std::string& utf8, Accept escaped) {
   std::string out;
+  out.reserve(utf8.size());
   for (std::size_t i = 0; i < utf8.size();) {
+    // Printable ASCII, most of any text, is never hidden: taken a run at a time.
+    std::size_t plain = i;
+    while (plain < utf8.size() && utf8[plain] >= 0x20 && utf8[plain] < 0x7F) ++plain;
+    if (plain != i) {
+      out.append(utf8, i, plain - i);
+      i = plain;
+      continue;
+    }
     unsigned code = 0;
     const std::size_t length = CharacterAt(utf8, i, &code);
     if (Hidden(code) && escaped(code)) {
@@ -81,11 +90,24 @@ std::string EscapeHidden(const std::string& utf8, Accept escaped) {
   return out;
 }
 
+// Printable ASCII alone: well-formed, with nothing to escape but JSON's own two.
+bool PrintableAscii(const std::string& text, bool quotes) {
+  for (const char c : text) {
+    if (c < 0x20 || c >= 0x7F || (quotes && (c == '"' || c == '\\'))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-std::string Quoted(const std::u16string& text) { return EscapeC1(nlohmann::json(Utf8(text)).dump()); }
+std::string Quoted(const std::u16string& text) {
+  const std::string utf8 = Utf8(text);
+  if (PrintableAscii(utf8, /*quotes=*/true)) return '"' + utf8 + '"';
+  return EscapeC1(nlohmann::ordered_json(utf8).dump());  // the variant of the library kvhost compiles (JsonText.h)
+}
 
 std::string Plain(const std::string& text) {
+  if (PrintableAscii(text, /*quotes=*/false)) return text;
   return EscapeHidden(Utf8(Utf16(text)), [](unsigned) { return true; });
 }
 

@@ -35,8 +35,8 @@ constexpr OptionRow kOptions[] = {
     {"--module", "FILE", false, true, "list run play explore", "the module to load (default: the one next to kvhost)"},
     {"--json", nullptr, false, true, "list run play explore diff", "print JSON instead of text"},
     {"--real-computer", nullptr, false, true, "run play", "let the module see the machine kvhost runs on"},
-    {"--color", "WHEN", false, true, "run play",
-     "colour the trace: auto (on a terminal, unless NO_COLOR is set), always or never"},
+    {"--color", "WHEN", false, true, "run play diff",
+     "colour the trace or the diff: auto (on a terminal, unless NO_COLOR is set), always or never"},
     {"--installed", "PRODUCT", true, false, "run", "a product whose registry key is present (repeatable)"},
     {"--access-denied", "PRODUCT", true, false, "run", "a product whose key refuses access (repeatable)"},
     {"--windows", "VERSION", false, false, "run", "xp, 7, 10... or NT numbers such as 5.1 (default: 10)"},
@@ -49,6 +49,14 @@ constexpr OptionRow kOptions[] = {
     {"--junit", "FILE", false, false, "play", "also write a JUnit report; - writes it to standard output instead"},
     {"--quiet", nullptr, false, false, "play", "print only the failures and the closing count"},
     {"--update", nullptr, false, false, "play", "rewrite each scenario's expectations from what the module does"},
+    {"--check", nullptr, false, false, "play",
+     "with --update: write nothing, say what --update would change, exit 1 if it would change anything"},
+    {"--coverage", nullptr, false, false, "play",
+     "count the rows of explore's decision tables that the steps reach, and list those they miss"},
+    {"--fail-under", "PERCENT", false, false, "play",
+     "exit 1 when fewer of the decision tables' rows are reached (implies --coverage)"},
+    {"--write-missing", "FOLDER", false, false, "play",
+     "write a scenario for each row not reached into this folder (implies --coverage)"},
     {"--html", "FILE", false, false, "play explore",
      "also write the run (play) or the decision tables (explore) as one self-contained HTML page"},
     // explore and diff
@@ -58,6 +66,7 @@ constexpr OptionRow kOptions[] = {
      "each case in every language of the module's string table (default: en-US only)"},
     {"--max-cases", "N", false, false, "explore diff",
      "the most cases an action runs in full; a larger space is bounded (default: 100000)"},
+    {"--rows", nullptr, false, false, "diff", "also list under each change its rows: their inputs and lines"},
     {"--cases", nullptr, false, false, "diff", "also list each differing case with its inputs, its lines whole"},
     {"--width", "COLUMNS", false, false, "diff",
      "cut longer lines to this width; 0 shows them whole (default: the terminal's, else 100)"},
@@ -178,6 +187,19 @@ void Apply(const Given& given, const std::string& command, Options* options) {
   options->realComputer = given.flags.at("--real-computer");
   options->quiet = given.flags.at("--quiet");
   options->update = given.flags.at("--update");
+  options->check = given.flags.at("--check");
+  options->coverage = given.flags.at("--coverage");
+  if (const std::string floor = Single(given, "--fail-under", command); !floor.empty()) {
+    char* end = nullptr;
+    const double percent = std::strtod(floor.c_str(), &end);
+    if (floor[0] < '0' || floor[0] > '9' || *end != '\0' || percent > 100) {
+      throw InputError("--fail-under takes a share of the rows from 0 to 100 (percent), not \"" + floor + "\"");
+    }
+    options->failUnder = percent;
+  }
+  options->missingFolder = Single(given, "--write-missing", command);
+  // A floor or a folder for the rows missed asks for the coverage too.
+  options->coverage = options->coverage || options->failUnder || !options->missingFolder.empty();
   options->host.nullHost = given.flags.at("--null-host");
   options->junit = Single(given, "--junit", command);
   options->html = Single(given, "--html", command);
@@ -211,6 +233,7 @@ void Apply(const Given& given, const std::string& command, Options* options) {
   if (const std::string bound = Single(given, "--max-cases", command); !bound.empty()) {
     options->maxCases = Number(bound, 1, 100000000, "--max-cases takes a number from 1 to 100000000");
   }
+  options->rows = given.flags.at("--rows");
   options->cases = given.flags.at("--cases");
   if (const std::string width = Single(given, "--width", command); !width.empty()) {
     options->width = Number(width, 0, 100000, "--width takes a number of columns from 0 (lines whole) to 100000");
@@ -242,9 +265,43 @@ void CheckCombinations(const Given& given, const Options& options) {
           "--update writes what the module does on the simulated computer; it does not take --real-computer");
     }
   }
+  if (options.check && !options.update) throw InputError("--check checks what --update would change: give both");
+  if (options.coverage && options.realComputer) {
+    throw InputError(
+        "--coverage places the steps in the tables of the simulated computer; it does not take "
+        "--real-computer");
+  }
   if (options.junit == "-" && options.json) {
     throw InputError("--json and --junit - both want standard output: write the report to a file");
   }
+}
+
+// The command the arguments name, found as CLI11 finds it: the first argument
+// that is neither an option nor an option's value. Empty where help or the
+// version is asked for, or where no command is named: then every command is
+// built, for the program's own help and its messages.
+std::string CommandIn(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "-h" || arg == "--help" || arg == "--version") return "";
+  }
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg.size() > 1 && arg[0] == '-') {
+      const OptionRow* row = OptionNamed(arg);
+      if (row != nullptr && row->value != nullptr) ++i;  // its value follows
+      continue;
+    }
+    return CommandNamed(arg) != nullptr ? arg : "";
+  }
+  return "";
+}
+
+// The option stands among the arguments, alone or with its value ("--html=FILE").
+bool Mentioned(const std::vector<std::string>& args, const std::string& name) {
+  for (const std::string& arg : args) {
+    if (arg.compare(0, name.size(), name) == 0 && (arg.size() == name.size() || arg[name.size()] == '=')) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -266,8 +323,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   formatter->label("Positionals", "Arguments");
 
   Given given;
-  for (const OptionRow& row : kOptions) AddOption(&app, row, &given);
+  // Only the command given is built, with its options: building all five was
+  // most of a short run. Before the command stand its options, those the
+  // program's help lists, and any other that is given (to be refused by name).
+  const std::string named = CommandIn(args);
+  for (const OptionRow& row : kOptions) {
+    if (named.empty() || row.beforeCommand || BelongsTo(row, named) || Mentioned(args, row.name)) {
+      AddOption(&app, row, &given);
+    }
+  }
   for (const CommandRow& command : Commands()) {
+    if (!named.empty() && named != command.name) continue;
     CLI::App* sub = app.add_subcommand(command.name, command.help);
     sub->group("Commands");
     sub->allow_extras();

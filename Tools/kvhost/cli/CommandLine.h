@@ -25,6 +25,11 @@ struct Options {
   bool json = false;
   bool quiet = false;
   bool update = false;
+  bool check = false;  // with update: nothing written, what would change said
+  // play: the rows of the decision tables reached, the share to hold a run to, a folder for the rows missed
+  bool coverage = false;
+  std::optional<double> failUnder;
+  std::string missingFolder;
   std::string junit;  // a file, or "-" for standard output
   std::string html;   // play: the run, explore: the tables, as an HTML page written to this file
   ColourChoice colour = ColourChoice::kAuto;
@@ -36,6 +41,7 @@ struct Options {
   bool allLanguages = false;  // every language of the string table
   std::size_t maxCases = 0;   // 0: explore's own bound
   // diff
+  bool rows = false;                 // each change's rows listed under it
   bool cases = false;                // each differing case listed too
   std::optional<std::size_t> width;  // the columns a line may take, 0 for no limit; none: the terminal's
   // run, play, explore, diff: the longest one call of an action may take, 0 for no limit; none: the default

@@ -13,8 +13,43 @@
 
 namespace kvhost {
 
+namespace {
+
+using Explorations = std::vector<Exploration>;
+using Tables = std::vector<DecisionTable>;
+
+std::string Text(const Explorations& explorations, const Tables& tables, const ExploreOptions&) {
+  std::string text;
+  for (std::size_t i = 0; i < explorations.size(); ++i) text += TableText(explorations[i], tables[i]);
+  return text;
+}
+
+std::string Markdown(const Explorations& explorations, const Tables& tables, const ExploreOptions&) {
+  std::string text;
+  for (std::size_t i = 0; i < explorations.size(); ++i) text += TableMarkdown(explorations[i], tables[i]);
+  return text;
+}
+
+std::string Csv(const Explorations& explorations, const Tables& tables, const ExploreOptions&) {
+  return TableCsv(explorations, tables);
+}
+
+std::string JsonDocument(const Explorations& explorations, const Tables& tables, const ExploreOptions& explore) {
+  std::vector<Json> rows;
+  for (std::size_t i = 0; i < explorations.size(); ++i) rows.push_back(TableJson(explorations[i], tables[i]));
+  return EscapeC1(ExplorationsText(explorations, explore, &rows));
+}
+
+// Explore's printers, the first when --format names none.
+constexpr struct {
+  const char* format;
+  std::string (*print)(const Explorations& explorations, const Tables& tables, const ExploreOptions& explore);
+} kPrinters[] = {{"text", Text}, {"markdown", Markdown}, {"csv", Csv}, {"json", JsonDocument}};
+
+}  // namespace
+
 ExitStatus ExploreCommand(const Options& options, Console& console) {
-  const TableFormat format = FormatOf(options, /*tables=*/true);
+  const auto& printer = PrinterOf(options, kPrinters);
   const std::vector<const sim::ActionRow*> actions = options.arguments.empty() ? AllActions()
                                                                                : ActionsNamed(options.arguments);
   const ExploreOptions explore = ExploreOptionsOf(options);
@@ -24,8 +59,8 @@ ExitStatus ExploreCommand(const Options& options, Console& console) {
   session.Open(options.module, /*realComputer=*/false);
   console.EnableProgress(ShowProgress(console.errorTerminal(), console.outputTerminal(), /*traceOnOutput=*/false));
 
-  std::vector<Exploration> explorations;
-  std::vector<DecisionTable> tables;
+  Explorations explorations;
+  Tables tables;
   for (const sim::ActionRow* action : actions) {
     if (!session.Exports(*action)) throw InputError("the module does not export " + std::string(action->name));
     console.Progress("kvhost: exploring " + std::string(action->name) + ", action " +
@@ -36,25 +71,7 @@ ExitStatus ExploreCommand(const Options& options, Console& console) {
   }
   console.EndProgress();
 
-  std::string text;
-  switch (format) {
-    case TableFormat::kText:
-      for (std::size_t i = 0; i < explorations.size(); ++i) text += TableText(explorations[i], tables[i]);
-      break;
-    case TableFormat::kMarkdown:
-      for (std::size_t i = 0; i < explorations.size(); ++i) text += TableMarkdown(explorations[i], tables[i]);
-      break;
-    case TableFormat::kCsv:
-      text = TableCsv(explorations, tables);
-      break;
-    case TableFormat::kJson: {
-      std::vector<Json> rows;
-      for (std::size_t i = 0; i < explorations.size(); ++i) rows.push_back(TableJson(explorations[i], tables[i]));
-      text = EscapeC1(ExplorationsText(explorations, explore, &rows));
-      break;
-    }
-  }
-  console.Out(text);
+  console.Out(printer.print(explorations, tables, explore));
   if (!options.html.empty()) WriteWholeFile(options.html, ExploreHtmlReport(explorations, tables));
   return ExitStatus::kDone;
 }

@@ -11,20 +11,20 @@ ExploreOptions ExploreOptionsOf(const Options& options) {
   return explore;
 }
 
-TableFormat FormatOf(const Options& options, bool tables) {
-  if (options.json) {
-    if (!options.format.empty() && options.format != "json") {
-      throw InputError("--json is --format json; it does not go with --format " + options.format);
-    }
-    return TableFormat::kJson;
+std::size_t FormatIndex(const Options& options, const std::vector<std::string>& formats) {
+  const std::string named = options.json ? "json" : options.format;
+  if (options.json && !options.format.empty() && options.format != "json") {
+    throw InputError("--json is --format json; it does not go with --format " + options.format);
   }
-  if (options.format.empty()) return TableFormat::kText;
-  const std::optional<TableFormat> format = ParseTableFormat(options.format);
-  if (!format || (!tables && *format != TableFormat::kText && *format != TableFormat::kJson)) {
-    throw InputError("unknown format \"" + options.format + "\" (" +
-                     (tables ? "text, markdown, csv or json" : "text or json") + ")");
+  if (named.empty()) return 0;
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    if (formats[i] == named) return i;
   }
-  return *format;
+  std::string names;
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    names += (i == 0 ? "" : i + 1 == formats.size() ? " or " : ", ") + formats[i];
+  }
+  throw InputError("unknown format \"" + options.format + "\" (" + names + ")");
 }
 
 }  // namespace kvhost

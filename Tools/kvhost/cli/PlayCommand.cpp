@@ -1,9 +1,12 @@
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "CoverageReport.h"
+#include "Covering.h"
 #include "Errors.h"
 #include "Files.h"
 #include "HtmlReport.h"
@@ -47,15 +50,22 @@ ScenarioResult PlayFile(const std::string& file, const std::string& where, const
   }
   const bool trace = !options.json && options.junit != "-";
   const bool full = trace && !options.quiet;
+  // Only the trace and the count: each step is printed as it plays, and only the last is looked at again.
+  // The reports and the coverage read every step.
+  const bool reports = options.json || !options.junit.empty() || !options.html.empty() || options.update ||
+                       options.coverage;
   ScenarioResult result;
   result.scenario = scenario.get();
   result.realComputer = options.realComputer;
   if (full) console.Out(FormatHeading(result, paint));
-  result = Play(session, *scenario, !options.update, [&](const ScenarioResult& soFar, std::size_t step) {
-    if (full) console.Out(FormatStep(soFar, step, paint));
-    console.Progress("kvhost: " + where + ": step " + std::to_string(step + 1) + " of " +
-                     std::to_string(scenario->steps.size()));
-  });
+  result = Play(
+      session, *scenario, !options.update,
+      [&](const ScenarioResult& soFar, std::size_t step) {
+        if (full) console.Out(FormatStep(soFar, step, paint));
+        console.Progress("kvhost: " + where + ": step " + std::to_string(step + 1) + " of " +
+                         std::to_string(scenario->steps.size()));
+      },
+      reports ? Keep::kEveryStep : Keep::kLastStep);
   if (full) {
     console.Out(FormatEnd(result, paint));
   } else if (trace && !result.passed()) {
@@ -77,10 +87,32 @@ bool Write(const std::string& file, const std::string& text, Console& console) {
   }
 }
 
+// "FILE: --update would rewrite it: ..." or "FILE: current: --update would leave it as it is".
+std::string CheckLine(const std::string& file, const Recording& recording, bool same) {
+  if (same) return Plain(file) + ": current: --update would leave it as it is";
+  if (recording.changed.empty()) {
+    // Every expectation holds; the file still differs from what --update writes.
+    return Plain(file) +
+           ": --update would rewrite it: no expectation changes, but it would fill in what the file "
+           "leaves out (all of each step's expectations) and lay it out as --update does";
+  }
+  const std::string line = RecordingLine(file, recording);
+  return Plain(file) + ": --update would rewrite it:" + line.substr(line.find(':', file.size()) + 1);
+}
+
 // Rewrites a played scenario, read from `original`, with what the module did
-// and says what that changed; false when it cannot be written.
-bool Update(const ScenarioResult& result, const std::string& original, Console& console) {
+// and says what that changed; false when it cannot be written. With `check`,
+// nothing is written: the line says what would change, and `*wouldChange` is
+// set when the file would not stay as it is.
+bool Update(const ScenarioResult& result, const std::string& original, bool check, bool* wouldChange,
+            Console& console) {
   const std::string text = RecordedText(*result.scenario, result, original);
+  const Recording recording = WhatRecords(*result.scenario, result);
+  if (check) {
+    if (text != original) *wouldChange = true;
+    console.Problem(CheckLine(result.file, recording, text == original));
+    return true;
+  }
   // A file the module agrees with is left as it is, its time stamp too.
   if (text != original) {
     try {
@@ -90,7 +122,7 @@ bool Update(const ScenarioResult& result, const std::string& original, Console& 
       return false;
     }
   }
-  console.Problem(RecordingLine(result.file, WhatRecords(*result.scenario, result)));
+  console.Problem(RecordingLine(result.file, recording));
   return true;
 }
 
@@ -121,6 +153,7 @@ ExitStatus PlayCommand(const Options& options, Console& console) {
   std::vector<std::unique_ptr<Scenario>> scenarios;  // the results point into them
   std::vector<ScenarioResult> results;
   bool errored = false;
+  bool wouldChange = false;  // --update --check: a file that --update would rewrite
   for (const std::string& file : options.arguments) {
     const std::string where = "scenario " + std::to_string(results.size() + 1) + " of " +
                               std::to_string(options.arguments.size()) + ", " + file;
@@ -148,20 +181,33 @@ ExitStatus PlayCommand(const Options& options, Console& console) {
       }
       console.Problems(result.error);
     } else if (options.update) {
-      errored = !Update(result, text, console) || errored;
+      errored = !Update(result, text, options.check, &wouldChange, console) || errored;
     } else if (!result.passed()) {
       console.Problem(UnmetLine(result));
     }
   }
   console.EndProgress();
 
+  std::optional<Coverage> coverage;
+  JunitProperties properties;
+  if (options.coverage) {
+    coverage = CoverageOf(results, options.module);
+    properties = CoverageProperties(*coverage);
+  }
   if (options.junit == "-") {
-    console.Out(JunitReport(results));
-  } else if (!options.junit.empty() && !Write(options.junit, JunitReport(results), console)) {
+    console.Out(JunitReport(results, properties));
+  } else if (!options.junit.empty() && !Write(options.junit, JunitReport(results, properties), console)) {
     errored = true;
   }
-  if (!options.html.empty() && !Write(options.html, HtmlReport(results), console)) errored = true;
-  if (options.json) console.Out(Printed(ResultsJson(results)) + "\n");
+  if (!options.html.empty() && !Write(options.html, HtmlReport(results, coverage ? &*coverage : nullptr), console)) {
+    errored = true;
+  }
+  if (options.json) {
+    Json document = ResultsJson(results);
+    if (coverage) document["coverage"] = CoverageJson(*coverage);
+    console.Out(Printed(document) + "\n");
+  }
+  const bool under = coverage && !SayCoverage(*coverage, options, trace, console, &errored);
   const Counts counts = Count(results);
   const std::string line = CountLine(counts);
   if (trace) {
@@ -170,7 +216,7 @@ ExitStatus PlayCommand(const Options& options, Console& console) {
     console.Problem(line);
   }
   if (errored) return ExitStatus::kBadInput;
-  return counts.failed == 0 ? ExitStatus::kDone : ExitStatus::kUnmet;
+  return counts.failed == 0 && !under && !wouldChange ? ExitStatus::kDone : ExitStatus::kUnmet;
 }
 
 }  // namespace kvhost

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+#include <unordered_map>
 
 #include "Text.h"
 
@@ -38,10 +40,55 @@ void GeneraliseLine(std::string* text, const std::vector<Input>& inputs, const C
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     const Input& input = inputs[i];
     if (input.kind != InputKind::kProperty && input.kind != InputKind::kValue) continue;
+    // A line that does not hold the name has nothing of this input to generalise.
+    if (text->find(input.name) == std::string::npos) continue;
     // The module logs a value that is not set as the empty string.
     Generalise(text, input.name, Utf8(input.classes[which[i]].value.value_or(u"")));
   }
 }
+
+// Rows alike in everything but input `d`, found by a hash of the other cells:
+// open addressing over the indices of the rows kept so far.
+class RowsAlike {
+ public:
+  RowsAlike(std::size_t rows, std::size_t d) : d_(d) {
+    std::size_t size = 16;
+    while (size < 2 * rows) size *= 2;
+    slots_.assign(size, kEmpty);
+  }
+  // The kept row alike to `row`, or `next` (the index `row` is to take) if there is none.
+  std::size_t Find(const std::vector<DecisionRow>& kept, const DecisionRow& row, std::size_t next) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = HashOf(row) & mask;; at = (at + 1) & mask) {
+      if (slots_[at] == kEmpty) {
+        slots_[at] = next;
+        return next;
+      }
+      if (Alike(kept[slots_[at]], row)) return slots_[at];
+    }
+  }
+
+ private:
+  static constexpr std::size_t kEmpty = ~std::size_t{0};
+
+  std::size_t HashOf(const DecisionRow& row) const {
+    std::size_t hash = row.outcome * 0x9e3779b97f4a7c15ull;
+    for (std::size_t i = 0; i < row.cells.size(); ++i) {
+      if (i != d_) hash = (hash ^ row.cells[i]) * 0x100000001b3ull;
+    }
+    return hash ^ (hash >> 29);
+  }
+  bool Alike(const DecisionRow& a, const DecisionRow& b) const {
+    if (a.outcome != b.outcome) return false;
+    for (std::size_t i = 0; i < a.cells.size(); ++i) {
+      if (i != d_ && a.cells[i] != b.cells[i]) return false;
+    }
+    return true;
+  }
+
+  std::size_t d_;
+  std::vector<std::size_t> slots_;
+};
 
 // Joins rows of one outcome that differ in one input only, input after input
 // (the last first with `reverse`), until no two can be joined.
@@ -51,17 +98,16 @@ std::vector<DecisionRow> JoinRows(std::vector<DecisionRow> rows, std::size_t inp
     for (std::size_t step = 0; step < inputs; ++step) {
       const std::size_t d = reverse ? inputs - 1 - step : step;
       // Rows alike in everything but input d become one, holding the union of their classes of d.
-      std::map<std::pair<std::size_t, std::vector<std::uint32_t>>, std::size_t> groups;
+      RowsAlike alike(rows.size(), d);
       std::vector<DecisionRow> merged;
+      merged.reserve(rows.size());
       for (DecisionRow& row : rows) {
-        std::vector<std::uint32_t> key = row.cells;
-        key[d] = 0;
-        const auto [at, added] = groups.emplace(std::make_pair(row.outcome, std::move(key)), merged.size());
-        if (added) {
+        const std::size_t at = alike.Find(merged, row, merged.size());
+        if (at == merged.size()) {
           merged.push_back(std::move(row));
           continue;
         }
-        DecisionRow& into = merged[at->second];
+        DecisionRow& into = merged[at];
         into.cells[d] |= row.cells[d];
         into.cases += row.cases;
         into.first = std::min(into.first, row.first);
@@ -73,14 +119,52 @@ std::vector<DecisionRow> JoinRows(std::vector<DecisionRow> rows, std::size_t inp
   return rows;
 }
 
+// The inputs whose logged value can be written {NAME} in an outcome: those
+// whose name its log lines hold. A replacement puts only a name and braces
+// where a value stood, so no other name can appear by it unless a name holds
+// a brace; then every property input counts.
+std::vector<std::size_t> EchoedInputs(const Outcome& outcome, const std::vector<Input>& inputs, bool braces) {
+  std::vector<std::string> lines;
+  for (const Event& event : outcome.events) {
+    if (event.kind == Event::Kind::kLog && event.value) lines.push_back(Utf8(*event.value));
+  }
+  std::vector<std::size_t> echoed;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (inputs[i].kind != InputKind::kProperty && inputs[i].kind != InputKind::kValue) continue;
+    bool logged = braces;
+    for (const std::string& line : lines) logged = logged || line.find(inputs[i].name) != std::string::npos;
+    if (logged) echoed.push_back(i);
+  }
+  return echoed;
+}
+
 }  // namespace
 
 std::uint32_t Full(const Input& input) { return input.classes.size() >= 32 ? ~0u : (1u << input.classes.size()) - 1; }
 
+namespace {
+
+// Well-formed UTF-16 that holds none of the names: a line generalising leaves as it is.
+bool HoldsNoName(const std::u16string& text, const std::vector<std::u16string>& names) {
+  for (const char16_t c : text) {
+    if (c >= 0xD800 && c <= 0xDFFF) return false;
+  }
+  for (const std::u16string& name : names) {
+    if (text.find(name) != std::u16string::npos) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Outcome Generalised(const Outcome& outcome, const std::vector<Input>& inputs, const Case& which) {
   Outcome general = outcome;
+  std::vector<std::u16string> names;
+  for (const Input& input : inputs) {
+    if (input.kind == InputKind::kProperty || input.kind == InputKind::kValue) names.push_back(Utf16(input.name));
+  }
   for (Event& event : general.events) {
-    if (event.kind != Event::Kind::kLog || !event.value) continue;
+    if (event.kind != Event::Kind::kLog || !event.value || HoldsNoName(*event.value, names)) continue;
     std::string text = Utf8(*event.value);
     GeneraliseLine(&text, inputs, which);
     event.value = Utf16(text);
@@ -90,14 +174,36 @@ Outcome Generalised(const Outcome& outcome, const std::vector<Input>& inputs, co
 
 DecisionTable MakeTable(const Exploration& exploration) {
   DecisionTable table;
+  const std::vector<Input>& inputs = exploration.inputs;
+  bool braces = false;
+  for (const Input& input : inputs) braces = braces || input.name.find_first_of("{}") != std::string::npos;
+  // A case's table outcome follows from its outcome and the classes of the
+  // inputs that outcome echoes: each is generalised once, for the first case
+  // that has it.
+  std::vector<std::vector<std::size_t>> echoed(exploration.outcomes.size());
+  std::vector<bool> found(exploration.outcomes.size(), false);
+  std::unordered_map<std::string, std::size_t> general;
   std::map<std::u16string, std::size_t> known;
+  table.rows.reserve(exploration.cases.size());
   for (std::size_t i = 0; i < exploration.cases.size(); ++i) {
-    Outcome general =
-        Generalised(exploration.outcomes[exploration.outcomeOf[i]], exploration.inputs, exploration.cases[i]);
-    const auto [at, added] = known.emplace(OutcomeKey(general), table.outcomes.size());
-    if (added) table.outcomes.push_back(std::move(general));
+    const std::size_t outcome = exploration.outcomeOf[i];
+    const Case& which = exploration.cases[i];
+    if (!found[outcome]) {
+      echoed[outcome] = EchoedInputs(exploration.outcomes[outcome], inputs, braces);
+      found[outcome] = true;
+    }
+    std::string key(reinterpret_cast<const char*>(&outcome), sizeof outcome);
+    for (const std::size_t input : echoed[outcome]) key += static_cast<char>(which[input]);
+    auto [at, added] = general.emplace(std::move(key), 0);
+    if (added) {
+      Outcome generalised = Generalised(exploration.outcomes[outcome], inputs, which);
+      const auto [same, first] = known.emplace(OutcomeKey(generalised), table.outcomes.size());
+      if (first) table.outcomes.push_back(std::move(generalised));
+      at->second = same->second;
+    }
     DecisionRow row;
-    for (std::uint8_t c : exploration.cases[i]) row.cells.push_back(1u << c);
+    row.cells.reserve(which.size());
+    for (std::uint8_t c : which) row.cells.push_back(1u << c);
     row.outcome = at->second;
     row.cases = 1;
     row.first = i;

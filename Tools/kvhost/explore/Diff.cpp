@@ -1,7 +1,8 @@
 #include "Diff.h"
 
 #include <algorithm>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "Explore.h"
 
@@ -15,9 +16,20 @@ std::string InputNames(const std::vector<Input>& inputs) {
   return names;
 }
 
+// A case's classes hashed as the bytes they are.
+struct CaseHash {
+  std::size_t operator()(const Case& which) const {
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(which.data()), which.size()));
+  }
+};
+
 ActionDifference CompareAction(const std::string& action, const Exploration* a, const Exploration* b) {
   ActionDifference difference;
   difference.action = action;
+  // A module explored over a JSON's cases takes the JSON's bound: either side may say it.
+  for (const Exploration* side : {a, b}) {
+    if (difference.bound.empty() && side != nullptr && side->bounded()) difference.bound = side->note;
+  }
   if (a == nullptr || b == nullptr) {
     difference.problem = std::string("explored in ") + (a == nullptr ? "B" : "A") + " only";
     return difference;
@@ -35,7 +47,8 @@ ActionDifference CompareAction(const std::string& action, const Exploration* a, 
     difference.problem += std::string(difference.problem.empty() ? "" : "; ") + side +
                           " reads what the space does not vary: " + names;
   }
-  std::map<Case, const Outcome*> others;
+  std::unordered_map<Case, const Outcome*, CaseHash> others;
+  others.reserve(b->cases.size());
   for (std::size_t i = 0; i < b->cases.size(); ++i) others.emplace(b->cases[i], &b->outcomes[b->outcomeOf[i]]);
   for (std::size_t i = 0; i < a->cases.size(); ++i) {
     const Outcome& mine = a->outcomes[a->outcomeOf[i]];

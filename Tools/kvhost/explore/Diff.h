@@ -21,6 +21,7 @@ struct ActionDifference {
   std::vector<Input> inputs;  // A's
   std::size_t cases = 0;      // compared
   std::string problem;        // why the action could not be compared case by case, or empty
+  std::string bound;          // why the space compared is bounded, as explore says it (empty: explored whole)
   std::vector<CaseDifference> differences;
   bool differs() const { return !problem.empty() || !differences.empty(); }
 };

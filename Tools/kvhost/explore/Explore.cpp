@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
-#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "Catalog.h"
 #include "Errors.h"
@@ -58,22 +60,6 @@ std::vector<InputClass> IndexClasses(std::size_t count) {
   return classes;
 }
 
-// What one case found beside its outcome: the names it read and the products it probed.
-struct Reads {
-  std::vector<std::pair<InputKind, std::u16string>> names;
-  std::vector<std::size_t> products;
-  bool version = false;
-  void Note(const std::vector<Event>& events) {
-    for (const Event& event : events) {
-      if (event.kind == Event::Kind::kRead || event.kind == Event::Kind::kValue) {
-        names.emplace_back(event.kind == Event::Kind::kRead ? InputKind::kProperty : InputKind::kValue, event.name);
-      } else if (event.kind == Event::Kind::kRegistry) {
-        if (const auto product = ProductOfKey(event.name)) products.push_back(*product);
-      }
-    }
-  }
-};
-
 bool Observed(Event::Kind kind) {
   switch (kind) {
     case Event::Kind::kWrite:
@@ -88,43 +74,165 @@ bool Observed(Event::Kind kind) {
   }
 }
 
-// Runs one case on a store and a computer made from it alone.
-Outcome RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRow* after,
-                const std::vector<Input>& inputs, const Case& which, Reads* reads) {
-  Computer computer;
-  session.properties().clear();
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    const Input& input = inputs[i];
-    const InputClass& chosen = input.classes[which[i]];
-    switch (input.kind) {
-      case InputKind::kProperty:
-      case InputKind::kValue:
-        if (chosen.value) session.properties()[Utf16(input.name)] = *chosen.value;
-        break;
-      case InputKind::kProduct:
-        computer.products[FindProduct(input.name).value()] = chosen.product;
-        break;
-      case InputKind::kWindows:
-        computer.windows = ExploreWindows()[chosen.index];
-        break;
-      case InputKind::kLanguage:
-        computer.language = TableLanguages().begin()[chosen.index].id;
-        break;
+// Names hashed, and compared as bytes.
+struct NameHash {
+  std::size_t operator()(const std::u16string& name) const { return std::hash<std::u16string>{}(name); }
+};
+struct NameEqual {
+  bool operator()(const std::u16string& a, const std::u16string& b) const { return SameText(a, b); }
+};
+using NameSet = std::unordered_set<std::u16string, NameHash, NameEqual>;
+using NameIndex = std::unordered_map<std::u16string, std::size_t, NameHash, NameEqual>;
+
+// An input as a case sets it up, resolved once for all the cases: its name as
+// the host holds it, and the product it is.
+struct Prepared {
+  std::u16string name;
+  std::size_t product = 0;
+};
+
+std::vector<Prepared> Prepare(const std::vector<Input>& inputs) {
+  std::vector<Prepared> prepared;
+  for (const Input& input : inputs) {
+    Prepared one;
+    if (input.kind == InputKind::kProperty || input.kind == InputKind::kValue) one.name = Utf16(input.name);
+    if (input.kind == InputKind::kProduct) one.product = FindProduct(input.name).value();
+    prepared.push_back(std::move(one));
+  }
+  return prepared;
+}
+
+// What one case did: its outcome, and what it read (the earlier action's
+// reads first), in the order it read it; and whether it asked for the version.
+struct CaseRun {
+  Outcome outcome;
+  std::vector<Event> reads;
+  bool version = false;
+  ActionRun before;  // the earlier action's run, and the action's: buffers kept from case to case
+  ActionRun run;
+  bool started = false;  // a case ran: the store and the computer hold `last`
+  Case last;
+  std::vector<bool> dirty;  // per input, set up again in this case
+};
+
+void KeepReads(std::vector<Event>& events, std::vector<Event>* reads) {
+  for (Event& event : events) {
+    const Event::Kind kind = event.kind;
+    if (kind == Event::Kind::kRead || kind == Event::Kind::kValue || kind == Event::Kind::kRegistry) {
+      reads->push_back(std::move(event));
     }
   }
-  session.SetComputer(computer);
-  const unsigned long queries = simulation::VersionQueries();
-  if (after != nullptr) reads->Note(session.Run(*after, HostBehaviour{}).events);
-  const ActionRun run = session.Run(action, HostBehaviour{});
-  reads->Note(run.events);
-  reads->version = simulation::VersionQueries() != queries;
-  Outcome outcome;
-  outcome.result = run.result;
-  for (const Event& event : run.events) {
-    if (Observed(event.kind)) outcome.events.push_back(event);
-  }
-  return outcome;
 }
+
+// Runs one case on a store and a computer made from it alone. Cases come one
+// after the other and each differs from the last in a few inputs: the store
+// and the computer are set up again where they change. The first case starts
+// from an empty store; each later one takes back what the last case wrote
+// (under other names gone, an input's set anew), and sets each input whose
+// class changed.
+void RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRow* after,
+             const std::vector<Input>& inputs, const std::vector<Prepared>& prepared, const NameIndex& indexOf,
+             const Case& which, CaseRun* into) {
+  Properties& properties = session.properties();
+  const bool first = !into->started;
+  if (first) properties.clear();
+  into->dirty.assign(inputs.size(), first);
+  for (const ActionRun* last : {&into->before, &into->run}) {
+    for (const auto& written : last->written) {
+      const auto input = indexOf.find(written.first);
+      if (input == indexOf.end()) {
+        properties.erase(written.first);
+      } else {
+        into->dirty[input->second] = true;
+      }
+    }
+  }
+  bool computerChanged = first;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (!into->dirty[i] && which[i] == into->last[i]) continue;
+    const Input& input = inputs[i];
+    const InputClass& chosen = input.classes[which[i]];
+    if (input.kind != InputKind::kProperty && input.kind != InputKind::kValue) {
+      computerChanged = true;
+    } else if (chosen.value) {
+      properties[prepared[i].name] = *chosen.value;
+    } else {
+      properties.erase(prepared[i].name);
+    }
+  }
+  into->started = true;
+  into->last = which;
+  if (computerChanged) {
+    Computer computer;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const InputClass& chosen = inputs[i].classes[which[i]];
+      switch (inputs[i].kind) {
+        case InputKind::kProperty:
+        case InputKind::kValue:
+          break;
+        case InputKind::kProduct:
+          computer.products[prepared[i].product] = chosen.product;
+          break;
+        case InputKind::kWindows:
+          computer.windows = ExploreWindows()[chosen.index];
+          break;
+        case InputKind::kLanguage:
+          computer.language = TableLanguages().begin()[chosen.index].id;
+          break;
+      }
+    }
+    session.SetComputer(computer);
+  }
+  const unsigned long queries = simulation::VersionQueries();
+  into->reads.clear();
+  if (after != nullptr) {
+    session.Run(*after, HostBehaviour{}, &into->before);
+    KeepReads(into->before.events, &into->reads);
+  }
+  ActionRun& run = into->run;
+  session.Run(action, HostBehaviour{}, &run);
+  into->version = simulation::VersionQueries() != queries;
+  into->outcome.result = run.result;
+  into->outcome.events.clear();
+  for (Event& event : run.events) {
+    if (Observed(event.kind)) into->outcome.events.push_back(std::move(event));
+  }
+  KeepReads(run.events, &into->reads);
+}
+
+// The distinct outcomes of an exploration, each found again by its hash.
+class Outcomes {
+ public:
+  explicit Outcomes(std::vector<Outcome>* outcomes) : outcomes_(outcomes) {}
+  // The index of an outcome equal to this one, added if there is none.
+  std::size_t IndexOf(Outcome&& outcome) {
+    const std::size_t hash = HashOf(outcome);
+    const auto [first, last] = index_.equal_range(hash);
+    for (auto at = first; at != last; ++at) {
+      if ((*outcomes_)[at->second] == outcome) return at->second;
+    }
+    index_.emplace(hash, outcomes_->size());
+    outcomes_->push_back(std::move(outcome));
+    return outcomes_->size() - 1;
+  }
+
+ private:
+  static std::size_t HashOf(const Outcome& outcome) {
+    std::size_t hash = static_cast<std::size_t>(static_cast<unsigned long>(outcome.result));
+    auto mix = [&hash](std::size_t part) { hash ^= part + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
+    for (const Event& event : outcome.events) {
+      mix(static_cast<std::size_t>(event.kind));
+      mix(std::hash<std::u16string>{}(event.name));
+      mix(event.value ? std::hash<std::u16string>{}(*event.value) : 1);
+      mix(static_cast<std::size_t>(event.number));
+      mix(std::hash<std::string>{}(event.detail));
+    }
+    return hash;
+  }
+
+  std::vector<Outcome>* outcomes_;
+  std::unordered_multimap<std::size_t, std::size_t> index_;
+};
 
 }  // namespace
 
@@ -207,6 +315,13 @@ std::vector<InputClass> PropertyClasses(InputKind kind) {
     classes.push_back({std::u16string(row.nearMiss), ProductState::kAbsent, 0});
   }
   return classes;
+}
+
+bool IsNearMiss(InputKind kind, const std::u16string& value) {
+  for (const auto& row : kConstants) {
+    if (row.reader == kind && value == row.nearMiss) return true;
+  }
+  return false;
 }
 
 std::string ClassLabel(const Input& input, std::size_t which) {
@@ -310,36 +425,44 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
     exploration.outcomes.clear();
     exploration.outcomeOf.clear();
     exploration.unvaried.clear();
-    std::map<std::u16string, std::size_t> seen;
-    std::set<std::u16string> known;
+    Outcomes seen(&exploration.outcomes);
+    const std::vector<Prepared> prepared = Prepare(exploration.inputs);
+    NameSet known;
     for (const Input& input : exploration.inputs) known.insert(Utf16(input.name));
+    NameIndex indexOf;
+    for (std::size_t i = 0; i < exploration.inputs.size(); ++i) indexOf.emplace(Utf16(exploration.inputs[i].name), i);
     bool grew = false;
+    CaseRun run;
+    exploration.outcomeOf.reserve(exploration.cases.size());
     for (const Case& which : exploration.cases) {
-      Reads reads;
-      const Outcome outcome = RunCase(session, action, after, exploration.inputs, which, &reads);
-      const auto [at, added] = seen.emplace(OutcomeKey(outcome), exploration.outcomes.size());
-      if (added) exploration.outcomes.push_back(outcome);
-      exploration.outcomeOf.push_back(at->second);
-      for (const auto& [kind, name] : reads.names) {
-        if (!known.insert(name).second) continue;
+      RunCase(session, action, after, exploration.inputs, prepared, indexOf, which, &run);
+      exploration.outcomeOf.push_back(seen.IndexOf(std::move(run.outcome)));
+      // What the case read that the space does not vary: the names first, then the products, then the version.
+      for (const Event& event : run.reads) {
+        if (event.kind == Event::Kind::kRegistry || known.count(event.name) != 0) continue;
+        known.insert(event.name);
         if (space != nullptr) {
-          exploration.unvaried.push_back(Utf8(name));
+          exploration.unvaried.push_back(Utf8(event.name));
           continue;
         }
-        properties.push_back({kind, Utf8(name), PropertyClasses(kind)});
+        const InputKind kind = event.kind == Event::Kind::kRead ? InputKind::kProperty : InputKind::kValue;
+        properties.push_back({kind, Utf8(event.name), PropertyClasses(kind)});
         grew = true;
       }
-      for (const std::size_t product : reads.products) {
-        const std::string name = Products().begin()[product].id;
+      for (const Event& event : run.reads) {
+        if (event.kind != Event::Kind::kRegistry) continue;
+        const std::optional<std::size_t> product = ProductOfKey(event.name);
+        if (!product) continue;
+        const char* name = Products().begin()[*product].id;
         if (!known.insert(Utf16(name)).second) continue;
         if (space != nullptr) {
           exploration.unvaried.push_back(name);
           continue;
         }
-        probed[product] = true;
+        probed[*product] = true;
         grew = true;
       }
-      if (reads.version && !known.count(u"Windows")) {
+      if (run.version && !known.count(u"Windows")) {
         known.insert(u"Windows");
         if (space != nullptr) {
           exploration.unvaried.push_back("Windows");

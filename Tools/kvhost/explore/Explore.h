@@ -71,6 +71,8 @@ const std::vector<VersionRow>& ExploreWindows();
 // "0" and "00"...). The sample parameters, read through HostApiBasic, take the
 // samples' constants instead.
 std::vector<InputClass> PropertyClasses(InputKind kind);
+// Whether `value` is one of those near misses.
+bool IsNearMiss(InputKind kind, const std::u16string& value);
 
 using Case = std::vector<std::uint8_t>;  // a class index per input
 

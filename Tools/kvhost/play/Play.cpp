@@ -18,16 +18,27 @@ double SecondsSince(Clock::time_point start) { return std::chrono::duration<doub
 // The store after a step, as far as the reports show it: the features'
 // properties, and what the step set, changed or expects. A whole copy per
 // step would grow with the steps times the properties.
+// The features' properties: each feature's checkbox, request and state.
+const std::vector<std::u16string>& FeatureProperties() {
+  static const std::vector<std::u16string> names = [] {
+    std::vector<std::u16string> all;
+    for (const FeatureRow& feature : Features()) {
+      const std::u16string id = Utf16(feature.id);
+      for (const std::u16string& name : {sim::CheckboxOf(id), sim::ActionStateOf(id), sim::InstallStateOf(id)}) {
+        all.push_back(name);
+      }
+    }
+    return all;
+  }();
+  return names;
+}
+
 Properties ShownAfter(const Step& step, const StepResult& played, const Properties& store) {
   Properties shown;
   const auto keep = [&](const std::u16string& name) {
     if (const auto found = store.find(name); found != store.end()) shown.insert(*found);
   };
-  for (const FeatureRow& feature : Features()) {
-    const std::u16string id = Utf16(feature.id);
-    for (const std::u16string& name : {sim::CheckboxOf(id), sim::ActionStateOf(id), sim::InstallStateOf(id)})
-      keep(name);
-  }
+  for (const std::u16string& name : FeatureProperties()) keep(name);
   for (const auto& [name, value] : step.set) keep(name);
   for (const Change& change : played.changes) keep(change.name);
   for (const auto& [name, value] : step.expect.properties) keep(name);
@@ -40,7 +51,7 @@ bool ScenarioResult::passed() const {
   return scenario != nullptr && steps.size() == scenario->steps.size() && (steps.empty() || !steps.back().unmet);
 }
 
-ScenarioResult Play(Session& session, const Scenario& scenario, bool check, const StepObserver& observer) {
+ScenarioResult Play(Session& session, const Scenario& scenario, bool check, const StepObserver& observer, Keep keep) {
   const Clock::time_point start = Clock::now();
   ScenarioResult result;
   result.file = scenario.file;
@@ -51,6 +62,7 @@ ScenarioResult Play(Session& session, const Scenario& scenario, bool check, cons
   for (const auto& [name, value] : scenario.properties) session.UserSet(name, value);
   result.before = session.properties();
   Computer computer = scenario.computer;
+  result.steps.reserve(scenario.steps.size());
   for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
     const Clock::time_point stepStart = Clock::now();
     const Step& step = scenario.steps[i];
@@ -71,9 +83,10 @@ ScenarioResult Play(Session& session, const Scenario& scenario, bool check, cons
       for (Event& event : run.events) played.events.push_back(std::move(event));
       played.changes = Changes(run.written, session.properties());
     }
-    played.after = ShownAfter(step, played, session.properties());
+    if (keep == Keep::kEveryStep) played.after = ShownAfter(step, played, session.properties());
     if (check) played.unmet = Check(step, session.properties(), &played);
     played.seconds = SecondsSince(stepStart);
+    if (keep == Keep::kLastStep && !result.steps.empty()) result.steps.back() = StepResult{};
     result.steps.push_back(std::move(played));
     if (observer) observer(result, i);
     if (result.steps.back().unmet) break;

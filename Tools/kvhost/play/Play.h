@@ -61,9 +61,16 @@ struct ScenarioResult {
 // Called after each step, for a trace that grows as the scenario plays.
 using StepObserver = std::function<void(const ScenarioResult& so_far, std::size_t step)>;
 
+// What a run keeps of its steps: every step whole, for the reports that show
+// each one (JSON, JUnit, the page, --update); or the last step whole and of
+// the others only that they ran, for a trace, which prints each step as it
+// plays, and the closing count. A long scenario then keeps little per step.
+enum class Keep { kEveryStep, kLastStep };
+
 // With `check` false every step plays and nothing is checked: the run records
 // what the module does.
-ScenarioResult Play(Session& session, const Scenario& scenario, bool check, const StepObserver& observer);
+ScenarioResult Play(Session& session, const Scenario& scenario, bool check, const StepObserver& observer,
+                    Keep keep = Keep::kEveryStep);
 // A file that could not be played, and why.
 ScenarioResult Errored(const std::string& file, const std::string& error);
 

@@ -209,7 +209,8 @@ class Edits {
 }  // namespace
 
 Json Recorded(const Scenario& scenario, const ScenarioResult& result) {
-  Json document = scenario.document;
+  // The file as it was read, which the scenario keeps as text.
+  Json document = ParseJson(scenario.file, scenario.text);
   for (std::size_t i = 0; i < result.steps.size(); ++i) {
     const Step& step = scenario.steps[i];
     if (!Records(step)) continue;
@@ -223,6 +224,7 @@ Json Recorded(const Scenario& scenario, const ScenarioResult& result) {
 
 std::string RecordedText(const Scenario& scenario, const ScenarioResult& result, const std::string& text) {
   const Json recorded = Recorded(scenario, result);
+  const Json original = ParseJson(scenario.file, scenario.text);
   Edits edits(text);
   // What each step's recording edits: its node (a page's check, its expect
   // alone, since the page holds its other steps), or the outermost value
@@ -251,7 +253,7 @@ std::string RecordedText(const Scenario& scenario, const ScenarioResult& result,
         std::any_of(roots.begin(), roots.end(), [&](const auto& other) { return within(root.first, other.first); });
     if (inner) continue;
     const Json::json_pointer at(root.second);
-    edits.Make(scenario.document[at], recorded[at], root.first);
+    edits.Make(original[at], recorded[at], root.first);
   }
   return edits.Applied();
 }

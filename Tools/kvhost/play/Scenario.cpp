@@ -33,7 +33,7 @@ struct Problem {
 // adds its place to a problem found below it.
 class Reader {
  public:
-  explicit Reader(Scenario* scenario) : scenario_(*scenario) {}
+  Reader(Scenario* scenario, const Json& document) : scenario_(*scenario), document_(document) {}
 
   // The problems found, in the order of the file; none when it can be played.
   std::vector<Problem> Read() {
@@ -47,8 +47,10 @@ class Reader {
 
  private:
   void ReadDocument() {
-    const Json& json = scenario_.document;
-    ExpectObject(json, "", {"name", "description", "computer", "properties", "extraProperties", "steps"});
+    const Json& json = document_;
+    // "$schema" names the file's JSON Schema, for an editor; kvhost reads the file itself.
+    ExpectObject(json, "", {"$schema", "name", "description", "computer", "properties", "extraProperties", "steps"});
+    if (json.contains("$schema")) Part([&] { String(json["$schema"], "$schema"); });
     if (json.contains("extraProperties")) {
       Part([&] {
         for (const std::u16string& name : Strings(json["extraProperties"], "extraProperties")) {
@@ -58,7 +60,7 @@ class Reader {
     }
     scenario_.name = scenario_.file;
     if (json.contains("name")) Part([&] { scenario_.name = String(json["name"], "name"); });
-    if (json.contains("description")) Part([&] { String(json["description"], "description"); });
+    if (json.contains("description")) Part([&] { scenario_.description = String(json["description"], "description"); });
     if (json.contains("computer")) {
       Part([&] { ParseComputer(json["computer"], "computer").ApplyTo(&scenario_.computer); });
     }
@@ -68,6 +70,7 @@ class Reader {
     if (!json.contains("steps") || !json["steps"].is_array() || json["steps"].empty()) {
       Fail("steps", "the scenario needs a list of steps");
     }
+    scenario_.steps.reserve(json["steps"].size());  // at least one step per entry
     for (std::size_t i = 0; i < json["steps"].size(); ++i) {
       const Json& step = json["steps"][i];
       const std::string path = Element("steps", i);
@@ -443,6 +446,7 @@ class Reader {
   }
 
   Scenario& scenario_;
+  const Json& document_;
   mutable std::vector<Problem> problems_;
   std::size_t numbered_ = 0;  // the steps read so far, those found wrong included
   std::size_t step_ = 0;
@@ -485,18 +489,22 @@ TextPosition ValuePosition(const std::string& text, const TextPosition& place) {
 
 Scenario LoadScenario(const std::string& path) { return ParseScenario(path, ReadWholeFile(path)); }
 
-Scenario ParseScenario(const std::string& path, const std::string& text) {
+Scenario ParseScenario(const std::string& path, std::string text) {
   if (text.size() > kMaxFileBytes) TooLarge(path);
   Scenario scenario;
   scenario.file = path;
-  scenario.document = ParseJson(path, text);
-  scenario.places = JsonPlaces(text);
-  if (scenario.places.duplicate()) throw InputError(scenario.places.DuplicateText(path));
-  const std::vector<Problem> problems = Reader(&scenario).Read();
-  if (problems.empty()) return scenario;
+  const Json document = ParseJson(path, text);
+  const JsonPlaces keys(text, /*keep=*/false);
+  if (keys.duplicate()) throw InputError(keys.DuplicateText(path));
+  const std::vector<Problem> problems = Reader(&scenario, document).Read();
+  if (problems.empty()) {
+    scenario.text = std::move(text);
+    return scenario;
+  }
+  const JsonPlaces places(text);
   std::vector<std::string> lines;
   for (const Problem& problem : problems) {
-    const TextPosition found = scenario.places.Find(problem.at);
+    const TextPosition found = places.Find(problem.at);
     const TextPosition position = problem.point == Point::kKey ? found : ValuePosition(text, found);
     std::string where = path + ":" + PositionText(position) + ": ";
     if (problem.step != 0) where += "step " + std::to_string(problem.step) + ": ";
@@ -507,7 +515,8 @@ Scenario ParseScenario(const std::string& path, const std::string& text) {
 }
 
 std::string PlaceText(const Scenario& scenario, const std::string& path) {
-  return scenario.file + ":" + PositionText(scenario.places.Find(path));
+  if (!scenario.places) scenario.places.emplace(scenario.text);
+  return scenario.file + ":" + PositionText(scenario.places->Find(path));
 }
 
 }  // namespace kvhost

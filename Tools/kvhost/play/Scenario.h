@@ -65,12 +65,16 @@ struct Step {
 struct Scenario {
   std::string file;
   std::string name;
+  std::optional<std::string> description;
   Computer computer;
   PropertyList properties;
   std::set<std::string> extraProperties;  // names kvhost does not know, named on purpose
   std::vector<Step> steps;                // numbered from 1 in traces and errors
-  Json document;                          // as it was read
-  JsonPlaces places;
+  // The file's text: where a place stands is found in it when a message
+  // names the place, which only an error or an unmet expectation does. A
+  // run's steps keep their text, not a position for every value.
+  std::string text;
+  mutable std::optional<JsonPlaces> places;  // found at the first place named
 };
 
 // What a scenario file may hold beyond what any JSON file may (JsonFile.h),
@@ -89,7 +93,7 @@ constexpr std::size_t kMaxProblems = 20;
 // must be one kvhost knows (sim/Names.h) or one of the file's "extraProperties".
 Scenario LoadScenario(const std::string& path);
 // The same for a text already read, named `path` in messages.
-Scenario ParseScenario(const std::string& path, const std::string& text);
+Scenario ParseScenario(const std::string& path, std::string text);
 // "FILE:LINE:COLUMN" of a place in the scenario's file.
 std::string PlaceText(const Scenario& scenario, const std::string& path);
 

@@ -171,4 +171,123 @@ std::vector<DiffRow> DifferenceRows(const ActionDifference& action) {
   return rows;
 }
 
+std::pair<DiffSpan, DiffSpan> DifferingSpans(const std::string& a, const std::string& b) {
+  // Alike from the start, then from the end, never into the same bytes twice; a code point's bytes go together.
+  std::size_t start = 0;
+  while (start < a.size() && start < b.size() && a[start] == b[start]) ++start;
+  while (start > 0 && (static_cast<unsigned char>(a[start]) & 0xC0) == 0x80) --start;
+  std::size_t tail = 0;
+  while (tail < a.size() - start && tail < b.size() - start && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+  while (tail > 0 && (static_cast<unsigned char>(a[a.size() - tail]) & 0xC0) == 0x80) --tail;
+  return {{start, a.size() - tail}, {start, b.size() - tail}};
+}
+
+namespace {
+
+// A line's subject: what stands before its first quoted value ("write NAME = ", "message "), or its first word.
+std::string Subject(const std::string& line) {
+  const std::size_t quote = line.find('"');
+  if (quote != std::string::npos) return line.substr(0, quote);
+  return line.substr(0, line.find(' ') + 1);
+}
+
+// The subject as the change names it: a written property by its name, any other line by its first word.
+std::string SubjectName(const std::string& subject) {
+  if (subject.rfind("write ", 0) == 0 && subject.size() > 9 && subject.compare(subject.size() - 3, 3, " = ") == 0) {
+    return subject.substr(6, subject.size() - 9);
+  }
+  return subject.substr(0, subject.find(' '));
+}
+
+// The part of `value` between `begin` and `end` widened to what stands between the line breaks written in
+// it ("\n") or, in a value of one line, between spaces; quoted values keep their quotes.
+std::string Widened(const std::string& value, std::size_t begin, std::size_t end) {
+  const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+  const std::size_t first = quoted ? 1 : 0;
+  const std::size_t last = quoted ? value.size() - 1 : value.size();
+  const std::string inner = value.substr(first, last - first);
+  const bool lines = inner.find("\\n") != std::string::npos;
+  const std::string cut = lines ? "\\n" : " ";
+  begin = std::max(begin, first) - first;
+  end = std::min(std::max(end, begin + first), last) - first;
+  std::size_t from = begin == 0 ? std::string::npos : inner.rfind(cut, begin - 1);
+  from = from == std::string::npos ? 0 : from + cut.size();
+  std::size_t to = inner.find(cut, end);
+  to = to == std::string::npos ? inner.size() : to;
+  if (to < from) to = from;
+  const std::string part = inner.substr(from, to - from);
+  return quoted ? "\"" + part + "\"" : part;
+}
+
+}  // namespace
+
+std::vector<std::size_t> PairedLines(const std::vector<DiffLine>& lines) {
+  std::vector<std::size_t> partner(lines.size(), kUnpaired);
+  for (std::size_t k = 0; k < lines.size();) {
+    if (lines[k].mark == ' ') {
+      ++k;
+      continue;
+    }
+    // A run of A's lines, then B's: each of A's paired with the next of B's of the same subject.
+    std::size_t minus_end = k;
+    while (minus_end < lines.size() && lines[minus_end].mark == '-') ++minus_end;
+    std::size_t plus_end = minus_end;
+    while (plus_end < lines.size() && lines[plus_end].mark == '+') ++plus_end;
+    for (std::size_t i = k; i < minus_end; ++i) {
+      const std::string subject = Subject(lines[i].text);
+      for (std::size_t j = minus_end; j < plus_end; ++j) {
+        if (partner[j] == kUnpaired && Subject(lines[j].text) == subject) {
+          partner[i] = j;
+          partner[j] = i;
+          break;
+        }
+      }
+    }
+    k = std::max(plus_end, k + 1);
+  }
+  return partner;
+}
+
+std::pair<DiffSpan, DiffSpan> PairSpans(const std::string& a, const std::string& b) {
+  const std::size_t subject = Subject(a).size();
+  auto [in_a, in_b] = DifferingSpans(a.substr(subject), b.substr(subject));
+  for (DiffSpan* span : {&in_a, &in_b}) {
+    span->begin += subject;
+    span->end += subject;
+  }
+  return {in_a, in_b};
+}
+
+std::string ChangeText(const std::vector<DiffLine>& lines) {
+  const std::vector<std::size_t> partner = PairedLines(lines);
+  std::vector<std::string> parts;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (lines[k].mark == ' ' || (lines[k].mark == '+' && partner[k] != kUnpaired)) continue;
+    if (partner[k] == kUnpaired) {
+      parts.push_back(std::string(1, lines[k].mark) + " " + lines[k].text);
+      continue;
+    }
+    const std::string& a = lines[k].text;
+    const std::string& b = lines[partner[k]].text;
+    const std::string subject = Subject(a);
+    const auto [in_a, in_b] = DifferingSpans(a.substr(subject.size()), b.substr(subject.size()));
+    parts.push_back(SubjectName(subject) + " " + Widened(a.substr(subject.size()), in_a.begin, in_a.end) +
+                    " \xe2\x86\x92 " + Widened(b.substr(subject.size()), in_b.begin, in_b.end));
+  }
+  return Join(parts, "; ");
+}
+
+std::vector<DiffChange> JoinChanges(const std::vector<DiffRow>& rows) {
+  std::vector<DiffChange> changes;
+  std::map<std::string, std::size_t> byText;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    std::string text = ChangeText(rows[r].variants.front().lines);
+    const auto [at, added] = byText.emplace(text, changes.size());
+    if (added) changes.push_back({std::move(text), {}, 0});
+    changes[at->second].rows.push_back(r);
+    changes[at->second].cases += rows[r].cases;
+  }
+  return changes;
+}
+
 }  // namespace kvhost

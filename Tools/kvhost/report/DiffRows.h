@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Diff.h"
@@ -44,5 +45,36 @@ struct DiffRow {
 // too. Each row's variants hold the outcomes with every log line's echoed
 // input written {NAME}.
 std::vector<DiffRow> DifferenceRows(const ActionDifference& action);
+
+// Where two lines differ: from the end of what they start with alike to the
+// start of what they end with alike, in bytes of each, on whole code points.
+struct DiffSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;  // past the last differing byte; begin == end where that line has nothing there
+};
+std::pair<DiffSpan, DiffSpan> DifferingSpans(const std::string& a, const std::string& b);
+
+// For each line, the line of the other side it pairs with: in a run of A's
+// lines followed by B's, each of A's with the first of B's of the same subject
+// (what stands before its first quoted value, or its first word); kUnpaired
+// for the others.
+constexpr std::size_t kUnpaired = static_cast<std::size_t>(-1);
+std::vector<std::size_t> PairedLines(const std::vector<DiffLine>& lines);
+// Where two paired lines differ, within their values.
+std::pair<DiffSpan, DiffSpan> PairSpans(const std::string& a, const std::string& b);
+
+// The change a row makes, in one line: each line that only A has beside the
+// line of the same subject that only B has, as SUBJECT "what A has" → "what B
+// has", a value cut down to the lines of it that differ (its words where it
+// has one line); a line that only one side has, with its mark. Parts joined by "; ".
+std::string ChangeText(const std::vector<DiffLine>& lines);
+
+// Rows that make the same change, in the order of their first row.
+struct DiffChange {
+  std::string text;               // ChangeText of the rows' first language
+  std::vector<std::size_t> rows;  // into the rows given
+  std::size_t cases = 0;
+};
+std::vector<DiffChange> JoinChanges(const std::vector<DiffRow>& rows);
 
 }  // namespace kvhost

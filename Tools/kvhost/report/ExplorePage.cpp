@@ -4,6 +4,7 @@
 #include <map>
 
 #include "Catalog.h"
+#include "CoverageReport.h"
 #include "HtmlPage.h"
 #include "HtmlReport.h"
 #include "Shared.h"
@@ -160,8 +161,9 @@ std::string EveryRow(const char* label, const std::vector<Input>& inputs, const 
   return std::string("<p class=\"every\"><span class=\"label\">") + label + "</span> " + items + "</p>";
 }
 
+// With `reached` (calls per row, a played suite's coverage), each row is marked reached or not.
 std::string RowsTable(const Exploration& exploration, const DecisionTable& table, const std::string& id,
-                      const RowGroup& group) {
+                      const RowGroup& group, const std::vector<std::size_t>* reached) {
   const std::vector<Input>& inputs = exploration.inputs;
   std::string head = "<th class=\"n\">#</th>";
   for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -179,19 +181,29 @@ std::string RowsTable(const Exploration& exploration, const DecisionTable& table
       cells += "<td" + Attribute("data-label", inputs[i].name) + (cell == "any" ? " class=\"any\"" : "") + ">" +
                Name(inputs[i].name) + " <span class=\"cell\">" + Escape(cell) + "</span></td>";
     }
-    cells += "<td class=\"cases\" data-label=\"Cases\">" + std::to_string(row.cases) + "</td>";
-    rows += "<tbody" + Attribute("id", id + "-r" + std::to_string(r + 1)) + " class=\"row\"><tr class=\"inputs\">" +
-            cells + "</tr><tr class=\"outcome\"><td" + Attribute("colspan", std::to_string(shown + 2)) +
-            "><span class=\"label\">What the module does</span>" +
+    cells += "<td class=\"cases\" data-label=\"Cases\">" + std::to_string(row.cases);
+    std::string marked = "row";
+    if (reached != nullptr) {
+      const std::size_t calls = (*reached)[r];
+      marked += calls != 0 ? " reached" : " missed";
+      cells += calls != 0 ? " <span class=\"badge passed\">reached by " + std::to_string(calls) +
+                                (calls == 1 ? " call" : " calls") + "</span>"
+                          : std::string(" <span class=\"badge failed\">not reached</span>");
+    }
+    cells += "</td>";
+    rows += "<tbody" + Attribute("id", id + "-r" + std::to_string(r + 1)) + Attribute("class", marked) +
+            "><tr class=\"inputs\">" + cells + "</tr><tr class=\"outcome\"><td" +
+            Attribute("colspan", std::to_string(shown + 2)) + "><span class=\"label\">What the module does</span>" +
             WhatItDoes(table.outcomes[row.outcome], RowLanguage(exploration, row)) + "</td></tr></tbody>";
   }
   const char* layout = shown <= kMostColumns ? "decisions columns" : "decisions cards";
   return "<table" + Attribute("class", layout) + "><thead><tr>" + head + "</tr></thead>" + rows + "</table>";
 }
 
-std::string ActionTable(const Exploration& exploration, const DecisionTable& table, const std::string& id) {
+std::string ActionTable(const Exploration& exploration, const DecisionTable& table, const std::string& id,
+                        const std::vector<std::size_t>* reached = nullptr, const std::string& heading = "") {
   const std::vector<Input>& inputs = exploration.inputs;
-  std::string body = "<h2>" + Joints(exploration.action) + "</h2><p class=\"meta\">" +
+  std::string body = "<h2>" + Joints(heading.empty() ? exploration.action : heading) + "</h2><p class=\"meta\">" +
                      Escape(TableHeading(exploration, table)) + "</p>";
   for (const std::string& note : TableNotes(exploration)) body += "<p class=\"note\">" + Joints(note) + "</p>";
   if (table.rows.empty()) return body;
@@ -201,7 +213,7 @@ std::string ActionTable(const Exploration& exploration, const DecisionTable& tab
   for (const RowGroup& group : layout.groups) {
     body += "<section class=\"rows\">" +
             EveryRow("Every row here:", inputs, table.rows[group.rows[0]].cells, group.named) +
-            RowsTable(exploration, table, id, group) + "</section>";
+            RowsTable(exploration, table, id, group, reached) + "</section>";
   }
   return body;
 }
@@ -231,6 +243,27 @@ std::string ExploreHtmlReport(const std::vector<Exploration>& explorations, cons
                              "<ol class=\"runs\">" +
                              index + "</ol>";
   return Page({"kvhost explore: " + count, kTableStyle, header, articles, "the cases the module was run in"});
+}
+
+std::string CoverageSection(const Coverage& coverage) {
+  std::string index;
+  std::string articles;
+  std::size_t n = 0;
+  for (const ActionCoverage& action : coverage.actions) {
+    for (const CoveragePart& part : action.parts) {
+      const std::string id = "c" + std::to_string(++n);
+      const std::string heading = action.action->name + (part.name.empty() ? "" : ", decision " + part.name);
+      index += "<li><a href=\"#" + id + "\">" + Joints(heading) + "</a> <span class=\"badge " +
+               (part.Reached() == part.table.rows.size() ? "passed" : "failed") + "\">" +
+               std::to_string(part.Reached()) + " of " + std::to_string(part.table.rows.size()) + "</span></li>";
+      articles += Element("article", Attribute("id", id) + " class=\"scenario action coverage\"",
+                          ActionTable(part.exploration, part.table, id, &part.reached, heading));
+    }
+  }
+  return Element("article", " id=\"coverage\" class=\"scenario coverage\"",
+                 "<h2>Coverage of the decision tables</h2><p class=\"meta\">" + Escape(CoverageLine(coverage)) +
+                     "</p><ol class=\"runs\">" + index + "</ol>") +
+         articles;
 }
 
 }  // namespace kvhost

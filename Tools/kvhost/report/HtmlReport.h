@@ -11,12 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "Coverage.h"
 #include "DecisionTable.h"
 #include "Play.h"
 
 namespace kvhost {
 
-std::string HtmlReport(const std::vector<ScenarioResult>& results);
+// With `coverage`, the page ends with the decision tables, each row marked reached or not.
+std::string HtmlReport(const std::vector<ScenarioResult>& results, const Coverage* coverage = nullptr);
+// The decision tables of a played suite's coverage, for the run's page.
+std::string CoverageSection(const Coverage& coverage);
 
 // The decision tables of an exploration on a page of the same kind, one per
 // action: its inputs, what the module does in each row (the message boxes

@@ -63,7 +63,7 @@ std::string PlayedSuite(const ScenarioResult& result) {
 
 }  // namespace
 
-std::string JunitReport(const std::vector<ScenarioResult>& results) {
+std::string JunitReport(const std::vector<ScenarioResult>& results, const JunitProperties& properties) {
   std::size_t tests = 0;
   std::size_t failures = 0;
   std::size_t errors = 0;
@@ -83,9 +83,13 @@ std::string JunitReport(const std::vector<ScenarioResult>& results) {
     skipped += result.scenario->steps.size() - result.steps.size();
     suites += PlayedSuite(result);
   }
+  std::string run;
+  for (const auto& [name, value] : properties)
+    run += "    <property" + Attribute("name", name) + Attribute("value", value) + "/>\n";
+  if (!run.empty()) run = "  <properties>\n" + run + "  </properties>\n";
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" + Attribute("name", "kvhost") +
          Attribute("tests", tests) + Attribute("failures", failures) + Attribute("errors", errors) +
-         Attribute("skipped", skipped) + Attribute("time", Seconds(seconds)) + ">\n" + suites + "</testsuites>\n";
+         Attribute("skipped", skipped) + Attribute("time", Seconds(seconds)) + ">\n" + run + suites + "</testsuites>\n";
 }
 
 }  // namespace kvhost

@@ -53,6 +53,7 @@ std::size_t XmlOnly(const std::string& valid, std::size_t i, std::string* out) {
 
 std::string Escaped(const std::string& valid, Dialect dialect) {
   std::string out;
+  out.reserve(valid.size() + 16);
   for (std::size_t i = 0; i < valid.size();) {
     if (const char* reference = ReferenceOf(valid[i], dialect)) {
       out += reference;
@@ -69,7 +70,17 @@ std::string Escaped(const std::string& valid, Dialect dialect) {
 }  // namespace
 
 std::string HtmlEscape(const std::string& utf8, bool lineFeeds) {
-  const std::string valid = Utf8(Utf16(utf8));
+  // Printable ASCII without a character markup gives a meaning to, most of a
+  // page's text, is its own escape.
+  bool asItIs = true;
+  bool ascii = true;
+  for (const char c : utf8) {
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    asItIs = asItIs && c >= 0x20 && c < 0x7F && ReferenceOf(c, Dialect::kHtml) == nullptr;
+  }
+  if (asItIs) return utf8;
+  // ASCII is well-formed already; other text goes through UTF-16 and back, each ill-formed part U+FFFD.
+  const std::string valid = ascii ? utf8 : Utf8(Utf16(utf8));
   std::string plain;
   if (lineFeeds) {
     for (std::size_t start = 0;;) {

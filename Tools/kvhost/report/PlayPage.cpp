@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Catalog.h"
+#include "CoverageReport.h"
 #include "HtmlPage.h"
 #include "HtmlReport.h"
 #include "Markup.h"
@@ -23,10 +24,31 @@ constexpr const char* kSummaryProperty = "KVInstallSummary";
 // Between the values a box or a request held: a line may break after it.
 constexpr const char* kArrow = "<span class=\"arrow\">→</span><wbr>";
 
-std::optional<std::u16string> Lookup(const Properties& store, const std::string& name) {
-  const auto found = store.find(Utf16(name));
+std::optional<std::u16string> Lookup(const Properties& store, const std::u16string& name) {
+  const auto found = store.find(name);
   if (found == store.end()) return std::nullopt;
   return found->second;
+}
+
+// A feature's three properties, named once for the whole page.
+struct FeatureProperties {
+  std::string checkbox;
+  std::u16string checkbox16;
+  std::u16string request;
+  std::u16string install;
+};
+
+const FeatureProperties& PropertiesOf(const FeatureRow& feature) {
+  static const std::vector<FeatureProperties> all = [] {
+    std::vector<FeatureProperties> named;
+    for (const FeatureRow& row : Features()) {
+      const std::u16string id = Utf16(row.id);
+      named.push_back(
+          {sim::CheckboxOf(std::string(row.id)), sim::CheckboxOf(id), sim::ActionStateOf(id), sim::InstallStateOf(id)});
+    }
+    return named;
+  }();
+  return all[static_cast<std::size_t>(&feature - Features().begin())];
 }
 
 // The step's place as an anchor: scenario k, step i, both from 1.
@@ -55,9 +77,9 @@ std::vector<Group> Groups(const Scenario& scenario) {
 }
 
 bool NamesFeature(const FeatureRow& feature, const std::u16string& name) {
-  const std::string id = feature.id;
-  return name == sim::CheckboxOf(Utf16(id)) || name == sim::ActionStateOf(Utf16(id)) ||
-         name == sim::InstallStateOf(Utf16(id));
+  const FeatureProperties& properties = PropertiesOf(feature);
+  return SameText(name, properties.checkbox16) || SameText(name, properties.request) ||
+         SameText(name, properties.install);
 }
 
 // The features of the pages (client, administration) whose properties the
@@ -108,7 +130,7 @@ std::string Request(const std::optional<std::u16string>& value) {
 // is not a change.
 std::vector<std::optional<std::u16string>> BoxHistory(const std::u16string& checkbox, const Properties& before,
                                                       const std::vector<Event>& events) {
-  std::vector<std::optional<std::u16string>> history = {Lookup(before, Utf8(checkbox))};
+  std::vector<std::optional<std::u16string>> history = {Lookup(before, checkbox)};
   for (const Event& event : events) {
     const bool sets = event.kind == Event::Kind::kUserSet || event.kind == Event::Kind::kWrite;
     if (sets && event.name == checkbox && event.value != history.back()) history.push_back(event.value);
@@ -131,28 +153,43 @@ std::string BoxCell(const std::vector<std::optional<std::u16string>>& history, c
 std::string FeatureTable(const std::vector<const FeatureRow*>& features, const Properties& before,
                          const StepResult& played, bool always) {
   const Properties& after = played.after;
-  std::string rows;
+  struct Shown {
+    const FeatureRow* feature;
+    std::vector<std::optional<std::u16string>> box;
+    std::optional<std::u16string> requestBefore, requestAfter, installBefore, installAfter;
+    bool changed;
+  };
+  std::vector<Shown> shown;
   bool any = always;
   for (const FeatureRow* feature : features) {
-    const std::string id = feature->id;
-    const std::string checkbox = sim::CheckboxOf(id);
-    std::vector<std::optional<std::u16string>> box = BoxHistory(Utf16(checkbox), before, played.events);
-    if (box.back() != Lookup(after, checkbox)) box.push_back(Lookup(after, checkbox));
-    const auto requestBefore = Lookup(before, sim::ActionStateOf(id));
-    const auto requestAfter = Lookup(after, sim::ActionStateOf(id));
-    const auto installBefore = Lookup(before, sim::InstallStateOf(id));
-    const auto installAfter = Lookup(after, sim::InstallStateOf(id));
-    const bool changed = box.size() > 1 || requestBefore != requestAfter || installBefore != installAfter;
-    any = any || changed;
-    std::string install = InstallState(installAfter);
-    if (installBefore != installAfter) install = InstallState(installBefore) + " → " + install;
-    std::string request = Request(requestAfter);
-    if (requestBefore != requestAfter) request = Request(requestBefore) + kArrow + request;
-    rows += Element("tr", Attribute("data-feature", id) + (changed ? " class=\"changed\"" : ""),
-                    "<td>" + BoxCell(box, checkbox) + "</td><td>" + Name(id) + "<br><small>" + Name(checkbox) +
+    const FeatureProperties& properties = PropertiesOf(*feature);
+    std::vector<std::optional<std::u16string>> box = BoxHistory(properties.checkbox16, before, played.events);
+    if (const auto last = Lookup(after, properties.checkbox16); box.back() != last) box.push_back(last);
+    Shown row{feature,
+              std::move(box),
+              Lookup(before, properties.request),
+              Lookup(after, properties.request),
+              Lookup(before, properties.install),
+              Lookup(after, properties.install),
+              false};
+    row.changed = row.box.size() > 1 || row.requestBefore != row.requestAfter || row.installBefore != row.installAfter;
+    any = any || row.changed;
+    shown.push_back(std::move(row));
+  }
+  // A table only where the step changed a feature: rows are written for those steps alone.
+  if (!any) return "";
+  std::string rows;
+  for (const Shown& row : shown) {
+    const std::string id = row.feature->id;
+    const std::string& checkbox = PropertiesOf(*row.feature).checkbox;
+    std::string install = InstallState(row.installAfter);
+    if (row.installBefore != row.installAfter) install = InstallState(row.installBefore) + " → " + install;
+    std::string request = Request(row.requestAfter);
+    if (row.requestBefore != row.requestAfter) request = Request(row.requestBefore) + kArrow + request;
+    rows += Element("tr", Attribute("data-feature", id) + (row.changed ? " class=\"changed\"" : ""),
+                    "<td>" + BoxCell(row.box, checkbox) + "</td><td>" + Name(id) + "<br><small>" + Name(checkbox) +
                         "</small></td><td>" + install + "</td><td>" + request + "</td>");
   }
-  if (!any) return "";
   return "<table class=\"features\"><thead><tr><th>Box</th><th>Feature</th><th>Install state</th>"
          "<th>Request</th></tr></thead><tbody>" +
          rows + "</tbody></table>";
@@ -326,10 +363,7 @@ std::string PlayedScenario(const ScenarioResult& result, std::size_t k) {
   const Scenario& scenario = *result.scenario;
   std::string body = "<h2>" + Escape(Plain(scenario.name)) + " " + Verdict(result) + "</h2><p class=\"file\"><code>" +
                      Escape(Plain(ReportPath(scenario.file))) + "</code></p>";
-  if (scenario.document.contains("description") && scenario.document.at("description").is_string()) {
-    body += "<p class=\"description\">" + HtmlEscape(scenario.document.at("description").get<std::string>(), true) +
-            "</p>";
-  }
+  if (scenario.description) body += "<p class=\"description\">" + HtmlEscape(*scenario.description, true) + "</p>";
   body += "<h3>The computer</h3>";
   body += result.realComputer
               ? std::string("<p>The real one kvhost runs on.</p>")
@@ -371,7 +405,7 @@ std::string PlayedScenario(const ScenarioResult& result, std::size_t k) {
 
 }  // namespace
 
-std::string HtmlReport(const std::vector<ScenarioResult>& results) {
+std::string HtmlReport(const std::vector<ScenarioResult>& results, const Coverage* coverage) {
   const Counts counts = Count(results);
   const std::string count = CountLine(counts);
   std::string index;
@@ -390,10 +424,16 @@ std::string HtmlReport(const std::vector<ScenarioResult>& results) {
     articles +=
         Element("article", Attribute("id", id) + " class=\"scenario " + (good ? "passed" : "failed") + "\"", body);
   }
+  std::string covered;
+  if (coverage != nullptr) {
+    covered = "<p><a href=\"#coverage\">Coverage</a>: " + Escape(CoverageLine(*coverage)) + "</p>";
+    articles += CoverageSection(*coverage);
+  }
   const std::string header = "<h1>kvhost play</h1><p class=\"counts\"><span class=\"badge " +
-                             std::string(counts.failed == 0 ? "passed" : "failed") + "\">" + count +
-                             "</span></p><ol class=\"runs\">" + index + "</ol>";
-  return Page({"kvhost play: " + count, "", header, articles, "what the run recorded"});
+                             std::string(counts.failed == 0 ? "passed" : "failed") + "\">" + count + "</span></p>" +
+                             covered + "<ol class=\"runs\">" + index + "</ol>";
+  return Page(
+      {"kvhost play: " + count, coverage != nullptr ? kTableStyle : "", header, articles, "what the run recorded"});
 }
 
 }  // namespace kvhost

@@ -18,6 +18,8 @@ Json UnmetJson(const ScenarioResult& result, const Unmet& unmet) {
   return json;
 }
 
+}  // namespace
+
 Json StepJson(const ScenarioResult& result, std::size_t i) {
   const Step& step = result.scenario->steps[i];
   Json json = {{"index", i + 1},
@@ -39,8 +41,6 @@ Json StepJson(const ScenarioResult& result, std::size_t i) {
   json["seconds"] = played.seconds;
   return json;
 }
-
-}  // namespace
 
 Json ResultsJson(const std::vector<ScenarioResult>& results) {
   Json scenarios = Json::array();

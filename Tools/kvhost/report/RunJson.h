@@ -1,6 +1,7 @@
 // `play --json`: the run as one document.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "JsonText.h"
@@ -9,5 +10,7 @@
 namespace kvhost {
 
 Json ResultsJson(const std::vector<ScenarioResult>& results);
+// Step `i` of a scenario that was played (or not reached), as ResultsJson writes it.
+Json StepJson(const ScenarioResult& result, std::size_t i);
 
 }  // namespace kvhost

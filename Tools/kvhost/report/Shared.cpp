@@ -72,7 +72,10 @@ std::string VerdictText(LONG verdict) {
 
 std::string Paint::operator()(Tone tone, const std::string& text) const {
   if (!on) return text;
-  const char* colour = tone == Tone::kHeading ? "\x1b[1m" : tone == Tone::kPassed ? "\x1b[32m" : "\x1b[1;31m";
+  const char* colour = tone == Tone::kHeading  ? "\x1b[1m"
+                       : tone == Tone::kPassed ? "\x1b[32m"
+                       : tone == Tone::kMarked ? "\x1b[7m"
+                                               : "\x1b[1;31m";
   return colour + text + "\x1b[0m";
 }
 

@@ -25,7 +25,7 @@ std::string StyleText(LONG style);
 
 // Colour for a terminal: each tone is an ANSI colour when on, nothing when off.
 struct Paint {
-  enum class Tone { kHeading, kPassed, kFailed };
+  enum class Tone { kHeading, kPassed, kFailed, kMarked };  // kMarked: shown in reverse, as changed characters
   bool on = false;
   std::string operator()(Tone tone, const std::string& text) const;
 };

@@ -36,20 +36,6 @@ std::string Padded(const std::string& text, std::size_t width) {
 
 }  // namespace
 
-std::optional<TableFormat> ParseTableFormat(const std::string& name) {
-  const struct {
-    const char* name;
-    TableFormat format;
-  } kFormats[] = {{"text", TableFormat::kText},
-                  {"markdown", TableFormat::kMarkdown},
-                  {"csv", TableFormat::kCsv},
-                  {"json", TableFormat::kJson}};
-  for (const auto& row : kFormats) {
-    if (name == row.name) return row.format;
-  }
-  return std::nullopt;
-}
-
 std::string TableText(const Exploration& exploration, const DecisionTable& table) {
   const std::vector<Input>& inputs = exploration.inputs;
   std::vector<std::vector<std::string>> cells(table.rows.size());

@@ -12,10 +12,6 @@
 
 namespace kvhost {
 
-enum class TableFormat { kText, kMarkdown, kCsv, kJson };
-// text, markdown, csv or json; false for anything else.
-std::optional<TableFormat> ParseTableFormat(const std::string& name);
-
 std::string TableText(const Exploration& exploration, const DecisionTable& table);
 std::string TableMarkdown(const Exploration& exploration, const DecisionTable& table);
 // A header line, then one line per row; every exploration in one file, the

@@ -1,6 +1,7 @@
 #include "Computer.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace kvhost {
 
@@ -67,16 +68,14 @@ std::string DescribeLanguage(WORD language) {
 }
 
 std::optional<std::size_t> ProductOfKey(const std::u16string& subKey) {
-  auto fold = [](std::u16string text) {
-    for (char16_t& c : text) {
-      if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
-    }
-    return text;
-  };
-  const std::u16string wanted = fold(subKey);
+  // Registry keys compare without regard to the case of ASCII letters.
+  auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
   std::size_t index = 0;
   for (const ProductRow& product : Products()) {
-    if (wanted == fold(product.subKey)) return index;
+    const std::u16string_view key = product.subKey;
+    bool same = key.size() == subKey.size();
+    for (std::size_t i = 0; same && i < key.size(); ++i) same = fold(key[i]) == fold(subKey[i]);
+    if (same) return index;
     ++index;
   }
   return std::nullopt;

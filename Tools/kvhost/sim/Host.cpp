@@ -1,5 +1,6 @@
 #include "Host.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "Text.h"
@@ -16,6 +17,22 @@ constexpr LONG kAnsweredOk = 1;
 bool SameId(const IID& a, const IID& b) { return std::memcmp(&a, &b, sizeof(IID)) == 0; }
 
 }  // namespace
+
+bool NameOrder::operator()(std::u16string_view a, std::u16string_view b) const {
+  const std::size_t common = a.size() < b.size() ? a.size() : b.size();
+  std::size_t i = 0;
+  for (; i + 4 <= common; i += 4) {
+    std::uint64_t left;
+    std::uint64_t right;
+    std::memcpy(&left, a.data() + i, sizeof left);
+    std::memcpy(&right, b.data() + i, sizeof right);
+    if (left != right) break;
+  }
+  for (; i < common; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i];
+  }
+  return a.size() < b.size();
+}
 
 HRESULT SimulatedHost::QueryInterface(sim::Interface, const IID* iid, void** result) {
   if (result == nullptr) return E_POINTER;
@@ -42,13 +59,19 @@ HRESULT SimulatedHost::GetProperty(BSTR name, BSTR* value) { return Answer(Event
 HRESULT SimulatedHost::GetValue(BSTR name, BSTR* value) { return Answer(Event::Kind::kValue, name, value); }
 
 HRESULT SimulatedHost::SetProperty(BSTR name, BSTR value) {
-  if (journal_ != nullptr) {
-    const std::u16string key = sim::FromHost(name);
-    const auto found = properties_.find(key);
+  std::u16string key = sim::FromHost(name);
+  std::u16string text = sim::FromHost(value);
+  const auto found = properties_.find(key);
+  // The journal keeps the value before the first write of each name.
+  if (journal_ != nullptr && journal_->find(key) == journal_->end()) {
     journal_->emplace(key, found == properties_.end() ? std::nullopt : std::optional<std::u16string>(found->second));
   }
-  properties_[sim::FromHost(name)] = sim::FromHost(value);
-  Record(Event::Property(Event::Kind::kWrite, sim::FromHost(name), sim::FromHost(value)));
+  if (found != properties_.end()) {
+    found->second = text;
+  } else {
+    properties_.emplace(key, text);
+  }
+  Record(Event::Property(Event::Kind::kWrite, std::move(key), std::move(text)));
   return S_OK;
 }
 
@@ -100,12 +123,13 @@ HRESULT SimulatedHost::Answer(Event::Kind kind, BSTR name, BSTR* value) {
     Record(Event::Note("the module handed over a receiving string that was not empty; its old string is lost"));
   }
   *value = nullptr;
-  const auto found = properties_.find(sim::FromHost(name));
+  std::u16string key = sim::FromHost(name);
+  const auto found = properties_.find(key);
   if (found == properties_.end()) {
-    Record(Event::Property(kind, sim::FromHost(name), std::nullopt));
+    Record(Event::Property(kind, std::move(key), std::nullopt));
     return S_OK;
   }
-  Record(Event::Property(kind, sim::FromHost(name), found->second));
+  Record(Event::Property(kind, std::move(key), found->second));
   *value = ToHost(found->second);
   return *value != nullptr ? S_OK : E_OUTOFMEMORY;
 }

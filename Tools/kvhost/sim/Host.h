@@ -4,14 +4,21 @@
 // uses them.
 #pragma once
 
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "setuphostsim/Host.h"
 
 namespace kvhost {
+
+// Texts equal unit for unit, compared as bytes.
+inline bool SameText(const std::u16string& a, const std::u16string& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
 
 // One thing that happened while an action ran, or that the user did.
 struct Event {
@@ -36,15 +43,24 @@ struct Event {
   static Event Verdict(LONG verdict) { return {Kind::kVerdict, {}, std::nullopt, verdict, {}}; }
   static Event Note(std::string text) { return {Kind::kNote, {}, std::nullopt, 0, std::move(text)}; }
   bool operator==(const Event& other) const {
-    return kind == other.kind && name == other.name && value == other.value && number == other.number &&
+    return kind == other.kind && number == other.number && SameText(name, other.name) &&
+           value.has_value() == other.value.has_value() && (!value || SameText(*value, *other.value)) &&
            detail == other.detail;
   }
   bool operator!=(const Event& other) const { return !(*this == other); }
 };
 
-using Properties = std::map<std::u16string, std::u16string>;
+// Names in the order of their UTF-16 code units, as std::less orders them;
+// compared four units at a time, since names share long beginnings
+// ("FEATURE[Tavro...").
+struct NameOrder {
+  using is_transparent = void;
+  bool operator()(std::u16string_view a, std::u16string_view b) const;
+};
+
+using Properties = std::map<std::u16string, std::u16string, NameOrder>;
 // The value each property written had before its first write (none: not set).
-using PropertyJournal = std::map<std::u16string, std::optional<std::u16string>>;
+using PropertyJournal = std::map<std::u16string, std::optional<std::u16string>, NameOrder>;
 
 class SimulatedHost : public sim::Host {
  public:

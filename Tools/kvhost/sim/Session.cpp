@@ -62,9 +62,24 @@ Event Session::UserSet(const std::u16string& name, const std::optional<std::u16s
   return Event::Property(Event::Kind::kUserSet, name, value);
 }
 
+void* Session::EntryOf(const sim::ActionRow& action) const {
+  const auto [at, added] = entries_.emplace(&action, nullptr);
+  if (added) at->second = module_.Find(action.name);
+  return at->second;
+}
+
 ActionRun Session::Run(const sim::ActionRow& action, const HostBehaviour& behaviour) {
   ActionRun run;
+  Run(action, behaviour, &run);
+  return run;
+}
+
+void Session::Run(const sim::ActionRow& action, const HostBehaviour& behaviour, ActionRun* into) {
+  ActionRun& run = *into;
   run.action = &action;
+  run.result = S_OK;
+  run.events.clear();
+  run.written.clear();
   host_.RecordInto(&run.events);
   host_.JournalInto(&run.written);
   simulation::ObserveKeyOpens([&run](const std::u16string& subKey, const std::string& outcome) {
@@ -78,7 +93,7 @@ ActionRun Session::Run(const sim::ActionRow& action, const HostBehaviour& behavi
   VARIANT_BOOL verdict = 0;
   {
     const ModuleCall call(action.name);
-    run.result = sim::CallAction(action, module_.Find(action.name), object, &verdict);
+    run.result = sim::CallAction(action, EntryOf(action), object, &verdict);
   }
   if (action.shape == sim::ActionShape::kHostAndVerdict && SUCCEEDED(run.result)) {
     run.events.push_back(Event::Verdict(verdict));
@@ -97,7 +112,6 @@ ActionRun Session::Run(const sim::ActionRow& action, const HostBehaviour& behavi
   if (const long open = simulation::OpenKeys() - keysBefore; open != 0) {
     run.events.push_back(Event::Note("the module left " + Plural(open, "registry key", "registry keys") + " open"));
   }
-  return run;
 }
 
 }  // namespace kvhost

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Catalog.h"
@@ -38,7 +39,7 @@ class Session {
   void Open(const std::string& modulePath, bool realComputer);
   // The module linked into the program itself (a fuzzer), on the simulated computer.
   void OpenProgram();
-  bool Exports(const sim::ActionRow& action) const { return module_.Find(action.name) != nullptr; }
+  bool Exports(const sim::ActionRow& action) const { return EntryOf(action) != nullptr; }
 
   void SetComputer(const Computer& computer);
   const Computer& computer() const { return computer_; }
@@ -48,14 +49,19 @@ class Session {
   // The user (or the SetupHost) sets a property: not a call of the module.
   Event UserSet(const std::u16string& name, const std::optional<std::u16string>& value);
   ActionRun Run(const sim::ActionRow& action, const HostBehaviour& behaviour);
+  // The same into `run`, whose buffers are reused: for callers that run many cases.
+  void Run(const sim::ActionRow& action, const HostBehaviour& behaviour, ActionRun* run);
 
  private:
   void Attach(const std::string& modulePath, bool realComputer);
+  // The module's function for the action, looked up once; null if it does not export it.
+  void* EntryOf(const sim::ActionRow& action) const;
 
   sim::Module module_;
   SimulatedHost host_;
   Computer computer_;
   bool real_ = false;
+  mutable std::unordered_map<const sim::ActionRow*, void*> entries_;
 };
 
 }  // namespace kvhost
