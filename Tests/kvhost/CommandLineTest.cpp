@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -361,7 +362,9 @@ TEST(Console, MeasuresTheProgressLineInTerminalColumns) {
 }
 
 TEST(Console, RemembersTheFirstWriteThatFailed) {
-  const std::string path = (std::filesystem::temp_directory_path() / "kvhost-console-test.txt").u8string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("kvhost-console-test-" + std::to_string(std::random_device{}()) + ".txt"))
+                               .u8string();
   WriteWholeFile(path, "");
   std::FILE* readOnly = std::fopen(path.c_str(), "rb");
   std::FILE* error = std::tmpfile();

@@ -502,6 +502,34 @@ TEST(HtmlReport, BadgesSayWhatEachStepAndScenarioCameTo) {
       << "the scenario's two and each step's";
 }
 
+// An unmet property reads as the trace reads it: a value, or (not set), and
+// the note that nobody wrote it.
+TEST(HtmlReport, AnUnmetPropertyNotSetReadsNotSet) {
+  const ScenarioFile file(
+      "{\"steps\": [{\"action\": \"InitClientFeatures\", \"expect\": {\"properties\": {\"XP\": \"1\"}}}]}\n");
+  const Scenario scenario = LoadScenario(file.path());
+  const auto page = [&](PropertyValue expected, PropertyValue actual, std::string note) {
+    ScenarioResult result;
+    result.file = scenario.file;
+    result.scenario = &scenario;
+    StepResult step;
+    step.result = S_OK;
+    step.unmet =
+        Unmet{"property XP", "steps[0].expect.properties.XP", std::move(expected), std::move(actual), std::move(note)};
+    result.steps.push_back(step);
+    return HtmlReport({result});
+  };
+  const std::string expected = "<div class=\"expected\"><span class=\"label\">Expected</span><pre>";
+  const std::string actual = "<div class=\"actual\"><span class=\"label\">Actual</span><pre>";
+  const std::string notWritten = page(PropertyValue(u"1"), PropertyValue(), "nobody wrote it");
+  EXPECT_EQ(Occurrences(notWritten, expected + "&quot;1&quot;</pre>"), 1u) << notWritten;
+  EXPECT_EQ(Occurrences(notWritten, actual + "(not set)</pre><p class=\"note\">nobody wrote it</p>"), 1u) << notWritten;
+  EXPECT_EQ(Occurrences(notWritten, "null"), 0u);
+  const std::string expectedNotSet = page(PropertyValue(), PropertyValue(u""), "");
+  EXPECT_EQ(Occurrences(expectedNotSet, expected + "(not set)</pre>"), 1u) << expectedNotSet;
+  EXPECT_EQ(Occurrences(expectedNotSet, actual + "&quot;&quot;</pre></div>"), 1u) << expectedNotSet;
+}
+
 }  // namespace
 
 }  // namespace kvhost

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <string>
 
@@ -131,22 +130,10 @@ std::string ParseError(const std::string& text) {
   return "";
 }
 
-std::string Repeated(std::size_t count, const std::function<std::string(std::size_t)>& item) {
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) text += (i == 0 ? "" : ", ") + item(i);
-  return text;
-}
-
-// Each cap takes a file right at it and refuses one past it, with its own message.
+// Each cap takes a file right at it and refuses one past it, with its own
+// message. (The caps of steps and properties are the command tests', in
+// processes of their own: a file at them takes a few hundred megabytes.)
 TEST(ScenarioCaps, TakeAFileAtEachCapAndRefuseOneMore) {
-  const auto steps = [](std::size_t count) {
-    return "{\"steps\": [" + Repeated(count, [](std::size_t) { return std::string("\"InitSummary\""); }) + "]}";
-  };
-  const auto properties = [](std::size_t count) {
-    const auto name = [](std::size_t i) { return "\"p" + std::to_string(i) + "\""; };
-    return "{\"extraProperties\": [" + Repeated(count, name) + "], \"properties\": {" +
-           Repeated(count, [&](std::size_t i) { return name(i) + ": \"\""; }) + "}, \"steps\": [\"InitSummary\"]}";
-  };
   const auto nested = [](std::size_t levels) {
     // The scenario's own object is the first level.
     return "{\"steps\": [\"InitSummary\"], \"description\": " + std::string(levels - 1, '[') +
@@ -161,10 +148,6 @@ TEST(ScenarioCaps, TakeAFileAtEachCapAndRefuseOneMore) {
     std::string text;
     std::string refusal;  // the end of the message; empty: taken
   } cases[] = {
-      {steps(kMaxSteps), ""},
-      {steps(kMaxSteps + 1), "step 100001: steps[100000]: the scenario has more than the 100000 steps kvhost plays"},
-      {properties(kMaxProperties), ""},
-      {properties(kMaxProperties + 1), "properties: holds 100001 properties, more than the 100000 kvhost plays"},
       // 64 levels parse (and the description is then no string); 65 do not.
       {nested(kMaxJsonDepth), "description: must be a string"},
       {nested(kMaxJsonDepth + 1), "nested more than 64 levels deep"},

@@ -203,6 +203,9 @@ HOSTILE = [
     ("a_format_character_in_a_click", ["play", H + "/format-in-click.json", GOOD], 2, None),
     ("more_steps_than_the_cap", ["play", "{out}/many-steps.json", GOOD], 2, None),
     ("more_properties_than_the_cap", ["play", "{out}/many-properties.json", GOOD], 2, None),
+    # Right at the cap, and one past it: each named on purpose.
+    ("properties_at_the_cap", ["play", "--quiet", "{out}/cap-properties.json"], 0, None),
+    ("a_property_past_the_cap", ["play", "--quiet", "{out}/past-cap-properties.json"], 2, None),
     ("explores_json_with_a_style_beyond_32_bits", ["diff", H + "/explore-style.json", H + "/explore-style.json"], 2,
      None),
     ("explores_json_nested_too_deep", ["diff", "{out}/deep-array.json", H + "/explore-style.json"], 2, None),
@@ -299,6 +302,12 @@ def many_properties():
         '"Q": ""}, "steps": ["InitSummary"]}'
 
 
+def properties_named_on_purpose(count):
+    names = ['"p%d"' % i for i in range(count)]
+    return '{"extraProperties": [%s], "properties": {%s}, "steps": ["InitSummary"]}' % (
+        ", ".join(names), ", ".join(name + ': ""' for name in names))
+
+
 # The large files are made when a case needs them, not kept in the repository.
 LARGE = {
     "deep-array.json": lambda: "[" * 100000,
@@ -307,6 +316,8 @@ LARGE = {
     "many-properties.json": many_properties,
     "too-large.json": lambda: " " * (33 << 20),
     os.fsdecode(b"name-\xff.json"): lambda: '{"steps": ["InitSummary"]}',
+    "cap-properties.json": lambda: properties_named_on_purpose(100000),
+    "past-cap-properties.json": lambda: properties_named_on_purpose(100001),
     "samples.json": lambda: open(os.path.join(ROOT, GOOD), encoding="utf-8").read(),
 }
 
@@ -562,6 +573,10 @@ CASES = [
     ("html.cannot_write", ["play", "--html", "nowhere/report.html", "examples/kiosk-beside-workstation.json"], 2),
     ("html.explore_cannot_write", ["explore", "--html", "nowhere/explore.html", "ShowDriversModal"], 2),
     ("junit.cannot_write", ["play", "--junit", "nowhere/report.xml", "examples/kiosk-beside-workstation.json"], 2),
+    # A device that refuses the bytes when they are flushed: a report smaller than the
+    # buffer is refused at close alone (Wine has no /dev/full).
+    ("junit.full_device", ["play", "--quiet", "--junit", "/dev/full", T + "/extra-properties.json"], 2,
+     With(platforms=("native",))),
     # explore: each action's cases joined into rows, in each format.
     ("explore.text", ["explore", "Clicked_TavroWS"], 0),
     ("explore.markdown", ["explore", "--format", "markdown", "ValidateTavroAdminTool"], 0),

@@ -3,13 +3,16 @@
 // side; what the text, the JSON and the exit status rest on agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Diff.h"
 #include "DiffReport.h"
+#include "DiffSide.h"
 #include "Explore.h"
 #include "Text.h"
+#include "setuphostsim/Module.h"
 
 namespace kvhost {
 
@@ -140,6 +143,47 @@ TEST(Diff, JsonGivesEachSideItsOwnOutcome) {
   EXPECT_EQ(logged(differences[1]["b"]), "(not run)");
   EXPECT_EQ(logged(differences[2]["a"]), "(not run)");
   EXPECT_EQ(logged(differences[2]["b"]), "b only");
+}
+
+// Two modules that read different inputs: each side is explored over what
+// either reads, so the other edition's box, which only B looks at, is varied
+// on both sides and compared case by case, whichever side reads more.
+TEST(Diff, ExploresTwoModulesOverTheInputsEitherReads) {
+#if defined(_WIN32)
+  const std::string readsLess = sim::Module::NextToProgram("KVSuiteExt-reads-less.dll");
+#else
+  const std::string readsLess = sim::Module::NextToProgram("KVSuiteExt-reads-less.so");
+#endif
+  const sim::ActionRow* click = sim::FindAction("Clicked_TavroWS");
+  for (const bool lessFirst : {true, false}) {
+    DiffSide shipped(sim::Module::NextToProgram());
+    DiffSide changed(readsLess);
+    const auto [a, b] = lessFirst ? ExploreBoth(changed, shipped, {click}, ExploreOptions{})
+                                  : ExploreBoth(shipped, changed, {click}, ExploreOptions{});
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_TRUE(a[0].inputs == b[0].inputs) << "one space for both";
+    std::vector<std::string> names;
+    for (const Input& input : a[0].inputs) names.push_back(input.name);
+    EXPECT_NE(std::find(names.begin(), names.end(), "TAVROKIOSK"), names.end()) << Join(names, ", ");
+    const Comparison comparison = Compare(a, b);
+    ASSERT_EQ(comparison.actions.size(), 1u);
+    const ActionDifference& action = comparison.actions[0];
+    EXPECT_EQ(action.problem, "") << "lessFirst " << lessFirst;
+    // Both boxes ticked: the shipped module refuses, the changed one, which never looks, requests.
+    EXPECT_FALSE(action.differences.empty());
+    for (const CaseDifference& difference : action.differences) {
+      ASSERT_TRUE(difference.a && difference.b);
+      std::string boxes;
+      for (std::size_t i = 0; i < action.inputs.size(); ++i) {
+        const std::optional<std::u16string>& value = action.inputs[i].classes[difference.inputs[i]].value;
+        if (action.inputs[i].name == "TAVROWS" || action.inputs[i].name == "TAVROKIOSK") {
+          boxes += value == std::u16string(u"true") ? "t" : "-";
+        }
+      }
+      EXPECT_EQ(boxes, "tt") << "a case that differs has both boxes ticked";
+    }
+  }
 }
 
 }  // namespace

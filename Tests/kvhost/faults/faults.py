@@ -72,8 +72,7 @@ FAULTS = [
           "if (value.contains(key) && action == nullptr && !unread)",
           "if (value.contains(key) && action == nullptr && !unread && false)"),
     fault("scenario.key-twice", "play/Scenario.cpp", "a key given twice is taken, the last one winning",
-          "if (const auto& duplicate = scenario.places.duplicate()) {",
-          "if (const auto& duplicate = scenario.places.duplicate(); false) {"),
+          "if (keys.duplicate()) throw", "if (keys.duplicate() && false) throw"),
     fault("scenario.unknown-key", "play/Scenario.cpp", "an unknown key (\"expects\") is taken and checks nothing",
           "      if (!known) {\n        Note(", "      if (false) {\n        Note("),
     fault("scenario.unknown-property", "play/Scenario.cpp", "a property kvhost does not know is taken",
@@ -103,9 +102,10 @@ FAULTS = [
     fault("names.no-suggestion", "sim/Names.cpp", "a near miss is refused without the name meant",
           "const std::size_t most = std::max<std::size_t>(1, name.size() / 5);", "const std::size_t most = 0;"),
     fault("names.case", "sim/Names.cpp", "a name that differs only in case is not answered with the name meant",
-          "distance{Distance(name, candidate, folded),", "distance{Distance(name, candidate, exact),"),
+          "distance{Distance(name, candidate, folded),",
+          "distance{(static_cast<void>(folded), Distance(name, candidate, exact)),"),
     fault("names.extra", "sim/Names.cpp", "a property named in \"extraProperties\" is refused all the same",
-          "  if (extra.count(name) != 0) return;\n", ""),
+          "  if (extra.count(name) != 0) return;\n", "  static_cast<void>(extra);\n"),
 
     # The HTML page: every mark says what happened.
     fault("page.badge", "report/PlayPage.cpp", "the page's badge says met for an unmet step",
@@ -117,12 +117,13 @@ FAULTS = [
     fault("page.remove", "report/PlayPage.cpp", "a request to remove is drawn as none",
           '(*value == u"install" || *value == u"remove")', '*value == u"install"'),
     fault("page.not-set", "report/PlayPage.cpp", "an unmet property not set is drawn as null",
-          'property != nullptr && !*property ? std::string("(not set)")', 'false ? std::string("(not set)")'),
+          'property != nullptr && !*property ? std::string("(not set)")',
+          'property == nullptr && false ? std::string("(not set)")'),
 
     # The trace, the JUnit report and the JSON.
     fault("trace.not-set", "report/Shared.cpp", "an unmet property not set reads \"actual null\"",
           "return property != nullptr && !*property ? ValueText(*property) : Shown(ComparedJson(value));",
-          "return Shown(ComparedJson(value));"),
+          "return property == nullptr && false ? ValueText(*property) : Shown(ComparedJson(value));"),
     fault("junit.failures", "report/Junit.cpp", "JUnit counts no failure for an unmet scenario",
           "    failures += result.passed() ? 0 : 1;\n", ""),
     fault("junit.skipped", "report/Junit.cpp", "JUnit's steps not reached are not marked skipped",
@@ -184,12 +185,15 @@ FAULTS = [
 
     # What play and the files it writes come to.
     fault("play.exit", "cli/PlayCommand.cpp", "play exits 0 when an expectation was not met",
-          "return counts.failed == 0 ? ExitStatus::kDone : ExitStatus::kUnmet;", "return ExitStatus::kDone;"),
+          "return counts.failed == 0 && !under && !wouldChange ? ExitStatus::kDone : ExitStatus::kUnmet;",
+          "return !under && !wouldChange ? ExitStatus::kDone : ExitStatus::kUnmet;"),
     fault("play.errored-exit", "cli/PlayCommand.cpp", "play exits 1, not 2, when a file could not be played",
           "  if (errored) return ExitStatus::kBadInput;\n", ""),
-    fault("files.close", "base/Files.cpp", "a write refused at close goes unreported",
-          '  if (std::fclose(file.release()) != 0) Fail(path, "written", errno);',
-          "  std::fclose(file.release());"),
+    fault("files.close", "base/Files.cpp", "a report's write to a device refused at close goes unreported",
+          '    if (std::fclose(file.release()) != 0) Fail(shown, "written", errno);',
+          "    std::fclose(file.release());"),
+    fault("files.half-written", "base/Files.cpp", "a file the disk could not take whole is renamed over the target",
+          "if (!file.Write(contents) || !file.RenameOver(target))", "if (!(file.Write(contents) || true) || !file.RenameOver(target))"),
 
     # The command line.
     fault("cli.json-and-junit", "cli/CommandLine.cpp", "--json with --junit - both write to standard output",

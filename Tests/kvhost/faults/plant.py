@@ -27,12 +27,27 @@ sys.path.insert(0, HERE)
 from faults import FAULTS  # noqa: E402
 
 # kvhost's own tests: the unit tests, the commands against their golden
-# files, the guide read back, explore's and diff's tests.
+# files, the guide read back, explore's and diff's tests. A fault in a part
+# that explore and diff do not use is spared their slow tests.
 SUITES = r"^kvhost\."
+NOT_EXPLORING = r"^kvhost\.(explore\.|commands\.(diff|agree)$)"
+EXPLORING_PARTS = ("explore/", "report/Diff", "report/Explore", "report/Table", "cli/Diff", "cli/Explor", "base/", "sim/")
+
+
+def excluded(fault):
+    """The tests a fault's part cannot reach, or None."""
+    part = fault["file"][len("Tools/kvhost/"):]
+    return None if part.startswith(EXPLORING_PARTS) else NOT_EXPLORING
+
+
+# The sanitizers keep freed memory a while; less of it lets more tests run at once.
+ENVIRONMENT = dict(os.environ, ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                                   "quarantine_size_mb=32"])))
 
 
 def run(command, **kwargs):
-    return subprocess.run(command, cwd=ROOT, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kwargs)
+    return subprocess.run(command, cwd=ROOT, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          env=ENVIRONMENT, **kwargs)
 
 
 def build(tree, jobs):
@@ -44,9 +59,10 @@ def changed_files():
     return set(run(["git", "diff", "--name-only", "HEAD"]).stdout.split())
 
 
-def failing_tests(tree, jobs, suites):
+def failing_tests(tree, jobs, suites, exclude=None):
     """The tests that fail, or [] when all pass."""
-    result = run(["ctest", "--test-dir", tree, "-R", suites, "-j", str(jobs), "--stop-on-failure", "--timeout", "600"])
+    command = ["ctest", "--test-dir", tree, "-R", suites, "-j", str(jobs), "--stop-on-failure", "--timeout", "600"]
+    result = run(command + (["-E", exclude] if exclude else []))
     if result.returncode == 0:
         return []
     failed = re.findall(r"^\s*\d+ - (\S+) \(", result.stdout, re.M)
@@ -105,7 +121,11 @@ def main():
                     if build(tree, args.jobs).returncode != 0:
                         outcome, detail = "does not build", ""
                     else:
-                        failed = failing_tests(tree, args.jobs, SUITES)
+                        failed = failing_tests(tree, args.jobs, SUITES, excluded(fault))
+                        # On a loaded machine a test can fail by itself (killed for memory): a
+                        # failure counts when it comes again.
+                        if failed and not failing_tests(tree, args.jobs, "^(%s)$" % "|".join(map(re.escape, failed))):
+                            failed = failing_tests(tree, args.jobs, SUITES, excluded(fault))
                         outcome, detail = ("caught", failed[0]) if failed else ("SURVIVES", "")
                 finally:
                     with open(path, "w", encoding="utf-8") as f:
