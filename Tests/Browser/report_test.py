@@ -579,6 +579,41 @@ def readme_images(driver, out, directory):
     driver.find_element(By.ID, "s1-2").screenshot(os.path.join(directory, "kiosk-refused-japanese.png"))
 
 
+def check_other_pages(driver, checks, kvhost, out, explorations):
+    """Several files in one report, a suite's coverage and the decision tables, as a user sees them."""
+    many = os.path.join(out, "several-files.html")
+    scenarios = play_files(kvhost, [f for f, _ in MANY], 2, many)
+    driver.set_window_size(DESKTOP, 900)
+    driver.get("file://" + many)
+    check_many(driver.execute_script(MANY_SNAPSHOT), checks, scenarios)
+    check_page(driver, checks, "several files")
+    # A suite's coverage: the run's page ends with every decision table, each
+    # row marked reached or not reached, as many of each as the JSON counts.
+    covered_html = os.path.join(out, "coverage.html")
+    covered = subprocess.run([kvhost, "play", "--quiet", "--json", "--coverage", "--html", covered_html] +
+                             sorted(glob.glob("examples/*.json")), capture_output=True, text=True)
+    checks.that(covered.returncode == 0, "coverage", f"kvhost play --coverage exits 0: {covered.stderr}")
+    coverage = json.loads(covered.stdout)["coverage"]
+    driver.set_window_size(DESKTOP, 900)
+    driver.get("file://" + covered_html)
+    marked = driver.execute_script("return [document.querySelectorAll('tbody.row.reached').length, "
+                                   "document.querySelectorAll('tbody.row.missed').length]")
+    checks.that(marked == [coverage["reached"], coverage["rows"] - coverage["reached"]], "coverage",
+                f"{coverage['reached']} rows marked reached and {coverage['rows'] - coverage['reached']} not, "
+                f"found {marked}")
+    check_page(driver, checks, "coverage")
+    check_widths(driver, checks, "coverage", out)
+    check_layout(driver, checks, "coverage", "explore")
+    for stem, explored, seen in explorations:
+        explored_html, actions = explored()
+        driver.set_window_size(DESKTOP, 900)
+        driver.get("file://" + explored_html)
+        check_explored(driver.execute_script(EXPLORE_SNAPSHOT), checks, actions, seen)
+        check_page(driver, checks, stem)
+        check_widths(driver, checks, stem, out)
+        check_layout(driver, checks, stem, "explore")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--kvhost", required=True)
@@ -586,7 +621,11 @@ def main():
     parser.add_argument("--chromium", default="/usr/bin/chromium")
     parser.add_argument("--driver", default="/usr/bin/chromedriver")
     parser.add_argument("--readme-images")
+    parser.add_argument("--part", choices=("plays", "pages"),
+                        help="only the reports of the scenarios played, or only the other pages (several files in one "
+                             "report, a suite's coverage, the decision tables); both when left out")
     args = parser.parse_args()
+    plays, pages = args.part in (None, "plays"), args.part in (None, "pages")
     for program in (args.chromium, args.driver):
         if not os.access(program, os.X_OK):
             raise SystemExit(f"{program} not found: bash scripts/setup-machine.sh installs chromium and chromium-driver")
@@ -595,8 +634,8 @@ def main():
 
     # The edition clicks in every language, and every action (as many inputs as any reads).
     explorations = [("explore", explore(args.kvhost, out, "explore", ["--all-languages"] + EXPLORED), EXPLORED_SEEN),
-                    ("explore-all", explore(args.kvhost, out, "explore-all", []), [])]
-    runs = [(f, 0) for f in sorted(glob.glob("examples/*.json"))] + EXTRA
+                    ("explore-all", explore(args.kvhost, out, "explore-all", []), [])] if pages else []
+    runs = [(f, 0) for f in sorted(glob.glob("examples/*.json"))] + EXTRA if plays else []
     with concurrent.futures.ThreadPoolExecutor() as pool:
         reports = list(pool.map(lambda run: (run[0],) + play(args.kvhost, run[0], run[1], out), runs))
 
@@ -608,7 +647,7 @@ def main():
         raise SystemExit(f"cannot start {args.chromium} through {args.driver}: {error.msg}")
     try:
         stems = {stem for _, stem, _, _ in reports}
-        for stem, _, _ in SEEN:
+        for stem, _, _ in SEEN if plays else ():
             checks.that(stem in stems, stem, "the scenario is among those played")
         for scenario_file, stem, html, played in reports:
             driver.set_window_size(DESKTOP, 900)
@@ -622,45 +661,16 @@ def main():
             check_format_characters(driver, checks, stem)
             check_widths(driver, checks, stem, out)
             check_layout(driver, checks, stem, "play")
-        many = os.path.join(out, "several-files.html")
-        scenarios = play_files(args.kvhost, [f for f, _ in MANY], 2, many)
-        driver.set_window_size(DESKTOP, 900)
-        driver.get("file://" + many)
-        check_many(driver.execute_script(MANY_SNAPSHOT), checks, scenarios)
-        check_page(driver, checks, "several files")
-        # A suite's coverage: the run's page ends with every decision table, each
-        # row marked reached or not reached, as many of each as the JSON counts.
-        covered_html = os.path.join(out, "coverage.html")
-        covered = subprocess.run([args.kvhost, "play", "--quiet", "--json", "--coverage", "--html", covered_html] +
-                                 sorted(glob.glob("examples/*.json")), capture_output=True, text=True)
-        checks.that(covered.returncode == 0, "coverage", f"kvhost play --coverage exits 0: {covered.stderr}")
-        coverage = json.loads(covered.stdout)["coverage"]
-        driver.set_window_size(DESKTOP, 900)
-        driver.get("file://" + covered_html)
-        marked = driver.execute_script("return [document.querySelectorAll('tbody.row.reached').length, "
-                                       "document.querySelectorAll('tbody.row.missed').length]")
-        checks.that(marked == [coverage["reached"], coverage["rows"] - coverage["reached"]], "coverage",
-                    f"{coverage['reached']} rows marked reached and {coverage['rows'] - coverage['reached']} not, "
-                    f"found {marked}")
-        check_page(driver, checks, "coverage")
-        check_widths(driver, checks, "coverage", out)
-        check_layout(driver, checks, "coverage", "explore")
-        for stem, explored, seen in explorations:
-            explored_html, actions = explored()
-            driver.set_window_size(DESKTOP, 900)
-            driver.get("file://" + explored_html)
-            check_explored(driver.execute_script(EXPLORE_SNAPSHOT), checks, actions, seen)
-            check_page(driver, checks, stem)
-            check_widths(driver, checks, stem, out)
-            check_layout(driver, checks, stem, "explore")
-        if args.readme_images:
+        if pages:
+            check_other_pages(driver, checks, args.kvhost, out, explorations)
+        if args.readme_images and plays:
             readme_images(driver, out, args.readme_images)
     finally:
         driver.quit()
 
     for failure in checks.failures:
         print("FAILED", failure)
-    print(f"{len(reports) + 2 + len(explorations)} reports, {checks.count} checks, {len(checks.failures)} failed; screenshots in "
+    print(f"{len(reports) + (2 if pages else 0) + len(explorations)} reports, {checks.count} checks, {len(checks.failures)} failed; screenshots in "
           f"{os.path.join(out, 'screenshots')}")
     return 1 if checks.failures else 0
 

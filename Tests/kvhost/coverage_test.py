@@ -3,6 +3,7 @@
 
     KVHOST="wine|build/bin/kvhost.exe" python3 Tests/kvhost/coverage_test.py
 """
+import concurrent.futures
 import glob
 import json
 import os
@@ -58,15 +59,18 @@ class WriteMissing(unittest.TestCase):
         names = [os.path.relpath(path, self.folder) for path in written]
         # Each plays and passes on its own expectations, as --update recorded them, and each row the
         # suite missed, one of them reaches: together, every row.
-        alone = self.coverage(*names)
+        # A run that reaches every row has nothing to write. The three runs read the written files only, and
+        # each explores every action: side by side.
+        os.makedirs(os.path.join(self.folder, "none"))
+        with concurrent.futures.ThreadPoolExecutor(3) as pool:
+            alone = pool.submit(self.coverage, *names)
+            together = pool.submit(self.coverage, "first-installation.json", *names)
+            none = pool.submit(kvhost, "play", "--quiet", "--write-missing", "none", "first-installation.json", *names,
+                               cwd=self.folder)
+            alone, together, (status, _, errors) = alone.result(), together.result(), none.result()
         self.assertEqual(missed(before) & missed(alone), set())
-        together = self.coverage("first-installation.json", *names)
         self.assertEqual(missed(together), set())
         self.assertEqual(together["reached"], together["rows"])
-        # A run that reaches every row has nothing to write.
-        os.makedirs(os.path.join(self.folder, "none"))
-        status, _, errors = kvhost("play", "--quiet", "--write-missing", "none", "first-installation.json", *names,
-                                   cwd=self.folder)
         self.assertEqual(status, 0, errors)
         self.assertEqual(os.listdir(os.path.join(self.folder, "none")), [])
         # A file that is there already is the user's: a run that misses its row again leaves it as it is.
