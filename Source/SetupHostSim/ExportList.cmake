@@ -4,19 +4,16 @@
 # object and a verdict).
 #   cmake -DDEF=KVSuiteExt.def -DOUT=ExportList.h -P ExportList.cmake
 cmake_minimum_required(VERSION 3.25)
-file(STRINGS ${DEF} lines REGEX "^[ \t]+[A-Za-z_0-9]+ = [A-Za-z_0-9]+@[48]$")
-if(NOT lines)
-  message(FATAL_ERROR "${DEF} lists no export in the form \"Name = Name@4\"")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/ModuleExports.cmake)
+kv_module_exports(${DEF} names shapes)
 set(rows "")
-foreach(line IN LISTS lines)
-  string(REGEX MATCH "^[ \t]+([A-Za-z_0-9]+) = ([A-Za-z_0-9]+)@([48])$" _ "${line}")
-  if(CMAKE_MATCH_3 STREQUAL "8")
+foreach(name shape IN ZIP_LISTS names shapes)
+  if(shape STREQUAL "verdict")
     set(shape kHostAndVerdict)
   else()
     set(shape kHostOnly)
   endif()
-  string(APPEND rows "    {\"${CMAKE_MATCH_1}\", ActionShape::${shape}},\n")
+  string(APPEND rows "    {\"${name}\", ActionShape::${shape}},\n")
 endforeach()
 file(CONFIGURE OUTPUT ${OUT}.tmp @ONLY CONTENT [=[// Generated from KVSuiteExt.def by Source/SetupHostSim/ExportList.cmake.
 #pragma once
