@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "Exploring.h"
 #include "Files.h"
 #include "Scenario.h"
+#include "TemporaryFiles.h"
 
 namespace kvhost {
 
@@ -362,9 +362,7 @@ TEST(Console, MeasuresTheProgressLineInTerminalColumns) {
 }
 
 TEST(Console, RemembersTheFirstWriteThatFailed) {
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("kvhost-console-test-" + std::to_string(std::random_device{}()) + ".txt"))
-                               .u8string();
+  const std::string path = TemporaryPath("kvhost-console-test", ".txt").u8string();
   WriteWholeFile(path, "");
   std::FILE* readOnly = std::fopen(path.c_str(), "rb");
   std::FILE* error = std::tmpfile();

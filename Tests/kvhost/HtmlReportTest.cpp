@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "Catalog.h"
@@ -15,6 +14,7 @@
 #include "Markup.h"
 #include "Play.h"
 #include "Scenario.h"
+#include "TemporaryFiles.h"
 #include "Text.h"
 #include "setuphostsim/FeatureNames.h"
 
@@ -41,23 +41,6 @@ TEST(HtmlReport, EscapesMarkupAndWritesControlCharactersAsTheTraceDoes) {
   };
   for (const auto& c : cases) EXPECT_EQ(HtmlEscape(c.text, c.lineFeeds), c.escaped) << c.text;
 }
-
-// A scenario file for the report to name, removed afterwards.
-class ScenarioFile {
- public:
-  // A name of its own per process, so that two trees' tests can run at once.
-  explicit ScenarioFile(const std::string& text)
-      : path_((std::filesystem::temp_directory_path() /
-               ("kvhost-html-report-test-" + std::to_string(std::random_device{}()) + ".json"))
-                  .u8string()) {
-    WriteWholeFile(path_, text);
-  }
-  ~ScenarioFile() { std::filesystem::remove(std::filesystem::u8path(path_)); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
   std::size_t count = 0;

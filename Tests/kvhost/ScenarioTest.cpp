@@ -5,36 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "Files.h"
 #include "JsonText.h"
 #include "Scenario.h"
+#include "TemporaryFiles.h"
 
 namespace kvhost {
 
 namespace {
-
-// A scenario file of its own for each case, removed afterwards. Each test
-// runs in a process of its own, beside others that count from 1 too, so the
-// name takes a random part as well.
-class ScenarioFile {
- public:
-  explicit ScenarioFile(const std::string& text) {
-    static const std::string run = std::to_string(std::random_device{}());
-    static int count = 0;
-    path_ = (std::filesystem::temp_directory_path() /
-             ("kvhost-scenario-test-" + run + "-" + std::to_string(++count) + ".json"))
-                .u8string();
-    WriteWholeFile(path_, text);
-  }
-  ~ScenarioFile() { std::filesystem::remove(std::filesystem::u8path(path_)); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::string ErrorOf(const std::string& text, std::string* path) {
   const ScenarioFile file(text);

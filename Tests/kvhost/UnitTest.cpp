@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <set>
 #include <tuple>
 
@@ -28,6 +27,7 @@
 #include "Scenario.h"
 #include "Session.h"
 #include "Shared.h"
+#include "TemporaryFiles.h"
 #include "Text.h"
 #include "kvtexts/Texts.h"
 #include "setuphostsim/Module.h"
@@ -271,11 +271,8 @@ TEST(ModuleFile, TellsWhatAFileIsFromItsFirstBytes) {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Named apart from another tree's tests that run at the same time.
-    static const std::string process = std::to_string(std::random_device()());
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kvhost-files-test-" + process + "-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    folder_ = TemporaryPath(
+        "kvhost-files-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()), "");
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directory(folder_);
   }
