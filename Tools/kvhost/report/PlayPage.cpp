@@ -216,7 +216,7 @@ std::string UserLine(const Event& event) {
 // An expected or actual value on the page: its JSON laid out, a property not set as "(not set)".
 std::string PageValue(const Compared& value) {
   const auto* property = std::get_if<PropertyValue>(&value);
-  return property != nullptr && !*property ? std::string("(not set)") : EscapeC1(ComparedJson(value).dump(2));
+  return property != nullptr && !*property ? ValueText(*property) : EscapeC1(ComparedJson(value).dump(2));
 }
 
 std::string UnmetBox(const ScenarioResult& result, const Unmet& unmet) {
