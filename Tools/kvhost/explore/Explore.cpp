@@ -82,22 +82,29 @@ struct NameEqual {
   bool operator()(const std::u16string& a, const std::u16string& b) const { return SameText(a, b); }
 };
 using NameSet = std::unordered_set<std::u16string, NameHash, NameEqual>;
-using NameIndex = std::unordered_map<std::u16string, std::size_t, NameHash, NameEqual>;
 
-// An input as a case sets it up, resolved once for all the cases: its name as
-// the host holds it, and the product it is.
+// The inputs as a case sets them up, resolved once for all the cases: each
+// property's slot in the store, each product's index, and per slot of the
+// store the input it is (kNoInput: a property the module wrote).
+constexpr std::size_t kNoInput = ~std::size_t{0};
 struct Prepared {
-  std::u16string name;
-  std::size_t product = 0;
+  std::vector<Properties::Slot> slot;
+  std::vector<std::size_t> product;
+  std::vector<std::size_t> inputOfSlot;
 };
 
-std::vector<Prepared> Prepare(const std::vector<Input>& inputs) {
-  std::vector<Prepared> prepared;
+// Empties the store and names the inputs' properties in it.
+Prepared Prepare(const std::vector<Input>& inputs, Properties* store) {
+  Prepared prepared;
+  store->clear();
   for (const Input& input : inputs) {
-    Prepared one;
-    if (input.kind == InputKind::kProperty || input.kind == InputKind::kValue) one.name = Utf16(input.name);
-    if (input.kind == InputKind::kProduct) one.product = FindProduct(input.name).value();
-    prepared.push_back(std::move(one));
+    const bool property = input.kind == InputKind::kProperty || input.kind == InputKind::kValue;
+    prepared.slot.push_back(property ? store->Intern(Utf16(input.name)) : Properties::kNoSlot);
+    prepared.product.push_back(input.kind == InputKind::kProduct ? FindProduct(input.name).value() : 0);
+  }
+  prepared.inputOfSlot.assign(store->slots(), kNoInput);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (prepared.slot[i] != Properties::kNoSlot) prepared.inputOfSlot[prepared.slot[i]] = i;
   }
   return prepared;
 }
@@ -152,19 +159,18 @@ class Reads {
 // (under other names gone, an input's set anew), and sets each input whose
 // class changed.
 void RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRow* after,
-             const std::vector<Input>& inputs, const std::vector<Prepared>& prepared, const NameIndex& indexOf,
-             const Case& which, CaseRun* into) {
+             const std::vector<Input>& inputs, const Prepared& prepared, const Case& which, CaseRun* into) {
   Properties& properties = session.properties();
   const bool first = !into->started;
-  if (first) properties.clear();
   into->dirty.assign(inputs.size(), first);
   for (const ActionRun* last : {&into->before, &into->run}) {
-    for (const auto& written : last->written) {
-      const auto input = indexOf.find(written.first);
-      if (input == indexOf.end()) {
-        properties.erase(written.first);
+    for (const PropertyJournal::Entry& written : last->written) {
+      const std::size_t input = written.slot < prepared.inputOfSlot.size() ? prepared.inputOfSlot[written.slot]
+                                                                           : kNoInput;
+      if (input == kNoInput) {
+        properties.Erase(written.slot);
       } else {
-        into->dirty[input->second] = true;
+        into->dirty[input] = true;
       }
     }
   }
@@ -176,9 +182,9 @@ void RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRo
     if (input.kind != InputKind::kProperty && input.kind != InputKind::kValue) {
       computerChanged = true;
     } else if (chosen.value) {
-      properties[prepared[i].name] = *chosen.value;
+      properties.Set(prepared.slot[i], *chosen.value);
     } else {
-      properties.erase(prepared[i].name);
+      properties.Erase(prepared.slot[i]);
     }
   }
   into->started = true;
@@ -192,7 +198,7 @@ void RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRo
         case InputKind::kValue:
           break;
         case InputKind::kProduct:
-          computer.products[prepared[i].product] = chosen.product;
+          computer.products[prepared.product[i]] = chosen.product;
           break;
         case InputKind::kWindows:
           computer.windows = ExploreWindows()[chosen.index];
@@ -472,18 +478,16 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
     exploration.outcomeOf.clear();
     exploration.unvaried.clear();
     Outcomes seen(&exploration.outcomes);
-    const std::vector<Prepared> prepared = Prepare(exploration.inputs);
+    const Prepared prepared = Prepare(exploration.inputs, &session.properties());
     NameSet known;
     for (const Input& input : exploration.inputs) known.insert(Utf16(input.name));
-    NameIndex indexOf;
-    for (std::size_t i = 0; i < exploration.inputs.size(); ++i) indexOf.emplace(Utf16(exploration.inputs[i].name), i);
     bool grew = false;
     CaseRun run;
     Reads reads;
     std::vector<const Event*> fresh;  // this case's reads that the last case did not read there
     exploration.outcomeOf.reserve(exploration.cases.size());
     for (const Case& which : exploration.cases) {
-      RunCase(session, action, after, exploration.inputs, prepared, indexOf, which, &run);
+      RunCase(session, action, after, exploration.inputs, prepared, which, &run);
       exploration.outcomeOf.push_back(seen.IndexOf(run.run));
       fresh.clear();
       reads.Each(run, [&fresh](const Event& event) { fresh.push_back(&event); });
