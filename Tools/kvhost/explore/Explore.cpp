@@ -113,6 +113,7 @@ Prepared Prepare(const std::vector<Input>& inputs, Properties* store) {
 // buffers kept from case to case; and whether it asked for the version.
 struct CaseRun {
   bool version = false;
+  Computer computer;  // the inputs' products, version and language; the rest as a computer has them
   ActionRun before;
   ActionRun run;
   bool started = false;  // a case ran: the store and the computer hold `last`
@@ -175,41 +176,34 @@ void RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRo
     }
   }
   bool computerChanged = first;
+  Computer& computer = into->computer;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (!into->dirty[i] && which[i] == into->last[i]) continue;
-    const Input& input = inputs[i];
-    const InputClass& chosen = input.classes[which[i]];
-    if (input.kind != InputKind::kProperty && input.kind != InputKind::kValue) {
-      computerChanged = true;
-    } else if (chosen.value) {
-      properties.Set(prepared.slot[i], *chosen.value);
-    } else {
-      properties.Erase(prepared.slot[i]);
+    const InputClass& chosen = inputs[i].classes[which[i]];
+    switch (inputs[i].kind) {
+      case InputKind::kProperty:
+      case InputKind::kValue:
+        if (chosen.value) {
+          properties.Set(prepared.slot[i], *chosen.value);
+        } else {
+          properties.Erase(prepared.slot[i]);
+        }
+        continue;
+      case InputKind::kProduct:
+        computer.products[prepared.product[i]] = chosen.product;
+        break;
+      case InputKind::kWindows:
+        computer.windows = ExploreWindows()[chosen.index];
+        break;
+      case InputKind::kLanguage:
+        computer.language = TableLanguages().begin()[chosen.index].id;
+        break;
     }
+    computerChanged = true;
   }
   into->started = true;
   into->last = which;
-  if (computerChanged) {
-    Computer computer;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      const InputClass& chosen = inputs[i].classes[which[i]];
-      switch (inputs[i].kind) {
-        case InputKind::kProperty:
-        case InputKind::kValue:
-          break;
-        case InputKind::kProduct:
-          computer.products[prepared.product[i]] = chosen.product;
-          break;
-        case InputKind::kWindows:
-          computer.windows = ExploreWindows()[chosen.index];
-          break;
-        case InputKind::kLanguage:
-          computer.language = TableLanguages().begin()[chosen.index].id;
-          break;
-      }
-    }
-    session.SetComputer(computer);
-  }
+  if (computerChanged) session.SetComputer(computer);
   const unsigned long queries = simulation::VersionQueries();
   if (after != nullptr) session.Run(*after, HostBehaviour{}, &into->before);
   session.Run(action, HostBehaviour{}, &into->run);
