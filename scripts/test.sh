@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, the playground in
 # WebAssembly, the Windows DLL under Wine
 # (with the release's checks: a second build gives the same bytes, signed
-# copies pass the suite and verify), the module's test programs once more
+# copies are the binaries with a signature and nothing else, run and verify), the module's test programs once more
 # under valgrind, the hostile hosts under ThreadSanitizer, and the fuzzers
 # for a minute each (KV_FUZZ_SECONDS to change that), spread over
 # KV_FUZZ_WORKERS processes of each (3).
