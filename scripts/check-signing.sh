@@ -102,8 +102,10 @@ compare_copies() {
 # run, whose cases leave their results in a folder, read here.
 test_copy() {
   local results=$work/tree/Tests/KVSuiteExtTests.results failed
+  # The copy's wine server is up already, for the packing beside this run too.
   ctest --test-dir "$work/tree" --tests-regex '^(run\.KVSuiteExtTests|windows-version\..*|kvhost\.commands\.examples)$' \
-    --output-on-failure --no-tests=error --parallel "${KV_SIGNED_TEST_JOBS:-8}" || return 1
+    --fixture-exclude-setup '^wine$' --fixture-exclude-cleanup '^wine$' --output-on-failure --no-tests=error \
+    --parallel "${KV_SIGNED_TEST_JOBS:-8}" || return 1
   # The program writes its files under Wine, lines ending in CRLF.
   failed=$(awk 'FNR == 1 { sub(/\r$/, "") } FNR == 1 && $0 != "passed" && $0 != "skipped" { print FILENAME }' \
     "$results"/*) || return 1
@@ -132,12 +134,23 @@ if [ -n "$tree" ]; then
   step "sign the copies of the DLL and kvhost" bash scripts/sign.sh "$work/tree/bin/KVSuiteExt.dll" \
     "$work/tree/bin/kvhost.exe"
   step "compare the signed copies with the unsigned" compare_copies
-  step "test the signed copies" test_copy
+  # One wine server in the copy's prefix for the tests and the packing, which
+  # run side by side with the hardening check (each Wine run without a server
+  # up waits seconds for its own to end); stopped on the way out.
+  trap 'kill "$tsa_pid" 2>/dev/null || true; sh Tests/wine-server.sh stop "$work/tree/wineprefix"' EXIT
+  step "start the wine server of the copy" sh Tests/wine-server.sh start "$work/tree/wineprefix"
+  step "test the signed copies" test_copy &
+  tested=$!
   step "check the hardening of the signed copies" /usr/bin/python3 scripts/check-hardening.py --signed \
-    --module "$work/tree/bin/KVSuiteExt.dll" --program "$work/tree/bin/kvhost.exe"
+    --module "$work/tree/bin/KVSuiteExt.dll" --program "$work/tree/bin/kvhost.exe" &
+  hardened=$!
+  status=0
+  step "pack the signed copies" pack_copy || status=1
+  wait "$tested" || status=1
+  wait "$hardened" || status=1
+  [ "$status" = 0 ] || exit 1
   grep -hE '^signed cop(y|ies): |tests passed' "$KV_LOG_DIR/compare-the-signed-copies-with-the-unsigned.log" \
     "$KV_LOG_DIR/test-the-signed-copies.log"
-  step "pack the signed copies" pack_copy
 else
   bash scripts/release.sh --dist "$work/dist"
 fi
