@@ -92,6 +92,66 @@ TEST(Diff, ComparesEveryActionAndCaseOfBothSides) {
   EXPECT_EQ(comparison.differing(), 5u);
 }
 
+// explore's JSON may list an outcome twice, or a case twice: equal outcomes
+// agree whichever of their places a case names, and a case one side gives
+// twice is matched once, its second time standing alone.
+TEST(Diff, OutcomesAgreeByWhatTheyAreAndACaseIsMatchedOnce) {
+  const auto logged = [](const char* text) { return Outcome{S_OK, {Event::Log(Utf16(text))}}; };
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::size_t>> a;  // per case: its class of BOX, its outcome
+    std::vector<Outcome> aOutcomes;
+    std::vector<std::pair<std::size_t, std::size_t>> b;
+    std::vector<Outcome> bOutcomes;
+    std::size_t compared;
+    std::vector<std::pair<std::string, std::string>> differences;
+  } rows[] = {
+      {"B lists one outcome twice",
+       {{kAbsent, 0}, {kTrue, 1}},
+       {logged("x"), logged("y")},
+       {{kAbsent, 1}, {kTrue, 2}},
+       {logged("y"), logged("x"), logged("y")},
+       2,
+       {}},
+      {"A gives a case twice",
+       {{kAbsent, 0}, {kAbsent, 0}},
+       {logged("x")},
+       {{kAbsent, 0}},
+       {logged("x")},
+       1,
+       {{"x", "(not run)"}}},
+      {"B gives a case A lacks twice",
+       {{kAbsent, 0}},
+       {logged("x")},
+       {{kTrue, 0}, {kAbsent, 1}, {kTrue, 0}},
+       {logged("y"), logged("x")},
+       1,
+       {{"(not run)", "y"}, {"(not run)", "y"}}},
+  };
+  for (const auto& row : rows) {
+    const auto side = [](const std::vector<std::pair<std::size_t, std::size_t>>& cases, std::vector<Outcome> outcomes) {
+      Exploration exploration;
+      exploration.action = "Twice";
+      exploration.inputs = {Box("BOX")};
+      exploration.outcomes = std::move(outcomes);
+      for (const auto& [which, outcome] : cases) {
+        exploration.cases.push_back({static_cast<std::uint8_t>(which)});
+        exploration.outcomeOf.push_back(outcome);
+      }
+      return exploration;
+    };
+    const Comparison comparison = Compare({side(row.a, row.aOutcomes)}, {side(row.b, row.bOutcomes)});
+    ASSERT_EQ(comparison.actions.size(), 1u) << row.name;
+    const ActionDifference& action = comparison.actions[0];
+    EXPECT_EQ(action.cases, row.compared) << row.name;
+    std::vector<std::pair<std::string, std::string>> sides;
+    for (const CaseDifference& difference : action.differences) {
+      sides.emplace_back(Logged(difference.a), Logged(difference.b));
+    }
+    EXPECT_EQ(sides, row.differences) << row.name;
+  }
+}
+
 // The text names each side by its own file, marks what only B does "+" and
 // what only A does "-", and its last line counts what differs, never "agree"
 // while anything does: the exit status rests on the same count.

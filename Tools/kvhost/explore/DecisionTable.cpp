@@ -1,11 +1,12 @@
 #include "DecisionTable.h"
 
 #include <algorithm>
-#include <map>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
 #include "Text.h"
+#include "setuphostsim/Text.h"
 
 namespace kvhost {
 
@@ -47,175 +48,306 @@ void GeneraliseLine(std::string* text, const std::vector<Input>& inputs, const C
   }
 }
 
-// Rows alike in everything but input `d`, found by a hash of the other cells:
-// open addressing over the indices of the rows kept so far.
-class RowsAlike {
- public:
-  RowsAlike(std::size_t rows, std::size_t d) : d_(d) {
-    std::size_t size = 16;
-    while (size < 2 * rows) size *= 2;
-    slots_.assign(size, kEmpty);
-  }
-  // The kept row alike to `row`, or `next` (the index `row` is to take) if there is none.
-  std::size_t Find(const std::vector<DecisionRow>& kept, const DecisionRow& row, std::size_t next) {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = HashOf(row) & mask;; at = (at + 1) & mask) {
-      if (slots_[at] == kEmpty) {
-        slots_[at] = next;
-        return next;
-      }
-      if (Alike(kept[slots_[at]], row)) return slots_[at];
-    }
-  }
+bool Echoable(InputKind kind) { return kind == InputKind::kProperty || kind == InputKind::kValue; }
 
- private:
-  static constexpr std::size_t kEmpty = ~std::size_t{0};
-
-  std::size_t HashOf(const DecisionRow& row) const {
-    std::size_t hash = row.outcome * 0x9e3779b97f4a7c15ull;
-    for (std::size_t i = 0; i < row.cells.size(); ++i) {
-      if (i != d_) hash = (hash ^ row.cells[i]) * 0x100000001b3ull;
-    }
-    return hash ^ (hash >> 29);
+// Where `part` first stands in `text`, or npos.
+std::size_t Find(const std::u16string& text, const std::u16string& part) {
+  if (part.empty()) return 0;
+  if (part.size() > text.size()) return std::u16string::npos;
+  const char16_t* data = text.data();
+  const std::size_t last = text.size() - part.size();
+  for (std::size_t at = 0; at <= last; ++at) {
+    if (data[at] == part[0] && std::memcmp(data + at, part.data(), part.size() * sizeof(char16_t)) == 0) return at;
   }
-  bool Alike(const DecisionRow& a, const DecisionRow& b) const {
-    if (a.outcome != b.outcome) return false;
-    for (std::size_t i = 0; i < a.cells.size(); ++i) {
-      if (i != d_ && a.cells[i] != b.cells[i]) return false;
-    }
-    return true;
-  }
-
-  std::size_t d_;
-  std::vector<std::size_t> slots_;
-};
-
-// Joins rows of one outcome that differ in one input only, input after input
-// (the last first with `reverse`), until no two can be joined.
-std::vector<DecisionRow> JoinRows(std::vector<DecisionRow> rows, std::size_t inputs, bool reverse) {
-  for (bool joined = true; joined;) {
-    joined = false;
-    for (std::size_t step = 0; step < inputs; ++step) {
-      const std::size_t d = reverse ? inputs - 1 - step : step;
-      // Rows alike in everything but input d become one, holding the union of their classes of d.
-      RowsAlike alike(rows.size(), d);
-      std::vector<DecisionRow> merged;
-      merged.reserve(rows.size());
-      for (DecisionRow& row : rows) {
-        const std::size_t at = alike.Find(merged, row, merged.size());
-        if (at == merged.size()) {
-          merged.push_back(std::move(row));
-          continue;
-        }
-        DecisionRow& into = merged[at];
-        into.cells[d] |= row.cells[d];
-        into.cases += row.cases;
-        into.first = std::min(into.first, row.first);
-        joined = true;
-      }
-      rows = std::move(merged);
-    }
-  }
-  return rows;
+  return std::u16string::npos;
 }
 
-// The inputs whose logged value can be written {NAME} in an outcome: those
-// whose name its log lines hold. A replacement puts only a name and braces
-// where a value stood, so no other name can appear by it unless a name holds
-// a brace; then every property input counts.
-std::vector<std::size_t> EchoedInputs(const Outcome& outcome, const std::vector<Input>& inputs, bool braces) {
-  std::vector<std::string> lines;
-  for (const Event& event : outcome.events) {
-    if (event.kind == Event::Kind::kLog && event.value) lines.push_back(Utf8(*event.value));
+bool HasSurrogates(const std::u16string& text) {
+  for (const char16_t c : text) {
+    if (c >= 0xD800 && c <= 0xDFFF) return true;
   }
-  std::vector<std::size_t> echoed;
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
-    if (inputs[i].kind != InputKind::kProperty && inputs[i].kind != InputKind::kValue) continue;
-    bool logged = braces;
-    for (const std::string& line : lines) logged = logged || line.find(inputs[i].name) != std::string::npos;
-    if (logged) echoed.push_back(i);
+  return false;
+}
+
+// A table's rows while they are joined, side by side: each row's cells in one
+// array, and beside them a hash of the row's outcome and cells, kept up to
+// date as cells grow, so that the hash of a row without one of its cells takes
+// no look at the others.
+struct Rows {
+  std::size_t width = 0;  // cells per row
+  std::vector<std::uint32_t> cells;
+  std::vector<std::size_t> outcome;
+  std::vector<std::size_t> cases;
+  std::vector<std::size_t> first;
+  std::vector<std::uint64_t> hash;
+  std::size_t size() const { return outcome.size(); }
+};
+
+std::uint64_t Mix(std::uint64_t x) {
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
+
+std::uint64_t CellHash(std::size_t input, std::uint32_t cell) {
+  return Mix((static_cast<std::uint64_t>(input + 1) << 32 | cell) + 0x9e3779b97f4a7c15ull);
+}
+
+// Rows of one outcome alike in every cell but `d`.
+bool Alike(const Rows& rows, std::size_t a, std::size_t b, std::size_t d) {
+  if (rows.outcome[a] != rows.outcome[b]) return false;
+  const std::uint32_t* x = rows.cells.data() + a * rows.width;
+  const std::uint32_t* y = rows.cells.data() + b * rows.width;
+  for (std::size_t i = 0; i < rows.width; ++i) {
+    if (i != d && x[i] != y[i]) return false;
   }
-  return echoed;
+  return true;
+}
+
+// Joins rows of one outcome that differ in one input only, input after input
+// (the last first with `reverse`), until no two can be joined. A row joined
+// into another leaves its place; the others keep their order.
+void JoinRows(Rows* rows, bool reverse) {
+  const std::size_t n = rows->width;
+  constexpr std::size_t kEmpty = ~std::size_t{0};
+  struct Slot {
+    std::uint64_t hash;
+    std::size_t row;
+  };
+  std::vector<Slot> slots;
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (std::size_t step = 0; step < n; ++step) {
+      const std::size_t d = reverse ? n - 1 - step : step;
+      // Rows alike in everything but input d become one, holding the union of their classes of d:
+      // open addressing over the rows kept so far, by the hash of all their cells but d.
+      std::size_t size = 16;
+      while (size < 2 * rows->size()) size *= 2;
+      slots.assign(size, {0, kEmpty});
+      const std::size_t mask = size - 1;
+      std::size_t kept = 0;
+      for (std::size_t r = 0; r < rows->size(); ++r) {
+        const std::uint64_t hash = rows->hash[r] ^ CellHash(d, rows->cells[r * n + d]);
+        std::size_t at = (hash ^ (hash >> 32)) & mask;
+        while (slots[at].row != kEmpty && !(slots[at].hash == hash && Alike(*rows, slots[at].row, r, d))) {
+          at = (at + 1) & mask;
+        }
+        if (slots[at].row == kEmpty) {
+          slots[at] = {hash, kept};
+          if (kept != r) {
+            std::copy_n(rows->cells.data() + r * n, n, rows->cells.data() + kept * n);
+            rows->outcome[kept] = rows->outcome[r];
+            rows->cases[kept] = rows->cases[r];
+            rows->first[kept] = rows->first[r];
+            rows->hash[kept] = rows->hash[r];
+          }
+          ++kept;
+          continue;
+        }
+        const std::size_t into = slots[at].row;
+        std::uint32_t& cell = rows->cells[into * n + d];
+        const std::uint32_t joint = cell | rows->cells[r * n + d];
+        rows->hash[into] ^= CellHash(d, cell) ^ CellHash(d, joint);
+        cell = joint;
+        rows->cases[into] += rows->cases[r];
+        rows->first[into] = std::min(rows->first[into], rows->first[r]);
+        joined = true;
+      }
+      rows->cells.resize(kept * n);
+      rows->outcome.resize(kept);
+      rows->cases.resize(kept);
+      rows->first.resize(kept);
+      rows->hash.resize(kept);
+    }
+  }
 }
 
 }  // namespace
 
 std::uint32_t Full(const Input& input) { return input.classes.size() >= 32 ? ~0u : (1u << input.classes.size()) - 1; }
 
-namespace {
-
-// Well-formed UTF-16 that holds none of the names: a line generalising leaves as it is.
-bool HoldsNoName(const std::u16string& text, const std::vector<std::u16string>& names) {
-  for (const char16_t c : text) {
-    if (c >= 0xD800 && c <= 0xDFFF) return false;
+Generaliser::Generaliser(const std::vector<Input>& inputs) : inputs_(inputs) {
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const Input& input = inputs[i];
+    braces_ = braces_ || input.name.find_first_of("{}") != std::string::npos;
+    if (!Echoable(input.kind)) continue;
+    const sim::Converted<std::u16string> name = sim::ToUtf16(input.name);
+    wellFormed_ = wellFormed_ && name.ok();
+    Echo echo{i, name.text, {}, {}};
+    static constexpr const char16_t* kSeparators[] = {u" = ", u": "};
+    for (std::size_t s = 0; s < 2; ++s) {
+      const std::u16string named = name.text + kSeparators[s] + u"'";
+      echo.general[s] = named + u"{" + name.text + u"}'";
+      for (const InputClass& chosen : input.classes) {
+        // The module logs a value that is not set as the empty string.
+        const std::u16string& value = chosen.value ? *chosen.value : std::u16string();
+        wellFormed_ = wellFormed_ && sim::ToUtf8(value).ok();
+        echo.logged[s].push_back(named + value + u"'");
+      }
+    }
+    echoes_.push_back(std::move(echo));
   }
-  for (const std::u16string& name : names) {
-    if (text.find(name) != std::u16string::npos) return false;
-  }
-  return true;
 }
 
-}  // namespace
-
-Outcome Generalised(const Outcome& outcome, const std::vector<Input>& inputs, const Case& which) {
-  Outcome general = outcome;
-  std::vector<std::u16string> names;
-  for (const Input& input : inputs) {
-    if (input.kind == InputKind::kProperty || input.kind == InputKind::kValue) names.push_back(Utf16(input.name));
+const std::vector<std::size_t>& Generaliser::NamedIn(const std::u16string& line) {
+  auto [at, added] = named_.try_emplace(line);
+  if (added) {
+    for (std::size_t e = 0; e < echoes_.size(); ++e) {
+      if (braces_ || Find(line, echoes_[e].name) != std::u16string::npos) at->second.push_back(e);
+    }
   }
+  return at->second;
+}
+
+// Each input's logged value, written {NAME} where the line holds NAME = 'value'
+// or else NAME: 'value', the first of them; the inputs in their order, each
+// on what the ones before it left. Only an input whose name the line held can
+// be written so: a value written {NAME} brings in no other name unless a name
+// holds a brace, and then every input is looked for.
+void Generaliser::GeneraliseLine(std::u16string* line, const Case& which) {
+  const std::vector<std::size_t>& named = NamedIn(*line);
+  for (const std::size_t e : named) {
+    const Echo& echo = echoes_[e];
+    for (std::size_t s = 0; s < 2; ++s) {
+      const std::u16string& logged = echo.logged[s][which[echo.input]];
+      if (const std::size_t at = Find(*line, logged); at != std::u16string::npos) {
+        line->replace(at, logged.size(), echo.general[s]);
+        break;
+      }
+    }
+  }
+}
+
+Outcome Generaliser::operator()(const Outcome& outcome, const Case& which) {
+  Outcome general = outcome;
   for (Event& event : general.events) {
-    if (event.kind != Event::Kind::kLog || !event.value || HoldsNoName(*event.value, names)) continue;
+    if (event.kind != Event::Kind::kLog || !event.value) continue;
+    if (wellFormed_ && !HasSurrogates(*event.value)) {
+      GeneraliseLine(&*event.value, which);
+      continue;
+    }
+    // UTF-8 is where the names are looked for: a line that is not well-formed is searched as it reads there.
+    bool holdsName = HasSurrogates(*event.value);
+    for (const Echo& echo : echoes_) holdsName = holdsName || Find(*event.value, echo.name) != std::u16string::npos;
+    if (!holdsName) continue;
     std::string text = Utf8(*event.value);
-    GeneraliseLine(&text, inputs, which);
+    kvhost::GeneraliseLine(&text, inputs_, which);
     event.value = Utf16(text);
   }
   return general;
 }
 
+std::vector<std::size_t> Generaliser::Echoed(const Outcome& outcome) {
+  std::vector<bool> logged(inputs_.size(), braces_);
+  for (const Event& event : outcome.events) {
+    if (event.kind != Event::Kind::kLog || !event.value) continue;
+    if (wellFormed_ && !HasSurrogates(*event.value)) {
+      for (const std::size_t e : NamedIn(*event.value)) logged[echoes_[e].input] = true;
+      continue;
+    }
+    const std::string line = Utf8(*event.value);
+    for (const Echo& echo : echoes_) {
+      if (!logged[echo.input]) logged[echo.input] = line.find(inputs_[echo.input].name) != std::string::npos;
+    }
+  }
+  std::vector<std::size_t> echoed;
+  for (const Echo& echo : echoes_) {
+    if (logged[echo.input]) echoed.push_back(echo.input);
+  }
+  return echoed;
+}
+
+Outcome Generalised(const Outcome& outcome, const std::vector<Input>& inputs, const Case& which) {
+  Generaliser generalise(inputs);
+  return generalise(outcome, which);
+}
+
 DecisionTable MakeTable(const Exploration& exploration) {
   DecisionTable table;
-  const std::vector<Input>& inputs = exploration.inputs;
-  bool braces = false;
-  for (const Input& input : inputs) braces = braces || input.name.find_first_of("{}") != std::string::npos;
+  const std::size_t n = exploration.inputs.size();
+  Generaliser generalise(exploration.inputs);
   // A case's table outcome follows from its outcome and the classes of the
   // inputs that outcome echoes: each is generalised once, for the first case
-  // that has it.
-  std::vector<std::vector<std::size_t>> echoed(exploration.outcomes.size());
-  std::vector<bool> found(exploration.outcomes.size(), false);
-  std::unordered_map<std::string, std::size_t> general;
-  std::map<std::u16string, std::size_t> known;
-  table.rows.reserve(exploration.cases.size());
-  for (std::size_t i = 0; i < exploration.cases.size(); ++i) {
+  // that has it. The classes are packed into a number where they fit in one,
+  // and the last of an outcome is kept beside it: cases of one outcome mostly
+  // come together.
+  struct Seen {
+    bool found = false;
+    std::vector<std::size_t> echoed;
+    bool packed = false;
+    std::uint64_t last = 0;
+    std::size_t lastInto = 0;
+    bool hasLast = false;
+    std::unordered_map<std::uint64_t, std::size_t> byClasses;
+  };
+  std::vector<Seen> seen(exploration.outcomes.size());
+  std::unordered_map<std::string, std::size_t> general;  // the outcome and its echoed classes, where they do not pack
+  OutcomeIndex known(&table.outcomes);
+  Rows rows;
+  rows.width = n;
+  const std::size_t count = exploration.cases.size();
+  rows.cells.reserve(count * n);
+  rows.outcome.reserve(count);
+  rows.cases.assign(count, 1);
+  rows.hash.reserve(count);
+  rows.first.reserve(count);
+  std::string key;
+  for (std::size_t i = 0; i < count; ++i) {
     const std::size_t outcome = exploration.outcomeOf[i];
     const Case& which = exploration.cases[i];
-    if (!found[outcome]) {
-      echoed[outcome] = EchoedInputs(exploration.outcomes[outcome], inputs, braces);
-      found[outcome] = true;
+    Seen& of = seen[outcome];
+    if (!of.found) {
+      of.echoed = generalise.Echoed(exploration.outcomes[outcome]);
+      of.packed = of.echoed.size() <= sizeof(std::uint64_t);
+      of.found = true;
     }
-    std::string key(reinterpret_cast<const char*>(&outcome), sizeof outcome);
-    for (const std::size_t input : echoed[outcome]) key += static_cast<char>(which[input]);
-    auto [at, added] = general.emplace(std::move(key), 0);
-    if (added) {
-      Outcome generalised = Generalised(exploration.outcomes[outcome], inputs, which);
-      const auto [same, first] = known.emplace(OutcomeKey(generalised), table.outcomes.size());
-      if (first) table.outcomes.push_back(std::move(generalised));
-      at->second = same->second;
+    std::size_t into = 0;
+    if (of.packed) {
+      std::uint64_t classes = 0;
+      for (const std::size_t input : of.echoed) classes = classes << 8 | which[input];
+      if (!of.hasLast || of.last != classes) {
+        const auto [at, added] = of.byClasses.emplace(classes, 0);
+        if (added) at->second = known.IndexOf(generalise(exploration.outcomes[outcome], which));
+        of.last = classes;
+        of.lastInto = at->second;
+        of.hasLast = true;
+      }
+      into = of.lastInto;
+    } else {
+      key.assign(reinterpret_cast<const char*>(&outcome), sizeof outcome);
+      for (const std::size_t input : of.echoed) key += static_cast<char>(which[input]);
+      auto at = general.find(key);
+      if (at == general.end()) {
+        at = general.emplace(key, known.IndexOf(generalise(exploration.outcomes[outcome], which))).first;
+      }
+      into = at->second;
     }
-    DecisionRow row;
-    row.cells.reserve(which.size());
-    for (std::uint8_t c : which) row.cells.push_back(1u << c);
-    row.outcome = at->second;
-    row.cases = 1;
-    row.first = i;
-    table.rows.push_back(std::move(row));
+    std::uint64_t hash = Mix(into);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint32_t cell = 1u << which[k];
+      rows.cells.push_back(cell);
+      hash ^= CellHash(k, cell);
+    }
+    rows.outcome.push_back(into);
+    rows.first.push_back(i);
+    rows.hash.push_back(hash);
   }
   // Which rows can be joined depends on the order the inputs are taken in:
   // both ways are tried, and the one with fewer rows kept.
-  std::vector<DecisionRow> forward = JoinRows(table.rows, exploration.inputs.size(), /*reverse=*/false);
-  std::vector<DecisionRow> backward = JoinRows(std::move(table.rows), exploration.inputs.size(), /*reverse=*/true);
-  table.rows = backward.size() < forward.size() ? std::move(backward) : std::move(forward);
-  std::sort(table.rows.begin(), table.rows.end(),
-            [](const DecisionRow& a, const DecisionRow& b) { return a.first < b.first; });
+  Rows forward = rows;
+  JoinRows(&forward, /*reverse=*/false);
+  JoinRows(&rows, /*reverse=*/true);
+  const Rows& joined = rows.size() < forward.size() ? rows : forward;
+  std::vector<std::size_t> order(joined.size());
+  for (std::size_t r = 0; r < order.size(); ++r) order[r] = r;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return joined.first[a] < joined.first[b]; });
+  table.rows.reserve(order.size());
+  for (const std::size_t r : order) {
+    const std::uint32_t* cells = joined.cells.data() + r * n;
+    table.rows.push_back(
+        {std::vector<std::uint32_t>(cells, cells + n), joined.outcome[r], joined.cases[r], joined.first[r]});
+  }
   return table;
 }
 

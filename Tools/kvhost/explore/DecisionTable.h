@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Explore.h"
@@ -28,6 +29,38 @@ struct DecisionTable {
 // for an input property ("TAVROWS = 'true'", "Param1: 'blah'") becomes {NAME},
 // so that cases differing only in what they echo join one row.
 Outcome Generalised(const Outcome& outcome, const std::vector<Input>& inputs, const Case& which);
+
+// Generalised for many cases of the same inputs: the names and the logged
+// values looked for are made once.
+class Generaliser {
+ public:
+  explicit Generaliser(const std::vector<Input>& inputs);
+  Outcome operator()(const Outcome& outcome, const Case& which);
+  // The inputs whose classes can change what the outcome shows: those whose
+  // name its log lines hold, every property input where a name holds a brace
+  // (a value written {NAME} could then make another name appear).
+  std::vector<std::size_t> Echoed(const Outcome& outcome);
+
+ private:
+  struct Echo {
+    std::size_t input;
+    std::u16string name;
+    std::vector<std::u16string> logged[2];  // per separator, per class: NAME = 'value', NAME: 'value'
+    std::u16string general[2];              // NAME = '{NAME}', NAME: '{NAME}'
+  };
+  // The echoes whose names a well-formed line holds (every one where a name holds a brace), found once per line.
+  const std::vector<std::size_t>& NamedIn(const std::u16string& line);
+  void GeneraliseLine(std::u16string* line, const Case& which);
+
+  const std::vector<Input>& inputs_;
+  std::vector<Echo> echoes_;
+  bool braces_ = false;
+  // Every name and logged value is well-formed: a line without surrogates is
+  // searched as UTF-16, as it is; any other goes through UTF-8, where the
+  // names are looked for.
+  bool wellFormed_ = true;
+  std::unordered_map<std::u16string, std::vector<std::size_t>> named_;
+};
 
 // Joins rows of one outcome that differ in one input only, input after input,
 // until no two can be joined: every row stays a product of class sets. The

@@ -1,7 +1,8 @@
 #include "Diff.h"
 
 #include <algorithm>
-#include <string_view>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "Explore.h"
@@ -16,11 +17,91 @@ std::string InputNames(const std::vector<Input>& inputs) {
   return names;
 }
 
-// A case's classes hashed as the bytes they are.
-struct CaseHash {
-  std::size_t operator()(const Case& which) const {
-    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(which.data()), which.size()));
+std::uint64_t CaseHash(const Case& which) {
+  std::uint64_t hash = 0xcbf29ce484222325ull ^ which.size();
+  for (std::size_t at = 0; at < which.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, which.data() + at, std::min<std::size_t>(8, which.size() - at));
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+    hash ^= hash >> 29;
   }
+  return hash;
+}
+
+// The outcomes of both sides by number, equal ones by the same: a case's two
+// outcomes are compared by their numbers.
+class OutcomeNumbers {
+ public:
+  std::vector<std::size_t> Of(const std::vector<Outcome>& outcomes) {
+    std::vector<std::size_t> numbers;
+    numbers.reserve(outcomes.size());
+    for (const Outcome& outcome : outcomes) {
+      const std::size_t hash = OutcomeHash(outcome);
+      std::size_t number = known_.size();
+      const auto [first, last] = byHash_.equal_range(hash);
+      for (auto at = first; at != last && number == known_.size(); ++at) {
+        if (*known_[at->second] == outcome) number = at->second;
+      }
+      if (number == known_.size()) {
+        byHash_.emplace(hash, number);
+        known_.push_back(&outcome);
+      }
+      numbers.push_back(number);
+    }
+    return numbers;
+  }
+
+ private:
+  std::vector<const Outcome*> known_;
+  std::unordered_multimap<std::size_t, std::size_t> byHash_;
+};
+
+// B's cases, each found again by its classes: the first of cases given twice
+// stands for them all, and a case once matched is taken.
+class CasesOf {
+ public:
+  explicit CasesOf(const std::vector<Case>& cases) : cases_(cases), slotOf_(cases.size()) {
+    std::size_t size = 16;
+    while (size < 2 * cases.size()) size *= 2;
+    slots_.assign(size, {0, kEmpty, false});
+    for (std::size_t j = 0; j < cases.size(); ++j) {
+      const std::uint64_t hash = CaseHash(cases[j]);
+      const std::size_t at = Probe(cases[j], hash);
+      if (slots_[at].index == kEmpty) slots_[at] = {hash, j, false};
+      slotOf_[j] = at;
+    }
+  }
+  // The first of B's cases equal to `which` that no case has taken yet, taken now; or kEmpty.
+  std::size_t Take(const Case& which) {
+    Slot& slot = slots_[Probe(which, CaseHash(which))];
+    if (slot.index == kEmpty || slot.taken) return kEmpty;
+    slot.taken = true;
+    return slot.index;
+  }
+  // Whether B's case j, or the first case equal to it, is still untaken; and that first case.
+  bool Untaken(std::size_t j) const { return !slots_[slotOf_[j]].taken; }
+  std::size_t FirstOf(std::size_t j) const { return slots_[slotOf_[j]].index; }
+
+  static constexpr std::size_t kEmpty = ~std::size_t{0};
+
+ private:
+  struct Slot {
+    std::uint64_t hash;
+    std::size_t index;
+    bool taken;
+  };
+  std::size_t Probe(const Case& which, std::uint64_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = (hash ^ (hash >> 32)) & mask;
+    while (slots_[at].index != kEmpty && !(slots_[at].hash == hash && cases_[slots_[at].index] == which)) {
+      at = (at + 1) & mask;
+    }
+    return at;
+  }
+
+  const std::vector<Case>& cases_;
+  std::vector<Slot> slots_;
+  std::vector<std::size_t> slotOf_;
 };
 
 ActionDifference CompareAction(const std::string& action, const Exploration* a, const Exploration* b) {
@@ -47,24 +128,27 @@ ActionDifference CompareAction(const std::string& action, const Exploration* a, 
     difference.problem += std::string(difference.problem.empty() ? "" : "; ") + side +
                           " reads what the space does not vary: " + names;
   }
-  std::unordered_map<Case, const Outcome*, CaseHash> others;
-  others.reserve(b->cases.size());
-  for (std::size_t i = 0; i < b->cases.size(); ++i) others.emplace(b->cases[i], &b->outcomes[b->outcomeOf[i]]);
+  OutcomeNumbers numbers;
+  const std::vector<std::size_t> numberA = numbers.Of(a->outcomes);
+  const std::vector<std::size_t> numberB = numbers.Of(b->outcomes);
+  CasesOf others(b->cases);
   for (std::size_t i = 0; i < a->cases.size(); ++i) {
-    const Outcome& mine = a->outcomes[a->outcomeOf[i]];
-    const auto found = others.find(a->cases[i]);
-    if (found == others.end()) {
-      difference.differences.push_back({a->cases[i], mine, std::nullopt});
+    const std::size_t mine = a->outcomeOf[i];
+    const std::size_t found = others.Take(a->cases[i]);
+    if (found == CasesOf::kEmpty) {
+      difference.differences.push_back({a->cases[i], a->outcomes[mine], std::nullopt});
       continue;
     }
     ++difference.cases;
-    if (*found->second != mine) difference.differences.push_back({a->cases[i], mine, *found->second});
-    others.erase(found);
+    const std::size_t theirs = b->outcomeOf[found];
+    if (numberA[mine] != numberB[theirs]) {
+      difference.differences.push_back({a->cases[i], a->outcomes[mine], b->outcomes[theirs]});
+    }
   }
   // Cases B ran and A did not, in B's order.
-  for (const Case& which : b->cases) {
-    if (const auto found = others.find(which); found != others.end()) {
-      difference.differences.push_back({which, std::nullopt, *found->second});
+  for (std::size_t j = 0; j < b->cases.size(); ++j) {
+    if (others.Untaken(j)) {
+      difference.differences.push_back({b->cases[j], std::nullopt, b->outcomes[b->outcomeOf[others.FirstOf(j)]]});
     }
   }
   return difference;
