@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <unordered_map>
 
 #include "Explore.h"
@@ -19,13 +18,18 @@ std::string InputNames(const std::vector<Input>& inputs) {
 
 std::uint64_t CaseHash(const Case& which) {
   std::uint64_t hash = 0xcbf29ce484222325ull ^ which.size();
-  for (std::size_t at = 0; at < which.size(); at += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, which.data() + at, std::min<std::size_t>(8, which.size() - at));
-    hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
-    hash ^= hash >> 29;
+  for (const std::uint8_t c : which) hash = (hash ^ c) * 0x100000001b3ull;
+  return hash ^ (hash >> 29);
+}
+
+// The same cases on both sides in the same order, each once, as explore runs a whole space (in the order of
+// its classes, the last input changing fastest): each case is found at its own place on the other side.
+bool SameCasesOnce(const std::vector<Case>& a, const std::vector<Case>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] || (i > 0 && !(a[i - 1] < a[i]))) return false;
   }
-  return hash;
+  return true;
 }
 
 // The outcomes of both sides by number, equal ones by the same: a case's two
@@ -131,6 +135,17 @@ ActionDifference CompareAction(const std::string& action, const Exploration* a, 
   OutcomeNumbers numbers;
   const std::vector<std::size_t> numberA = numbers.Of(a->outcomes);
   const std::vector<std::size_t> numberB = numbers.Of(b->outcomes);
+  if (SameCasesOnce(a->cases, b->cases)) {
+    for (std::size_t i = 0; i < a->cases.size(); ++i) {
+      const std::size_t mine = a->outcomeOf[i];
+      const std::size_t theirs = b->outcomeOf[i];
+      if (numberA[mine] != numberB[theirs]) {
+        difference.differences.push_back({a->cases[i], a->outcomes[mine], b->outcomes[theirs]});
+      }
+    }
+    difference.cases = a->cases.size();
+    return difference;
+  }
   CasesOf others(b->cases);
   for (std::size_t i = 0; i < a->cases.size(); ++i) {
     const std::size_t mine = a->outcomeOf[i];
