@@ -69,52 +69,83 @@ bool HasSurrogates(const std::u16string& text) {
   return false;
 }
 
-// A table's rows while they are joined, side by side: each row's cells in one
-// array, and beside them a hash of the row's outcome and cells, kept up to
-// date as cells grow, so that the hash of a row without one of its cells takes
-// no look at the others.
-struct Rows {
-  std::size_t width = 0;  // cells per row
-  std::vector<std::uint32_t> cells;
-  std::vector<std::size_t> outcome;
-  std::vector<std::size_t> cases;
-  std::vector<std::size_t> first;
-  std::vector<std::uint64_t> hash;
-  std::size_t size() const { return outcome.size(); }
+// A table's rows while they are joined, each a record of words in one array:
+// a hash of the row's outcome and cells (two words), kept up to date as cells
+// grow, so that the hash of a row without one of its cells takes no look at
+// the others; its outcome, its count of cases, its first case; its cells. A
+// row joined into another stays where it is, out of the list of live rows.
+class Rows {
+ public:
+  static constexpr std::size_t kHash = 0;
+  static constexpr std::size_t kOutcome = 2;
+  static constexpr std::size_t kCases = 3;
+  static constexpr std::size_t kFirst = 4;
+  static constexpr std::size_t kCells = 5;
+
+  Rows(std::size_t width, std::size_t rows) : width_(width), stride_(kCells + width), words_(rows * stride_, 0) {
+    live_.resize(rows);
+    for (std::size_t r = 0; r < rows; ++r) live_[r] = static_cast<std::uint32_t>(r);
+  }
+  std::size_t width() const { return width_; }
+  std::uint32_t* operator[](std::size_t row) { return words_.data() + row * stride_; }
+  const std::uint32_t* operator[](std::size_t row) const { return words_.data() + row * stride_; }
+  std::vector<std::uint32_t>& live() { return live_; }
+  const std::vector<std::uint32_t>& live() const { return live_; }
+  std::uint64_t Hash(std::size_t row) const {
+    const std::uint32_t* at = (*this)[row];
+    return static_cast<std::uint64_t>(at[kHash + 1]) << 32 | at[kHash];
+  }
+  void SetHash(std::size_t row, std::uint64_t hash) {
+    std::uint32_t* at = (*this)[row];
+    at[kHash] = static_cast<std::uint32_t>(hash);
+    at[kHash + 1] = static_cast<std::uint32_t>(hash >> 32);
+  }
+  void Rehash(std::size_t row);
+  // Rows of one outcome alike in every cell but `d`.
+  bool Alike(std::size_t a, std::size_t b, std::size_t d) const {
+    const std::uint32_t* x = (*this)[a];
+    const std::uint32_t* y = (*this)[b];
+    if (x[kOutcome] != y[kOutcome]) return false;
+    for (std::size_t i = kCells; i < kCells + d; ++i) {
+      if (x[i] != y[i]) return false;
+    }
+    for (std::size_t i = kCells + d + 1; i < stride_; ++i) {
+      if (x[i] != y[i]) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::size_t width_;
+  std::size_t stride_;
+  std::vector<std::uint32_t> words_;
+  std::vector<std::uint32_t> live_;  // in the order of the rows
 };
 
-std::uint64_t Mix(std::uint64_t x) {
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-  return x ^ (x >> 31);
-}
-
+// A cell's part of a row's hash; a row's hash is that of its outcome and each of its cells, joined by xor.
 std::uint64_t CellHash(std::size_t input, std::uint32_t cell) {
-  return Mix((static_cast<std::uint64_t>(input + 1) << 32 | cell) + 0x9e3779b97f4a7c15ull);
+  return ((static_cast<std::uint64_t>(input) << 32 | cell) ^ 0x9e3779b97f4a7c15ull) * 0xbf58476d1ce4e5b9ull;
 }
 
-// Rows of one outcome alike in every cell but `d`.
-bool Alike(const Rows& rows, std::size_t a, std::size_t b, std::size_t d) {
-  if (rows.outcome[a] != rows.outcome[b]) return false;
-  const std::uint32_t* x = rows.cells.data() + a * rows.width;
-  const std::uint32_t* y = rows.cells.data() + b * rows.width;
-  for (std::size_t i = 0; i < rows.width; ++i) {
-    if (i != d && x[i] != y[i]) return false;
-  }
-  return true;
+void Rows::Rehash(std::size_t row) {
+  const std::uint32_t* at = (*this)[row];
+  std::uint64_t hash = (at[kOutcome] ^ 0x94d049bb133111ebull) * 0x9e3779b97f4a7c15ull;
+  for (std::size_t i = 0; i < width_; ++i) hash ^= CellHash(i, at[kCells + i]);
+  SetHash(row, hash);
 }
 
 // Joins rows of one outcome that differ in one input only, input after input
 // (the last first with `reverse`), until no two can be joined. A row joined
-// into another leaves its place; the others keep their order.
+// into another leaves the live rows; the others keep their order.
 void JoinRows(Rows* rows, bool reverse) {
-  const std::size_t n = rows->width;
-  constexpr std::size_t kEmpty = ~std::size_t{0};
+  const std::size_t n = rows->width();
+  constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
   struct Slot {
-    std::uint64_t hash;
-    std::size_t row;
+    std::uint32_t check;  // the high half of the hash
+    std::uint32_t row;
   };
   std::vector<Slot> slots;
+  std::vector<std::uint32_t>& live = rows->live();
   for (bool joined = true; joined;) {
     joined = false;
     for (std::size_t step = 0; step < n; ++step) {
@@ -122,42 +153,33 @@ void JoinRows(Rows* rows, bool reverse) {
       // Rows alike in everything but input d become one, holding the union of their classes of d:
       // open addressing over the rows kept so far, by the hash of all their cells but d.
       std::size_t size = 16;
-      while (size < 2 * rows->size()) size *= 2;
+      while (size < 2 * live.size()) size *= 2;
       slots.assign(size, {0, kEmpty});
       const std::size_t mask = size - 1;
       std::size_t kept = 0;
-      for (std::size_t r = 0; r < rows->size(); ++r) {
-        const std::uint64_t hash = rows->hash[r] ^ CellHash(d, rows->cells[r * n + d]);
-        std::size_t at = (hash ^ (hash >> 32)) & mask;
-        while (slots[at].row != kEmpty && !(slots[at].hash == hash && Alike(*rows, slots[at].row, r, d))) {
+      for (const std::uint32_t r : live) {
+        std::uint32_t* row = (*rows)[r];
+        const std::uint64_t hash = rows->Hash(r) ^ CellHash(d, row[Rows::kCells + d]);
+        const auto check = static_cast<std::uint32_t>(hash >> 32);
+        std::size_t at = (hash ^ check) & mask;
+        while (slots[at].row != kEmpty && !(slots[at].check == check && rows->Alike(slots[at].row, r, d))) {
           at = (at + 1) & mask;
         }
         if (slots[at].row == kEmpty) {
-          slots[at] = {hash, kept};
-          if (kept != r) {
-            std::copy_n(rows->cells.data() + r * n, n, rows->cells.data() + kept * n);
-            rows->outcome[kept] = rows->outcome[r];
-            rows->cases[kept] = rows->cases[r];
-            rows->first[kept] = rows->first[r];
-            rows->hash[kept] = rows->hash[r];
-          }
-          ++kept;
+          slots[at] = {check, r};
+          live[kept++] = r;
           continue;
         }
-        const std::size_t into = slots[at].row;
-        std::uint32_t& cell = rows->cells[into * n + d];
-        const std::uint32_t joint = cell | rows->cells[r * n + d];
-        rows->hash[into] ^= CellHash(d, cell) ^ CellHash(d, joint);
+        std::uint32_t* into = (*rows)[slots[at].row];
+        std::uint32_t& cell = into[Rows::kCells + d];
+        const std::uint32_t joint = cell | row[Rows::kCells + d];
+        rows->SetHash(slots[at].row, rows->Hash(slots[at].row) ^ CellHash(d, cell) ^ CellHash(d, joint));
         cell = joint;
-        rows->cases[into] += rows->cases[r];
-        rows->first[into] = std::min(rows->first[into], rows->first[r]);
+        into[Rows::kCases] += row[Rows::kCases];
+        into[Rows::kFirst] = std::min(into[Rows::kFirst], row[Rows::kFirst]);
         joined = true;
       }
-      rows->cells.resize(kept * n);
-      rows->outcome.resize(kept);
-      rows->cases.resize(kept);
-      rows->first.resize(kept);
-      rows->hash.resize(kept);
+      live.resize(kept);
     }
   }
 }
@@ -189,14 +211,16 @@ Generaliser::Generaliser(const std::vector<Input>& inputs) : inputs_(inputs) {
   }
 }
 
-const std::vector<std::size_t>& Generaliser::NamedIn(const std::u16string& line) {
-  auto [at, added] = named_.try_emplace(line);
+const Generaliser::Line& Generaliser::LineOf(const std::u16string& text) {
+  auto [at, added] = lines_.try_emplace(text);
+  Line& line = at->second;
   if (added) {
-    for (std::size_t e = 0; e < echoes_.size(); ++e) {
-      if (braces_ || Find(line, echoes_[e].name) != std::u16string::npos) at->second.push_back(e);
+    line.asIs = wellFormed_ && !HasSurrogates(text);
+    for (std::size_t e = 0; line.asIs && e < echoes_.size(); ++e) {
+      if (braces_ || Find(text, echoes_[e].name) != std::u16string::npos) line.named.push_back(e);
     }
   }
-  return at->second;
+  return line;
 }
 
 // Each input's logged value, written {NAME} where the line holds NAME = 'value'
@@ -204,14 +228,13 @@ const std::vector<std::size_t>& Generaliser::NamedIn(const std::u16string& line)
 // on what the ones before it left. Only an input whose name the line held can
 // be written so: a value written {NAME} brings in no other name unless a name
 // holds a brace, and then every input is looked for.
-void Generaliser::GeneraliseLine(std::u16string* line, const Case& which) {
-  const std::vector<std::size_t>& named = NamedIn(*line);
-  for (const std::size_t e : named) {
+void Generaliser::GeneraliseLine(std::u16string* text, const Line& line, const Case& which) const {
+  for (const std::size_t e : line.named) {
     const Echo& echo = echoes_[e];
     for (std::size_t s = 0; s < 2; ++s) {
       const std::u16string& logged = echo.logged[s][which[echo.input]];
-      if (const std::size_t at = Find(*line, logged); at != std::u16string::npos) {
-        line->replace(at, logged.size(), echo.general[s]);
+      if (const std::size_t at = Find(*text, logged); at != std::u16string::npos) {
+        text->replace(at, logged.size(), echo.general[s]);
         break;
       }
     }
@@ -222,8 +245,9 @@ Outcome Generaliser::operator()(const Outcome& outcome, const Case& which) {
   Outcome general = outcome;
   for (Event& event : general.events) {
     if (event.kind != Event::Kind::kLog || !event.value) continue;
-    if (wellFormed_ && !HasSurrogates(*event.value)) {
-      GeneraliseLine(&*event.value, which);
+    const Line& line = LineOf(*event.value);
+    if (line.asIs) {
+      GeneraliseLine(&*event.value, line, which);
       continue;
     }
     // UTF-8 is where the names are looked for: a line that is not well-formed is searched as it reads there.
@@ -241,13 +265,14 @@ std::vector<std::size_t> Generaliser::Echoed(const Outcome& outcome) {
   std::vector<bool> logged(inputs_.size(), braces_);
   for (const Event& event : outcome.events) {
     if (event.kind != Event::Kind::kLog || !event.value) continue;
-    if (wellFormed_ && !HasSurrogates(*event.value)) {
-      for (const std::size_t e : NamedIn(*event.value)) logged[echoes_[e].input] = true;
+    const Line& line = LineOf(*event.value);
+    if (line.asIs) {
+      for (const std::size_t e : line.named) logged[echoes_[e].input] = true;
       continue;
     }
-    const std::string line = Utf8(*event.value);
+    const std::string text = Utf8(*event.value);
     for (const Echo& echo : echoes_) {
-      if (!logged[echo.input]) logged[echo.input] = line.find(inputs_[echo.input].name) != std::string::npos;
+      if (!logged[echo.input]) logged[echo.input] = text.find(inputs_[echo.input].name) != std::string::npos;
     }
   }
   std::vector<std::size_t> echoed;
@@ -283,14 +308,8 @@ DecisionTable MakeTable(const Exploration& exploration) {
   std::vector<Seen> seen(exploration.outcomes.size());
   std::unordered_map<std::string, std::size_t> general;  // the outcome and its echoed classes, where they do not pack
   OutcomeIndex known(&table.outcomes);
-  Rows rows;
-  rows.width = n;
   const std::size_t count = exploration.cases.size();
-  rows.cells.reserve(count * n);
-  rows.outcome.reserve(count);
-  rows.cases.assign(count, 1);
-  rows.hash.reserve(count);
-  rows.first.reserve(count);
+  Rows rows(n, count);
   std::string key;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t outcome = exploration.outcomeOf[i];
@@ -322,31 +341,27 @@ DecisionTable MakeTable(const Exploration& exploration) {
       }
       into = at->second;
     }
-    std::uint64_t hash = Mix(into);
-    for (std::size_t k = 0; k < n; ++k) {
-      const std::uint32_t cell = 1u << which[k];
-      rows.cells.push_back(cell);
-      hash ^= CellHash(k, cell);
-    }
-    rows.outcome.push_back(into);
-    rows.first.push_back(i);
-    rows.hash.push_back(hash);
+    std::uint32_t* row = rows[i];
+    row[Rows::kOutcome] = static_cast<std::uint32_t>(into);
+    row[Rows::kCases] = 1;
+    row[Rows::kFirst] = static_cast<std::uint32_t>(i);
+    for (std::size_t k = 0; k < n; ++k) row[Rows::kCells + k] = 1u << which[k];
+    rows.Rehash(i);
   }
   // Which rows can be joined depends on the order the inputs are taken in:
   // both ways are tried, and the one with fewer rows kept.
   Rows forward = rows;
   JoinRows(&forward, /*reverse=*/false);
   JoinRows(&rows, /*reverse=*/true);
-  const Rows& joined = rows.size() < forward.size() ? rows : forward;
-  std::vector<std::size_t> order(joined.size());
-  for (std::size_t r = 0; r < order.size(); ++r) order[r] = r;
+  const Rows& joined = rows.live().size() < forward.live().size() ? rows : forward;
+  std::vector<std::uint32_t> order = joined.live();
   std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return joined.first[a] < joined.first[b]; });
+            [&](std::uint32_t a, std::uint32_t b) { return joined[a][Rows::kFirst] < joined[b][Rows::kFirst]; });
   table.rows.reserve(order.size());
-  for (const std::size_t r : order) {
-    const std::uint32_t* cells = joined.cells.data() + r * n;
-    table.rows.push_back(
-        {std::vector<std::uint32_t>(cells, cells + n), joined.outcome[r], joined.cases[r], joined.first[r]});
+  for (const std::uint32_t r : order) {
+    const std::uint32_t* row = joined[r];
+    table.rows.push_back({std::vector<std::uint32_t>(row + Rows::kCells, row + Rows::kCells + n), row[Rows::kOutcome],
+                          row[Rows::kCases], row[Rows::kFirst]});
   }
   return table;
 }

@@ -48,18 +48,28 @@ class Generaliser {
     std::vector<std::u16string> logged[2];  // per separator, per class: NAME = 'value', NAME: 'value'
     std::u16string general[2];              // NAME = '{NAME}', NAME: '{NAME}'
   };
-  // The echoes whose names a well-formed line holds (every one where a name holds a brace), found once per line.
-  const std::vector<std::size_t>& NamedIn(const std::u16string& line);
-  void GeneraliseLine(std::u16string* line, const Case& which);
+  // What a log line is to the inputs, found once per line: whether it is
+  // generalised as it is, in UTF-16 (it and every name and logged value are
+  // well-formed), and then which echoes' names it holds (every one where a
+  // name holds a brace).
+  struct Line {
+    bool asIs = false;
+    std::vector<std::size_t> named;
+  };
+  struct TextHash {
+    std::size_t operator()(const std::u16string& text) const { return OutcomeTextHash(text); }
+  };
+  struct TextEqual {
+    bool operator()(const std::u16string& a, const std::u16string& b) const { return SameText(a, b); }
+  };
+  const Line& LineOf(const std::u16string& text);
+  void GeneraliseLine(std::u16string* text, const Line& line, const Case& which) const;
 
   const std::vector<Input>& inputs_;
   std::vector<Echo> echoes_;
   bool braces_ = false;
-  // Every name and logged value is well-formed: a line without surrogates is
-  // searched as UTF-16, as it is; any other goes through UTF-8, where the
-  // names are looked for.
-  bool wellFormed_ = true;
-  std::unordered_map<std::u16string, std::vector<std::size_t>> named_;
+  bool wellFormed_ = true;  // every name and logged value
+  std::unordered_map<std::u16string, Line, TextHash, TextEqual> lines_;
 };
 
 // Joins rows of one outcome that differ in one input only, input after input,

@@ -368,6 +368,11 @@ std::size_t OutcomeHash(const Outcome& outcome) {
   return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
 
+std::size_t OutcomeTextHash(const std::u16string& text) {
+  const std::uint64_t hash = Fold(0, text.data(), text.size() * sizeof(char16_t));
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
+
 std::size_t OutcomeIndex::IndexOf(Outcome&& outcome) {
   const std::size_t hash = OutcomeHash(outcome);
   const auto [first, last] = index_.equal_range(hash);

@@ -86,8 +86,10 @@ struct Outcome {
 // The same outcome always gives the same key, and a different one another.
 std::u16string OutcomeKey(const Outcome& outcome);
 
-// Equal outcomes hash alike.
+// Equal outcomes hash alike, and equal texts: by their sizes and their ends,
+// since the texts of one action's outcomes are many and mostly short.
 std::size_t OutcomeHash(const Outcome& outcome);
+std::size_t OutcomeTextHash(const std::u16string& text);
 
 // The distinct outcomes of a list, each found again by its hash.
 class OutcomeIndex {
