@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "../TemporaryFiles.h"
 #include "Diff.h"
 #include "DiffReport.h"
 #include "DiffSide.h"
 #include "Explore.h"
+#include "ExploreJson.h"
 #include "Text.h"
 #include "setuphostsim/Module.h"
 
@@ -150,6 +152,26 @@ TEST(Diff, OutcomesAgreeByWhatTheyAreAndACaseIsMatchedOnce) {
     }
     EXPECT_EQ(sides, row.differences) << row.name;
   }
+}
+
+// An action named twice against explore's JSON is the JSON's whole exploration of it both times.
+TEST(Diff, AnActionNamedTwiceIsTheJsonsWholeExplorationEachTime) {
+  const Exploration explored = Explored("ShowMessageBox", {{kAbsent, "x"}, {kTrue, "y"}});
+  const ScenarioFile file(ExplorationsText({explored}, ExploreOptions{}));
+  DiffSide a(file.path());
+  DiffSide b(file.path());
+  const sim::ActionRow* action = sim::FindAction("ShowMessageBox");
+  const auto [left, right] = ExploreBoth(a, b, {action, action}, ExploreOptions{});
+  for (const std::vector<Exploration>* side : {&left, &right}) {
+    ASSERT_EQ(side->size(), 2u);
+    for (const Exploration& given : *side) {
+      EXPECT_EQ(given.action, "ShowMessageBox");
+      EXPECT_EQ(given.cases, explored.cases);
+      EXPECT_EQ(given.outcomes, explored.outcomes);
+      EXPECT_EQ(given.outcomeOf, explored.outcomeOf);
+    }
+  }
+  EXPECT_EQ(Compare(left, right).differing(), 0u);
 }
 
 // The text names each side by its own file, marks what only B does "+" and
