@@ -38,6 +38,9 @@ TEST(HtmlReport, EscapesMarkupAndWritesControlCharactersAsTheTraceDoes) {
       {"C1 \xC2\x9B and DEL \x7F", false, "C1 \\u009b and DEL \\u007f"},
       {"cut \xFF short", false, "cut \xEF\xBF\xBD short"},
       {"据え付ける 장치하다 Entfernen", true, "据え付ける 장치하다 Entfernen"},
+      // Markup first, then what only the long way escapes: both parts, each once.
+      {"say \"hi\" & \xE2\x80\xAEtxt <\x1b>\n", false, "say &quot;hi&quot; &amp; \\u202etxt &lt;\\u001b&gt;\\n"},
+      {"a<b\n\xC2\x9B\n'c'", true, "a&lt;b\n\\u009b\n&#39;c&#39;"},
   };
   for (const auto& c : cases) EXPECT_EQ(HtmlEscape(c.text, c.lineFeeds), c.escaped) << c.text;
 }

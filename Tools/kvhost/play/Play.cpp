@@ -1,6 +1,7 @@
 #include "Play.h"
 
 #include <chrono>
+#include <iterator>
 
 #include "Catalog.h"
 #include "Checker.h"
@@ -80,7 +81,11 @@ ScenarioResult Play(Session& session, const Scenario& scenario, bool check, cons
     if (step.action != nullptr) {
       ActionRun run = session.Run(*step.action, step.host);
       played.result = run.result;
-      for (Event& event : run.events) played.events.push_back(std::move(event));
+      // Room for exactly the step's events: a run keeps every step's, and a
+      // list grown one event at a time would hold up to twice as many.
+      played.events.reserve(played.events.size() + run.events.size());
+      played.events.insert(played.events.end(), std::make_move_iterator(run.events.begin()),
+                           std::make_move_iterator(run.events.end()));
       played.changes = Changes(run.written, session.properties());
     }
     if (keep == Keep::kEveryStep) played.after = ShownAfter(step, played, session.properties());

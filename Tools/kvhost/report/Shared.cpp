@@ -1,6 +1,7 @@
 #include "Shared.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <variant>
@@ -53,10 +54,13 @@ const char* EventType(Event::Kind kind) {
 
 namespace {
 
+// The word padded to the trace's column of nine characters.
 std::string Column(const std::string& indent, const char* word) {
-  char column[16];
-  std::snprintf(column, sizeof column, "%-9s", word);
-  return indent + column;
+  constexpr std::size_t kColumn = 9;
+  std::string column = indent + word;
+  const std::size_t length = std::strlen(word);
+  if (length < kColumn) column.append(kColumn - length, ' ');
+  return column;
 }
 
 std::string Assignment(const Event& event) {
