@@ -208,7 +208,7 @@ TEST(Scenarios, NumberAndLabelTheirStepsAsTheTraceShowsThem) {
   for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
     EXPECT_EQ(scenario.steps[i].label, expected[i].label) << "step " << i + 1;
     EXPECT_EQ(scenario.steps[i].path, expected[i].path) << "step " << i + 1;
-    EXPECT_EQ(scenario.steps[i].pointer, expected[i].pointer) << "step " << i + 1;
+    EXPECT_EQ(PointerOf(scenario.steps[i].path), expected[i].pointer) << "step " << i + 1;
     EXPECT_EQ(scenario.steps[i].pageCheck, expected[i].pageCheck) << "step " << i + 1;
   }
   EXPECT_EQ(scenario.steps[1].set.size(), 1u);

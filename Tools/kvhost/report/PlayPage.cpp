@@ -70,7 +70,7 @@ std::string Anchor(std::size_t scenario, std::size_t step) {
 struct Group {
   std::size_t first;
   std::size_t end;
-  std::optional<std::string> page;
+  std::shared_ptr<const std::string> page;
 };
 
 std::vector<Group> Groups(const Scenario& scenario) {
