@@ -37,9 +37,21 @@ class Reader {
   Reader(Scenario* scenario, Json* document) : scenario_(*scenario), document_(*document) {}
 
   // The problems found, in the order of the file; none when it can be played.
-  std::vector<Problem> Read() {
+  // With `text` the document's "steps" hold null, and each entry is read as a
+  // second pass of the parser over the text hands it over.
+  std::vector<Problem> Read(const std::string* text) {
     try {
-      ReadDocument();
+      ReadHead();
+      if (text == nullptr) {
+        for (std::size_t i = 0; i < document_["steps"].size(); ++i) {
+          ReadEntry(i, document_["steps"][i]);
+          // A long scenario's peak would otherwise hold its steps twice: as read and as built.
+          document_["steps"][i] = nullptr;
+        }
+      } else {
+        ParseJson(scenario_.file, *text,
+                  ListTaker{"steps", [&](std::size_t i, const Json& entry) { ReadEntry(i, entry); }});
+      }
     } catch (const Problem& problem) {
       problems_.push_back(problem);
     }
@@ -47,7 +59,8 @@ class Reader {
   }
 
  private:
-  void ReadDocument() {
+  // All but the entries of "steps".
+  void ReadHead() {
     const Json& json = document_;
     // "$schema" names the file's JSON Schema, for an editor; kvhost reads the file itself.
     ExpectObject(json, "", {"$schema", "name", "description", "computer", "properties", "extraProperties", "steps"});
@@ -72,18 +85,16 @@ class Reader {
       Fail("steps", "the scenario needs a list of steps");
     }
     scenario_.steps.reserve(json["steps"].size());  // at least one step per entry
-    for (std::size_t i = 0; i < json["steps"].size(); ++i) {
-      const Json& step = json["steps"][i];
-      const std::string path = Element("steps", i);
-      entry_ = i;
-      page_.reset();
-      if (step.is_object() && step.contains("page")) {
-        Part([&] { ParsePage(step, path); });
-      } else {
-        Part([&] { Add(step, path, ""); });
-      }
-      // A long scenario's peak would otherwise hold its steps twice: as read and as built.
-      document_["steps"][i] = nullptr;
+  }
+
+  void ReadEntry(std::size_t i, const Json& step) {
+    const std::string path = Element("steps", i);
+    entry_ = i;
+    page_.reset();
+    if (step.is_object() && step.contains("page")) {
+      Part([&] { ParsePage(step, path); });
+    } else {
+      Part([&] { Add(step, path, ""); });
     }
   }
 
@@ -492,14 +503,16 @@ TextPosition ValuePosition(const std::string& text, const TextPosition& place) {
 
 Scenario LoadScenario(const std::string& path) { return ParseScenario(path, ReadWholeFile(path)); }
 
-Scenario ParseScenario(const std::string& path, std::string text) {
+Scenario ParseScenario(const std::string& path, std::string text, StepReading reading) {
   if (text.size() > kMaxFileBytes) TooLarge(path);
   Scenario scenario;
   scenario.file = path;
-  Json document = ParseJson(path, text);
+  const bool asParsed = reading == StepReading::kAsParsed ||
+                        (reading == StepReading::kBySize && text.size() >= kReadAsParsedBytes);
+  Json document = asParsed ? ParseJson(path, text, ListTaker{"steps", nullptr}) : ParseJson(path, text);
   const JsonPlaces keys(text, /*keep=*/false);
   if (keys.duplicate()) throw InputError(keys.DuplicateText(path));
-  const std::vector<Problem> problems = Reader(&scenario, &document).Read();
+  const std::vector<Problem> problems = Reader(&scenario, &document).Read(asParsed ? &text : nullptr);
   if (problems.empty()) {
     scenario.text = std::move(text);
     return scenario;

@@ -89,6 +89,14 @@ constexpr std::size_t kMaxProperties = 100000;  // in one object of properties
 // The problems of one file that are reported before kvhost stops reading it.
 constexpr std::size_t kMaxProblems = 20;
 
+// Where the entries of "steps" are read from: the parsed document, or a
+// second pass of the parser, which hands over each entry as it reads it, so
+// that the document is never held whole. The second pass costs as much as
+// the first; the document takes about six times the text: a file of
+// kReadAsParsedBytes or more is read as parsed.
+enum class StepReading { kBySize, kFromDocument, kAsParsed };
+constexpr std::size_t kReadAsParsedBytes = 256u << 10;
+
 // Reads and checks a scenario file. Throws InputError, a line for each
 // problem found (every one, up to kMaxProblems), each beginning
 // "FILE:LINE:COLUMN: ", naming the step (counted as the trace counts them)
@@ -96,7 +104,8 @@ constexpr std::size_t kMaxProblems = 20;
 // must be one kvhost knows (sim/Names.h) or one of the file's "extraProperties".
 Scenario LoadScenario(const std::string& path);
 // The same for a text already read, named `path` in messages.
-Scenario ParseScenario(const std::string& path, std::string text);
+// `reading` is for the tests, which read a file both ways.
+Scenario ParseScenario(const std::string& path, std::string text, StepReading reading = StepReading::kBySize);
 // A step's place as a JSON pointer: "/steps/0/clicks/1" for "steps[0].clicks[1]".
 std::string PointerOf(const std::string& path);
 // "FILE:LINE:COLUMN" of a place in the scenario's file.
