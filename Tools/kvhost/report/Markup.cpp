@@ -30,6 +30,7 @@ const char* ReferenceOf(char c, Dialect dialect) {
 // reference, with the bytes it took; 0 for an ordinary byte.
 std::size_t XmlOnly(const std::string& valid, std::size_t i, std::string* out) {
   const auto byte = static_cast<unsigned char>(valid[i]);
+  if (byte >= 0x20 && byte < 0x7F) return 0;  // printable ASCII, most of a report, is what it is
   const auto next = i + 1 < valid.size() ? static_cast<unsigned char>(valid[i + 1]) : 0;
   if (byte < 0x20) {
     // XML 1.0 has no place for the other C0 controls, nor for U+FFFE and U+FFFF.

@@ -28,10 +28,18 @@ constexpr const char* kArrow = "<span class=\"arrow\">→</span><wbr>";
 // A step's card takes two to three kilobytes, more where it draws windows.
 constexpr std::size_t kRoomPerStep = 4096;
 
-std::optional<std::u16string> Lookup(const Properties& store, const std::u16string& name) {
+// A property's value as the run recorded it, in a store or an event; null when it is not set.
+using Held = const std::u16string*;
+
+Held Lookup(const Properties& store, const std::u16string& name) {
   const auto found = store.find(name);
-  if (found == store.end()) return std::nullopt;
-  return found->second;
+  return found == store.end() ? nullptr : &found->second;
+}
+
+bool Same(Held a, Held b) { return a == nullptr ? b == nullptr : b != nullptr && *a == *b; }
+
+std::optional<std::u16string> Copied(Held value) {
+  return value != nullptr ? std::optional<std::u16string>(*value) : std::nullopt;
 }
 
 // A feature's three properties, and what every row of it writes the same,
@@ -111,46 +119,45 @@ std::vector<const FeatureRow*> FeaturesShown(const ScenarioResult& result, const
 }
 
 // The feature's box holding `value`; `ariaLabel` begins its label with the box's escaped name.
-void AppendCheckbox(const std::optional<std::u16string>& value, const std::string& ariaLabel, const char* when,
-                    std::string* out) {
-  const bool ticked = value && *value == u"true";
+void AppendCheckbox(Held value, const std::string& ariaLabel, const char* when, std::string* out) {
+  const bool ticked = value != nullptr && *value == u"true";
   // Not disabled, which would grey it out: the page only shows it, and takes no click.
   out->append("<input type=\"checkbox\" tabindex=\"-1\" class=\"").append(when).append("\"");
   if (ticked) out->append(" checked");
   out->append(ariaLabel).append(ticked ? " ticked " : " not ticked ").append(when).append("\">");
   // A value other than the two the module writes is not ticked: say what it holds.
-  if (value && !value->empty() && *value != u"true") {
+  if (value != nullptr && !value->empty() && *value != u"true") {
     out->append(" <small>");
-    AppendValue(value, out);
+    AppendValue(Copied(value), out);
     out->append("</small>");
   }
 }
 
-void AppendInstallState(const std::optional<std::u16string>& value, std::string* out) {
-  if (value && *value == u"0") {
+void AppendInstallState(Held value, std::string* out) {
+  if (value != nullptr && *value == u"0") {
     out->append("not installed");
     return;
   }
   out->append("installed <small>");
-  if (value) {
-    AppendValue(value, out);
+  if (value != nullptr) {
+    AppendValue(Copied(value), out);
   } else {
     out->append("(not set)");
   }
   out->append("</small>");
 }
 
-void AppendRequest(const std::optional<std::u16string>& value, std::string* out) {
-  if (value && (*value == u"install" || *value == u"remove")) {
+void AppendRequest(Held value, std::string* out) {
+  if (value != nullptr && (*value == u"install" || *value == u"remove")) {
     const char* request = *value == u"install" ? "install" : "remove";
     out->append("<span class=\"request ").append(request).append("\">").append(request).append("</span>");
-  } else if (!value) {
+  } else if (value == nullptr) {
     out->append("<span class=\"request\">none <small>(not set)</small></span>");
   } else if (value->empty()) {
     out->append("<span class=\"request\">none</span>");
   } else {
     out->append("<span class=\"request\">none <small>");
-    AppendValue(value, out);
+    AppendValue(Copied(value), out);
     out->append("</small></span>");
   }
 }
@@ -158,21 +165,21 @@ void AppendRequest(const std::optional<std::u16string>& value, std::string* out)
 // A box's values over a step: before it, then each value the user or the
 // module gave it, in the step's order; a value the same as the one before it
 // is not a change.
-std::vector<std::optional<std::u16string>> BoxHistory(const std::u16string& checkbox, const Properties& before,
-                                                      const std::vector<Event>& events) {
-  std::vector<std::optional<std::u16string>> history = {Lookup(before, checkbox)};
+// Appended to `history`, which holds the boxes of the rows before.
+void BoxHistory(const std::u16string& checkbox, const Properties& before, const std::vector<Event>& events,
+                std::vector<Held>* history) {
+  history->push_back(Lookup(before, checkbox));
   for (const Event& event : events) {
     const bool sets = event.kind == Event::Kind::kUserSet || event.kind == Event::Kind::kWrite;
-    if (sets && event.name == checkbox && event.value != history.back()) history.push_back(event.value);
+    const Held value = event.value ? &*event.value : nullptr;
+    if (sets && event.name == checkbox && !Same(value, history->back())) history->push_back(value);
   }
-  return history;
 }
 
 // The box through the step: before, every tick and clear in turn, after.
-void AppendBoxCell(const std::vector<std::optional<std::u16string>>& history, const std::string& ariaLabel,
-                   std::string* out) {
-  for (std::size_t i = 0; i < history.size(); ++i) {
-    const char* when = i + 1 == history.size() ? "after" : i == 0 ? "before" : "then";
+void AppendBoxCell(const Held* history, std::size_t size, const std::string& ariaLabel, std::string* out) {
+  for (std::size_t i = 0; i < size; ++i) {
+    const char* when = i + 1 == size ? "after" : i == 0 ? "before" : "then";
     if (i != 0) out->append(kArrow);
     AppendCheckbox(history[i], ariaLabel, when, out);
   }
@@ -185,26 +192,31 @@ bool AppendFeatureTable(const std::vector<const FeatureRow*>& features, const Pr
   const Properties& after = played.after;
   struct Shown {
     const FeatureRow* feature;
-    std::vector<std::optional<std::u16string>> box;
-    std::optional<std::u16string> requestBefore, requestAfter, installBefore, installAfter;
+    std::size_t box, boxEnd;  // the box's history in `boxes`
+    Held requestBefore, requestAfter, installBefore, installAfter;
     bool changed;
   };
   std::vector<Shown> shown;
+  std::vector<Held> boxes;
+  shown.reserve(features.size());
   bool any = always;
   for (const FeatureRow* feature : features) {
     const FeatureProperties& properties = PropertiesOf(*feature);
-    std::vector<std::optional<std::u16string>> box = BoxHistory(properties.checkbox16, before, played.events);
-    if (const auto last = Lookup(after, properties.checkbox16); box.back() != last) box.push_back(last);
+    const std::size_t box = boxes.size();
+    BoxHistory(properties.checkbox16, before, played.events, &boxes);
+    if (const Held last = Lookup(after, properties.checkbox16); !Same(boxes.back(), last)) boxes.push_back(last);
     Shown row{feature,
-              std::move(box),
+              box,
+              boxes.size(),
               Lookup(before, properties.request),
               Lookup(after, properties.request),
               Lookup(before, properties.install),
               Lookup(after, properties.install),
               false};
-    row.changed = row.box.size() > 1 || row.requestBefore != row.requestAfter || row.installBefore != row.installAfter;
+    row.changed = row.boxEnd - row.box > 1 || !Same(row.requestBefore, row.requestAfter) ||
+                  !Same(row.installBefore, row.installAfter);
     any = any || row.changed;
-    shown.push_back(std::move(row));
+    shown.push_back(row);
   }
   // A table only where the step changed a feature: rows are written for those steps alone.
   if (!any) return false;
@@ -216,15 +228,15 @@ bool AppendFeatureTable(const std::vector<const FeatureRow*>& features, const Pr
     out->append("<tr").append(properties.row);
     if (row.changed) out->append(" class=\"changed\"");
     out->append("><td>");
-    AppendBoxCell(row.box, properties.ariaLabel, out);
+    AppendBoxCell(boxes.data() + row.box, row.boxEnd - row.box, properties.ariaLabel, out);
     out->append("</td><td>").append(properties.names).append("</td><td>");
-    if (row.installBefore != row.installAfter) {
+    if (!Same(row.installBefore, row.installAfter)) {
       AppendInstallState(row.installBefore, out);
       out->append(" → ");
     }
     AppendInstallState(row.installAfter, out);
     out->append("</td><td>");
-    if (row.requestBefore != row.requestAfter) {
+    if (!Same(row.requestBefore, row.requestAfter)) {
       AppendRequest(row.requestBefore, out);
       out->append(kArrow);
     }
