@@ -440,6 +440,34 @@ TEST(HtmlReport, MarksEachBoxInstallStateAndRequestAsTheModuleReadsThem) {
   }
 }
 
+// Each step's table starts where the step before left the features: what
+// the user and the module gave them, step after step.
+TEST(HtmlReport, FollowsEachFeatureFromStepToStep) {
+  const ScenarioFile file("{\"steps\": [\"Clicked_TavroWS\", \"ValidateTavroWS\"]}\n");
+  const Scenario scenario = LoadScenario(file.path());
+  ScenarioResult result;
+  result.file = scenario.file;
+  result.scenario = &scenario;
+  result.before = {{u"FEATURE[TavroWS].installState", u"0"}};
+  StepResult first;
+  first.result = S_OK;
+  first.events = {Event::Property(Event::Kind::kUserSet, u"TAVROWS", u"true"),
+                  Event::Property(Event::Kind::kWrite, u"FEATURE[TavroWS].actionState", u"install")};
+  StepResult second;
+  second.result = S_OK;
+  second.events = {Event::Property(Event::Kind::kRead, u"TAVROWS", u"true"),
+                   Event::Property(Event::Kind::kWrite, u"TAVROWS", u"")};
+  result.steps = {first, second};
+  const std::string html = HtmlReport({result});
+  const std::size_t card = html.find("id=\"s1-2\"");
+  ASSERT_NE(card, std::string::npos) << html;
+  const std::string row = FeatureRowOf(html.substr(card), "TavroWS");
+  EXPECT_EQ(Occurrences(row, "class=\"before\" checked aria-label=\"TAVROWS ticked before\">"), 1u) << row;
+  EXPECT_EQ(Occurrences(row, "class=\"after\" aria-label=\"TAVROWS not ticked after\">"), 1u) << row;
+  EXPECT_EQ(Occurrences(row, "<td>not installed</td><td><span class=\"request install\">install</span></td>"), 1u)
+      << row;
+}
+
 // A step's badge, and a scenario's, say what happened to it.
 TEST(HtmlReport, BadgesSayWhatEachStepAndScenarioCameTo) {
   const ScenarioFile file(

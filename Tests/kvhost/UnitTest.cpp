@@ -769,7 +769,7 @@ TEST(Play, KeepsOnlyTheLastStepWholeWhenOnlyTheTraceReadsTheSteps) {
     EXPECT_EQ(kept.steps.back().result, whole.steps.back().result) << row.name;
     EXPECT_EQ(kept.steps.back().unmet.has_value(), !row.passed) << row.name;
     EXPECT_EQ(kept.after, whole.after) << row.name;
-    EXPECT_FALSE(whole.steps.back().after.empty()) << row.name << ": the page's store after each step";
+    EXPECT_FALSE(whole.steps.back().after.empty()) << row.name << ": --update's store after each step";
     EXPECT_TRUE(kept.steps.back().after.empty()) << row.name << ": no page reads it";
   }
 }

@@ -53,9 +53,9 @@ ScenarioResult PlayFile(const std::string& file, const std::string& where, const
   const bool trace = !options.json && options.junit != "-";
   const bool full = trace && !options.quiet;
   // Only the trace and the count: each step is printed as it plays, and only the last is looked at again.
-  // The reports and the coverage read every step.
-  const bool reports = options.json || !options.junit.empty() || !options.html.empty() || options.update ||
-                       options.coverage;
+  // The reports and the coverage read every step; --update the store after each too.
+  const bool reports = options.json || !options.junit.empty() || !options.html.empty() || options.coverage;
+  const Keep keep = options.update ? Keep::kEveryStep : reports ? Keep::kEveryStepButTheStore : Keep::kLastStep;
   ScenarioResult result;
   result.scenario = scenario.get();
   result.realComputer = options.realComputer;
@@ -67,7 +67,7 @@ ScenarioResult PlayFile(const std::string& file, const std::string& where, const
         console.Progress("kvhost: " + where + ": step " + std::to_string(step + 1) + " of " +
                          std::to_string(scenario->steps.size()));
       },
-      reports ? Keep::kEveryStep : Keep::kLastStep);
+      keep);
   if (full) {
     console.Out(FormatEnd(result, paint));
   } else if (trace && !result.passed()) {

@@ -16,7 +16,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The store after a step, as far as the reports show it: the features'
+// The store after a step, as far as --update reads it: the features'
 // properties, and what the step set, changed or expects. A whole copy per
 // step would grow with the steps times the properties.
 // The features' properties: each feature's checkbox, request and state.
@@ -63,7 +63,7 @@ ScenarioResult Play(Session& session, const Scenario& scenario, bool check, cons
   for (const auto& [name, value] : scenario.properties) session.UserSet(name, value);
   result.before = session.properties();
   Computer computer = scenario.computer;
-  if (keep == Keep::kEveryStep) result.steps.reserve(scenario.steps.size());
+  if (keep != Keep::kLastStep) result.steps.reserve(scenario.steps.size());
   for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
     const Clock::time_point stepStart = Clock::now();
     const Step& step = scenario.steps[i];

@@ -4,6 +4,7 @@
 // unmet expectation beside what happened. Drawn from what the play recorded.
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "Catalog.h"
@@ -31,9 +32,55 @@ constexpr std::size_t kRoomPerStep = 4096;
 // A property's value as the run recorded it, in a store or an event; null when it is not set.
 using Held = const std::u16string*;
 
-Held Lookup(const Properties& store, const std::u16string& name) {
-  const auto found = store.find(name);
-  return found == store.end() ? nullptr : &found->second;
+// The features' properties through a scenario: each feature's checkbox,
+// request and install state, followed from the store before the first step
+// through every value the user or the module gave them.
+enum Slot : std::size_t { kBox, kRequest, kInstall, kSlots };
+
+// Each feature property's place among the values: feature i's slot s at kSlots * i + s.
+const std::unordered_map<std::u16string, std::size_t>& SlotsByName() {
+  static const std::unordered_map<std::u16string, std::size_t> slots = [] {
+    std::unordered_map<std::u16string, std::size_t> named;
+    std::size_t i = 0;
+    for (const FeatureRow& row : Features()) {
+      const std::u16string id = Utf16(row.id);
+      named.emplace(sim::CheckboxOf(id), kSlots * i + kBox);
+      named.emplace(sim::ActionStateOf(id), kSlots * i + kRequest);
+      named.emplace(sim::InstallStateOf(id), kSlots * i + kInstall);
+      ++i;
+    }
+    return named;
+  }();
+  return slots;
+}
+
+// The slot of a feature's property; kNoSlot for any other name.
+constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+std::size_t SlotOf(const std::u16string& name) {
+  const auto found = SlotsByName().find(name);
+  return found == SlotsByName().end() ? kNoSlot : found->second;
+}
+
+std::size_t FeatureIndex(const FeatureRow& feature) { return static_cast<std::size_t>(&feature - Features().begin()); }
+
+using FeatureValues = std::vector<Held>;
+
+FeatureValues ValuesIn(const Properties& store) {
+  FeatureValues values(kSlots * Features().count, nullptr);
+  for (const auto& [name, value] : store) {
+    if (const std::size_t slot = SlotOf(name); slot != kNoSlot) values[slot] = &value;
+  }
+  return values;
+}
+
+// What the step's settings and writes made of the values, in turn.
+void Follow(const std::vector<Event>& events, FeatureValues* values) {
+  for (const Event& event : events) {
+    if (event.kind != Event::Kind::kUserSet && event.kind != Event::Kind::kWrite) continue;
+    if (const std::size_t slot = SlotOf(event.name); slot != kNoSlot) {
+      (*values)[slot] = event.value ? &*event.value : nullptr;
+    }
+  }
 }
 
 bool Same(Held a, Held b) { return a == nullptr ? b == nullptr : b != nullptr && *a == *b; }
@@ -94,20 +141,14 @@ std::vector<Group> Groups(const Scenario& scenario) {
   return groups;
 }
 
-bool NamesFeature(const FeatureRow& feature, const std::u16string& name) {
-  const FeatureProperties& properties = PropertiesOf(feature);
-  return SameText(name, properties.checkbox16) || SameText(name, properties.request) ||
-         SameText(name, properties.install);
-}
-
 // The features of the pages (client, administration) whose properties the
 // group's steps touch: the page shows all of its features.
 std::vector<const FeatureRow*> FeaturesShown(const ScenarioResult& result, const Group& group) {
   std::set<std::string> pages;
   for (std::size_t i = group.first; i < group.end && i < result.steps.size(); ++i) {
     for (const Event& event : result.steps[i].events) {
-      for (const FeatureRow& feature : Features()) {
-        if (NamesFeature(feature, event.name)) pages.insert(feature.page);
+      if (const std::size_t slot = SlotOf(event.name); slot != kNoSlot) {
+        pages.insert(Features().begin()[slot / kSlots].page);
       }
     }
   }
@@ -166,9 +207,9 @@ void AppendRequest(Held value, std::string* out) {
 // module gave it, in the step's order; a value the same as the one before it
 // is not a change.
 // Appended to `history`, which holds the boxes of the rows before.
-void BoxHistory(const std::u16string& checkbox, const Properties& before, const std::vector<Event>& events,
+void BoxHistory(const std::u16string& checkbox, Held before, const std::vector<Event>& events,
                 std::vector<Held>* history) {
-  history->push_back(Lookup(before, checkbox));
+  history->push_back(before);
   for (const Event& event : events) {
     const bool sets = event.kind == Event::Kind::kUserSet || event.kind == Event::Kind::kWrite;
     const Held value = event.value ? &*event.value : nullptr;
@@ -187,9 +228,8 @@ void AppendBoxCell(const Held* history, std::size_t size, const std::string& ari
 
 // The page's features after the step, each with what the step changed;
 // nothing, and false, when the step changed none of them, unless `always`.
-bool AppendFeatureTable(const std::vector<const FeatureRow*>& features, const Properties& before,
-                        const StepResult& played, bool always, std::string* out) {
-  const Properties& after = played.after;
+bool AppendFeatureTable(const std::vector<const FeatureRow*>& features, const FeatureValues& before,
+                        const FeatureValues& after, const StepResult& played, bool always, std::string* out) {
   struct Shown {
     const FeatureRow* feature;
     std::size_t box, boxEnd;  // the box's history in `boxes`
@@ -202,16 +242,17 @@ bool AppendFeatureTable(const std::vector<const FeatureRow*>& features, const Pr
   bool any = always;
   for (const FeatureRow* feature : features) {
     const FeatureProperties& properties = PropertiesOf(*feature);
+    const std::size_t at = kSlots * FeatureIndex(*feature);
     const std::size_t box = boxes.size();
-    BoxHistory(properties.checkbox16, before, played.events, &boxes);
-    if (const Held last = Lookup(after, properties.checkbox16); !Same(boxes.back(), last)) boxes.push_back(last);
+    BoxHistory(properties.checkbox16, before[at + kBox], played.events, &boxes);
+    if (const Held last = after[at + kBox]; !Same(boxes.back(), last)) boxes.push_back(last);
     Shown row{feature,
               box,
               boxes.size(),
-              Lookup(before, properties.request),
-              Lookup(after, properties.request),
-              Lookup(before, properties.install),
-              Lookup(after, properties.install),
+              before[at + kRequest],
+              after[at + kRequest],
+              before[at + kInstall],
+              after[at + kInstall],
               false};
     row.changed = row.boxEnd - row.box > 1 || !Same(row.requestBefore, row.requestAfter) ||
                   !Same(row.installBefore, row.installAfter);
@@ -315,6 +356,8 @@ struct StepView {
   std::size_t index;
   const Computer& computer;  // the computer the step played on
   const std::vector<const FeatureRow*>& features;
+  const FeatureValues& before;  // the features' values before and after the step
+  const FeatureValues& after;
 };
 
 void AppendStepCard(const StepView& view, std::string* out) {
@@ -375,8 +418,7 @@ void AppendStepCard(const StepView& view, std::string* out) {
   out->append(drawn);
   if (summary) out->append(Summary(*summary, language));
   if (!view.features.empty()) {
-    const Properties& before = view.index == 0 ? result.before : result.steps[view.index - 1].after;
-    if (!AppendFeatureTable(view.features, before, played, step.pageCheck, out)) {
+    if (!AppendFeatureTable(view.features, view.before, view.after, played, step.pageCheck, out)) {
       out->append("<p class=\"meta\">No box, install state or request changed.</p>");
     }
   }
@@ -438,13 +480,19 @@ void AppendPlayedScenario(const ScenarioResult& result, std::size_t k, std::stri
   out->append(Timeline(result, k));
 
   Computer computer = scenario.computer;
+  FeatureValues before;
+  FeatureValues after = ValuesIn(result.before);
   for (const Group& group : Groups(scenario)) {
     const std::vector<const FeatureRow*> features = FeaturesShown(result, group);
     if (group.page)
       out->append("<section class=\"page\"><h3>Page: ").append(Joints(Plain(*group.page))).append("</h3>");
     for (std::size_t i = group.first; i < group.end; ++i) {
-      if (i < result.steps.size() && result.steps[i].computer) computer = *result.steps[i].computer;
-      AppendStepCard({result, k, i, computer, features}, out);
+      if (i < result.steps.size()) {
+        if (result.steps[i].computer) computer = *result.steps[i].computer;
+        before = after;
+        Follow(result.steps[i].events, &after);
+      }
+      AppendStepCard({result, k, i, computer, features, before, after}, out);
     }
     if (group.page) out->append("</section>");
   }
