@@ -201,8 +201,15 @@ ExitStatus PlayCommand(const Options& options, Console& console) {
   } else if (!options.junit.empty() && !Write(options.junit, JunitReport(results, properties), console)) {
     errored = true;
   }
-  if (!options.html.empty() && !Write(options.html, HtmlReport(results, coverage ? &*coverage : nullptr), console)) {
-    errored = true;
+  if (!options.html.empty()) {
+    try {
+      FileWriter page(options.html);
+      WriteHtmlReport(results, coverage ? &*coverage : nullptr, [&](const std::string& part) { page.Write(part); });
+      page.Finish();
+    } catch (const InputError& error) {
+      console.Problem(error.what());
+      errored = true;
+    }
   }
   if (options.json) {
     Json document = ResultsJson(results);

@@ -3,6 +3,7 @@
 // message boxes and dialogs, the summary text as it is displayed, and each
 // unmet expectation beside what happened. Drawn from what the play recorded.
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -26,8 +27,8 @@ using namespace html;
 constexpr const char* kSummaryProperty = "KVInstallSummary";
 // Between the values a box or a request held: a line may break after it.
 constexpr const char* kArrow = "<span class=\"arrow\">→</span><wbr>";
-// A step's card takes two to three kilobytes, more where it draws windows.
-constexpr std::size_t kRoomPerStep = 4096;
+// The page goes to its writer a part of about this size at a time.
+constexpr std::size_t kPartBytes = 1u << 20;
 
 // A property's value as the run recorded it, in a store or an event; null when it is not set.
 using Held = const std::u16string*;
@@ -460,7 +461,9 @@ std::string Verdict(const ScenarioResult& result) {
   return "<span class=\"badge failed\">failed at step " + std::to_string(result.steps.size()) + "</span>";
 }
 
-void AppendPlayedScenario(const ScenarioResult& result, std::size_t k, std::string* out) {
+// `ready` is called after each step's card, which it may take from `out`.
+void AppendPlayedScenario(const ScenarioResult& result, std::size_t k, std::string* out,
+                          const std::function<void()>& ready) {
   const Scenario& scenario = *result.scenario;
   std::string body = "<h2>" + Escape(Plain(scenario.name)) + " " + Verdict(result) + "</h2><p class=\"file\"><code>" +
                      Escape(Plain(ReportPath(scenario.file))) + "</code></p>";
@@ -493,6 +496,7 @@ void AppendPlayedScenario(const ScenarioResult& result, std::size_t k, std::stri
         Follow(result.steps[i].events, &after);
       }
       AppendStepCard({result, k, i, computer, features, before, after}, out);
+      ready();
     }
     if (group.page) out->append("</section>");
   }
@@ -510,6 +514,13 @@ void AppendPlayedScenario(const ScenarioResult& result, std::size_t k, std::stri
 }  // namespace
 
 std::string HtmlReport(const std::vector<ScenarioResult>& results, const Coverage* coverage) {
+  std::string page;
+  WriteHtmlReport(results, coverage, [&](const std::string& part) { page += part; });
+  return page;
+}
+
+void WriteHtmlReport(const std::vector<ScenarioResult>& results, const Coverage* coverage,
+                     const std::function<void(const std::string&)>& write) {
   const Counts counts = Count(results);
   const std::string count = CountLine(counts);
   std::string index;
@@ -528,20 +539,22 @@ std::string HtmlReport(const std::vector<ScenarioResult>& results, const Coverag
                              covered + "<ol class=\"runs\">" + index + "</ol>";
   const PageParts parts{"kvhost play: " + count, coverage != nullptr ? kTableStyle : "", header, "",
                         "what the run recorded"};
-  // A page of many steps is hundreds of megabytes: it is written in one piece,
-  // each part where it stands, into room made for about as many kilobytes as
-  // steps (a page that needs more grows; room it leaves is never touched).
-  std::size_t steps = 0;
-  for (const ScenarioResult& result : results) steps += result.steps.size();
+  // A page of many steps is hundreds of megabytes: each part is appended
+  // where it stands, and given to the writer a mebibyte at a time.
   std::string page = PageStart(parts);
-  page.reserve(page.size() + kRoomPerStep * steps);
+  page.reserve(2 * kPartBytes);
+  const auto ready = [&] {
+    if (page.size() < kPartBytes) return;
+    write(page);
+    page.clear();
+  };
   for (std::size_t k = 0; k < results.size(); ++k) {
     const ScenarioResult& result = results[k];
     const bool good = result.scenario != nullptr && (result.recorded || result.passed());
     page.append("<article").append(Attribute("id", "scenario-" + std::to_string(k + 1)));
     page.append(" class=\"scenario ").append(good ? "passed" : "failed").append("\">");
     if (result.scenario != nullptr) {
-      AppendPlayedScenario(result, k, &page);
+      AppendPlayedScenario(result, k, &page, ready);
     } else {
       page.append("<h2>" + Escape(Plain(ReportPath(result.file))) + " " + Verdict(result) +
                   "</h2><div class=\"unmet-box\" role=\"alert\"><h5>The scenario file could not be played</h5>" +
@@ -551,7 +564,7 @@ std::string HtmlReport(const std::vector<ScenarioResult>& results, const Coverag
   }
   if (coverage != nullptr) page.append(CoverageSection(*coverage));
   page.append(PageEnd(parts));
-  return page;
+  write(page);
 }
 
 }  // namespace kvhost
