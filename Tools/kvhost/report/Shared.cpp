@@ -62,12 +62,46 @@ void AppendColumn(const std::string& indent, const char* word, std::string* out)
   if (length < kColumn) out->append(kColumn - length, ' ');
 }
 
+// Printable ASCII, most of what a trace shows, is its own Plain text, and
+// without a quote or a backslash its own JSON string: copied as it is.
+bool Printable(const std::u16string& text, bool quotes) {
+  for (const char16_t c : text) {
+    if (c < 0x20 || c >= 0x7F || (quotes && (c == u'"' || c == u'\\'))) return false;
+  }
+  return true;
+}
+
+void AppendNarrow(const std::u16string& text, std::string* out) {
+  for (const char16_t c : text) out->push_back(static_cast<char>(c));
+}
+
+// Plain(Utf8(text)).
+void AppendPlain(const std::u16string& text, std::string* out) {
+  if (!Printable(text, /*quotes=*/false)) {
+    out->append(Plain(Utf8(text)));
+    return;
+  }
+  AppendNarrow(text, out);
+}
+
+// Quoted(text).
+void AppendQuoted(const std::u16string& text, std::string* out) {
+  if (!Printable(text, /*quotes=*/true)) {
+    out->append(Quoted(text));
+    return;
+  }
+  out->push_back('"');
+  AppendNarrow(text, out);
+  out->push_back('"');
+}
+
 void AppendAssignment(const Event& event, std::string* out) {
-  out->append(Plain(Utf8(event.name)));
+  AppendPlain(event.name, out);
   if (!event.value) {
     out->append(" (not set)");
   } else {
-    out->append(" = ").append(Quoted(*event.value));
+    out->append(" = ");
+    AppendQuoted(*event.value, out);
   }
 }
 
@@ -106,7 +140,7 @@ void AppendEvent(const Event& event, const std::string& indent, std::string* out
       AppendAssignment(event, out);
       break;
     case Event::Kind::kLog:
-      out->append(Quoted(event.value.value_or(u"")));
+      AppendQuoted(event.value.value_or(u""), out);
       break;
     case Event::Kind::kMessage:
       out->append(Quoted(event.name)).append(", style ").append(StyleText(event.number)).append(", answered OK\n");
@@ -117,7 +151,9 @@ void AppendEvent(const Event& event, const std::string& indent, std::string* out
       out->append(Quoted(event.name)).append(", answered OK");
       break;
     case Event::Kind::kRegistry:
-      out->append("HKLM\\").append(Plain(Utf8(event.name))).append(": ").append(event.detail);
+      out->append("HKLM\\");
+      AppendPlain(event.name, out);
+      out->append(": ").append(event.detail);
       break;
     case Event::Kind::kVerdict:
       out->append(VerdictText(event.number));
