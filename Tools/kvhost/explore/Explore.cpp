@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -433,6 +434,60 @@ std::u16string OutcomeKey(const Outcome& outcome) {
     key.append(event.detail.begin(), event.detail.end());
   }
   return key;
+}
+
+namespace {
+
+// A text folded into `hash` by its size and its first and last 16 bytes: an
+// outcome is hashed after every case, and outcomes that differ only within
+// long texts of the same size are told apart by comparing them.
+std::uint64_t Fold(std::uint64_t hash, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  hash = (hash ^ size) * 0x100000001b3ull;
+  std::uint64_t words[4] = {0, 0, 0, 0};
+  if (size >= 32) {
+    std::memcpy(words, bytes, 16);
+    std::memcpy(words + 2, bytes + size - 16, 16);
+  } else if (size > 0) {
+    std::memcpy(words, bytes, size);
+  }
+  for (const std::uint64_t word : words) {
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+    hash ^= hash >> 29;
+  }
+  return hash;
+}
+
+}  // namespace
+
+std::size_t OutcomeHash(const Outcome& outcome) {
+  std::uint64_t hash = static_cast<unsigned long>(outcome.result);
+  for (const Event& event : outcome.events) {
+    hash = Fold(hash, event.name.data(), event.name.size() * sizeof(char16_t));
+    const std::uint64_t shape = static_cast<std::uint64_t>(event.kind) << 33 |
+                                static_cast<std::uint64_t>(event.value.has_value()) << 32 |
+                                static_cast<std::uint32_t>(event.number);
+    hash = (hash ^ shape) * 0x9e3779b97f4a7c15ull;
+    if (event.value) hash = Fold(hash, event.value->data(), event.value->size() * sizeof(char16_t));
+    if (!event.detail.empty()) hash = Fold(hash, event.detail.data(), event.detail.size());
+  }
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
+
+std::size_t OutcomeTextHash(const std::u16string& text) {
+  const std::uint64_t hash = Fold(0, text.data(), text.size() * sizeof(char16_t));
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
+
+std::size_t OutcomeIndex::IndexOf(Outcome&& outcome) {
+  const std::size_t hash = OutcomeHash(outcome);
+  const auto [first, last] = index_.equal_range(hash);
+  for (auto at = first; at != last; ++at) {
+    if ((*outcomes_)[at->second] == outcome) return at->second;
+  }
+  index_.emplace(hash, outcomes_->size());
+  outcomes_->push_back(std::move(outcome));
+  return outcomes_->size() - 1;
 }
 
 namespace {
