@@ -173,17 +173,8 @@ std::size_t Length(const OLECHAR* text) {
 
 // A block is a word of its own, the length prefix, the characters and a NUL;
 // the string is the address of its characters.
-BSTR Allocate(StringState& state, const OLECHAR* text, UINT length) {
+BSTR Fill(unsigned char* block, const OLECHAR* text, UINT length) {
   const std::size_t bytes = static_cast<std::size_t>(length) * sizeof(OLECHAR);
-  const bool isShort = Arenas::kUsed && length <= Arenas::kShortUnits;
-  unsigned char* block = isShort ? state.arenas.Take() : nullptr;
-  const bool inArena = block != nullptr;
-  if (inArena) {
-    KV_UNPARK(block, Arenas::kHeader + bytes + sizeof(OLECHAR));
-  } else {
-    block = static_cast<unsigned char*>(std::malloc(Arenas::kHeader + bytes + sizeof(OLECHAR)));
-    if (block == nullptr) return nullptr;
-  }
   const auto prefix = static_cast<std::uint32_t>(bytes);
   std::memcpy(block + sizeof prefix, &prefix, sizeof prefix);
   auto* chars = reinterpret_cast<BSTR>(block + Arenas::kHeader);
@@ -193,8 +184,33 @@ BSTR Allocate(StringState& state, const OLECHAR* text, UINT length) {
     std::memset(chars, 0, bytes);
   }
   chars[length] = 0;
-  if (!inArena) state.long_.Insert(chars);
   return chars;
+}
+
+// A string allocated on its own and tracked by address: too long for a
+// block, every arena taken, or under valgrind.
+[[gnu::noinline]] BSTR AllocateAlone(StringState& state, const OLECHAR* text, UINT length) {
+  auto* block = static_cast<unsigned char*>(std::malloc(Arenas::kHeader + length * sizeof(OLECHAR) + sizeof(OLECHAR)));
+  if (block == nullptr) return nullptr;
+  BSTR chars = Fill(block, text, length);
+  state.long_.Insert(chars);
+  return chars;
+}
+
+BSTR Allocate(StringState& state, const OLECHAR* text, UINT length) {
+  unsigned char* block = Arenas::kUsed && length <= Arenas::kShortUnits ? state.arenas.Take() : nullptr;
+  if (block == nullptr) return AllocateAlone(state, text, length);
+  KV_UNPARK(block, Arenas::kHeader + length * sizeof(OLECHAR) + sizeof(OLECHAR));
+  return Fill(block, text, length);
+}
+
+// A free of a string that no arena holds: one allocated alone, or none at all.
+[[gnu::noinline]] void FreeAlone(StringState& state, BSTR text) {
+  if (state.long_.Erase(text)) {
+    std::free(reinterpret_cast<unsigned char*>(text) - Arenas::kHeader);
+  } else {
+    ++state.badFrees;
+  }
 }
 
 bool InjectedFailure(StringState& state) {
@@ -224,10 +240,8 @@ extern "C" void SysFreeString(BSTR text) {
   StringState& state = g_state;
   if (const std::size_t block = state.arenas.LiveBlockOf(text); block != Arenas::kNone) {
     state.arenas.Give(block);
-  } else if (state.long_.Erase(text)) {
-    std::free(reinterpret_cast<unsigned char*>(text) - Arenas::kHeader);
   } else {
-    ++state.badFrees;
+    FreeAlone(state, text);
   }
 }
 
