@@ -258,7 +258,7 @@ TEST_F(ModuleExplore, TheSameModuleGivesTheSameBytes) {
 
 TEST_F(ModuleExplore, ItsJsonReadBackAgreesWithTheModule) {
   std::vector<Exploration> explored = {Explored("Clicked_TavroKiosk"), Explored("ValidateClientFeatures")};
-  const std::vector<Exploration> read = ExplorationsFromJson(Json::parse(ExplorationsText(explored, {})), "x.json");
+  const std::vector<Exploration> read = ReadExplorations(ExplorationsText(explored, {}), "x.json");
   const Comparison comparison = Compare(explored, read);
   EXPECT_EQ(comparison.differing(), 0u);
   ASSERT_EQ(comparison.actions.size(), 2u);
@@ -294,7 +294,7 @@ TEST(ExploreJson, AFileThatIsNotExploresOutputIsRefusedWithItsPlace) {
   };
   for (const auto& row : cases) {
     try {
-      ExplorationsFromJson(Json::parse(row.text), "x.json");
+      ReadExplorations(row.text, "x.json");
       ADD_FAILURE() << "accepted " << row.text;
     } catch (const InputError& error) {
       EXPECT_STREQ(error.what(), row.error);
