@@ -1,5 +1,6 @@
 #include "JsonView.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -40,20 +41,25 @@ unsigned char At(const char* at) { return static_cast<unsigned char>(*at); }
 bool IsDigit(const char* at) { return kBytes.digit[At(at)]; }
 
 // The text is a std::string, which ends in a NUL that no rule below accepts:
-// a scan stops there without counting what is left.
-// Indentation, the most of explore's output, is passed over eight spaces at a time.
+// a scan stops there without counting what is left. Indentation, the most of
+// explore's output, is passed over eight bytes at a time.
 const char* Space(const char* at, const char* end) {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first byte of a word is its lowest");
   constexpr std::uint64_t kSpaces = 0x2020202020202020u;
-  for (;;) {
+  while (kBytes.space[At(at)]) {
+    ++at;
     while (end - at >= 8) {
       std::uint64_t word = 0;
       std::memcpy(&word, at, sizeof word);
-      if (word != kSpaces) break;
+      word ^= kSpaces;
+      if (word != 0) {
+        at += __builtin_ctzll(word) / 8;
+        break;
+      }
       at += 8;
     }
-    if (!kBytes.space[At(at)]) return at;
-    ++at;
   }
+  return at;
 }
 
 // Past a character of two to four bytes of well-formed UTF-8 (no overlong
@@ -133,6 +139,87 @@ void AppendUtf8(char32_t code, std::string* text) {
   }
 }
 
+// Past a string at its opening quote, *escaped telling whether it holds an
+// escape; null where the parser refuses it.
+const char* PastString(const char* at, bool* escaped) {
+  for (++at;;) {
+    switch (kBytes.within[At(at)]) {
+      case kPlain:
+        ++at;
+        continue;
+      case kQuote:
+        return at + 1;
+      case kEscape: {
+        char32_t code = 0;
+        at = Escape(at, &code);
+        *escaped = true;
+        break;
+      }
+      case kMultibyte:
+        at = Multibyte(at);
+        break;
+      case kControl:
+        return nullptr;
+    }
+    if (at == nullptr) return nullptr;
+  }
+}
+
+// Past a number of at most kJsonDigitsThatFit digits, neither signed nor with a fraction or an exponent; null
+// at anything else.
+const char* PastSmallNumber(const char* at) {
+  const char* past = at;
+  while (IsDigit(past)) ++past;
+  const std::ptrdiff_t digits = past - at;
+  const bool small = digits > 0 && digits <= static_cast<std::ptrdiff_t>(kJsonDigitsThatFit) &&
+                     (*at != '0' || digits == 1);
+  return small && *past != '.' && *past != 'e' && *past != 'E' ? past : nullptr;
+}
+
+// Past a number and its type; null where the parser refuses it.
+const char* PastNumber(const char* at, Type* type) {
+  const char* const begin = at;
+  const bool negative = *at == '-';
+  at += negative;
+  if (*at == '0') {
+    ++at;
+  } else if (IsDigit(at)) {
+    while (IsDigit(at)) ++at;
+  } else {
+    return nullptr;
+  }
+  const std::size_t digits = at - begin - negative;
+  *type = negative ? Type::kSigned : Type::kUnsigned;
+  // Most numbers are small integers.
+  if (*at != '.' && *at != 'e' && *at != 'E' && digits <= kJsonDigitsThatFit) return at;
+  bool integer = true;
+  if (*at == '.') {
+    if (!IsDigit(++at)) return nullptr;
+    while (IsDigit(at)) ++at;
+    integer = false;
+  }
+  if (*at == 'e' || *at == 'E') {
+    ++at;
+    at += *at == '+' || *at == '-';
+    if (!IsDigit(at)) return nullptr;
+    while (IsDigit(at)) ++at;
+    integer = false;
+  }
+  if (integer) {
+    errno = 0;
+    if (negative) {
+      std::strtoll(begin, nullptr, 10);
+    } else {
+      std::strtoull(begin, nullptr, 10);
+    }
+    integer = errno == 0;
+  }
+  if (integer) return at;
+  *type = Type::kDouble;
+  // A number too large for a double is refused, as the parser refuses it.
+  return std::isfinite(std::strtod(begin, nullptr)) ? at : nullptr;
+}
+
 // An object's keys so far, each seen once: looked through while they are
 // few, as most objects' are, and hashed once they are many.
 struct Keys {
@@ -171,80 +258,6 @@ JsonView::JsonView(const std::string& path, const std::string& text) : text_(tex
   if (duplicate) throw InputError(JsonPlaces(text, /*keep=*/false).DuplicateText(path));
 }
 
-std::uint32_t JsonView::Add(Type type, const char* begin, std::size_t size, bool escaped) {
-  const auto index = static_cast<std::uint32_t>(nodes_.size());
-  nodes_.push_back({static_cast<std::uint32_t>(begin - text_.data()), static_cast<std::uint32_t>(size), index + 1,
-                    static_cast<std::uint8_t>(type), escaped});
-  return index;
-}
-
-const char* JsonView::ScanString(const char* at, Type type) {
-  const char* const begin = ++at;
-  bool escaped = false;
-  for (;;) {
-    switch (kBytes.within[At(at)]) {
-      case kPlain:
-        ++at;
-        continue;
-      case kQuote:
-        Add(type, begin, at - begin, escaped);
-        return at + 1;
-      case kEscape: {
-        char32_t code = 0;
-        at = Escape(at, &code);
-        escaped = true;
-        break;
-      }
-      case kMultibyte:
-        at = Multibyte(at);
-        break;
-      case kControl:
-        return nullptr;
-    }
-    if (at == nullptr) return nullptr;
-  }
-}
-
-const char* JsonView::ScanNumber(const char* at) {
-  const char* const begin = at;
-  const bool negative = *at == '-';
-  at += negative;
-  if (*at == '0') {
-    ++at;
-  } else if (IsDigit(at)) {
-    while (IsDigit(at)) ++at;
-  } else {
-    return nullptr;
-  }
-  const std::size_t digits = at - begin - negative;
-  bool integer = true;
-  if (*at == '.') {
-    if (!IsDigit(++at)) return nullptr;
-    while (IsDigit(at)) ++at;
-    integer = false;
-  }
-  if (*at == 'e' || *at == 'E') {
-    ++at;
-    at += *at == '+' || *at == '-';
-    if (!IsDigit(at)) return nullptr;
-    while (IsDigit(at)) ++at;
-    integer = false;
-  }
-  if (integer && digits > kJsonDigitsThatFit) {
-    errno = 0;
-    if (negative) {
-      std::strtoll(begin, nullptr, 10);
-    } else {
-      std::strtoull(begin, nullptr, 10);
-    }
-    integer = errno == 0;
-  }
-  // A number too large for a double is refused, as the parser refuses it.
-  if (!integer && !std::isfinite(std::strtod(begin, nullptr))) return nullptr;
-  Add(!integer ? Type::kDouble : negative ? Type::kSigned : Type::kUnsigned, begin, at - begin);
-  return at;
-}
-
 bool JsonView::Scan(bool* duplicate) {
   const char* at = text_.c_str();
   const char* const end = at + text_.size();
@@ -259,12 +272,20 @@ bool JsonView::Scan(bool* duplicate) {
   Open* innermost = nullptr;  // the last of open's first `depth`
   std::size_t depth = 0;
   std::deque<std::string> decoded;  // the keys that hold an escape, as the others are: text
+  const auto add = [this](Type type, const char* begin, const char* past, bool escaped) {
+    const auto index = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.push_back({static_cast<std::uint32_t>(begin - text_.data()), static_cast<std::uint32_t>(past - begin),
+                      index + 1, static_cast<std::uint8_t>(type), escaped});
+    return index;
+  };
   // A member's key and its colon, at `from`; null where there is none.
   const auto key = [&](const char* from) -> const char* {
     if (*from != '"') return nullptr;
     ++innermost->count;
-    const char* past = ScanString(from, Type::kString);
+    bool escaped = false;
+    const char* past = PastString(from, &escaped);
     if (past == nullptr) return nullptr;
+    add(Type::kString, from + 1, past - 1, escaped);
     if (!*duplicate) {
       const JsonValue name(this, static_cast<std::uint32_t>(nodes_.size() - 1));
       *duplicate = !innermost->keys.Add(name.Escaped() ? decoded.emplace_back(name.Text()) : name.Raw());
@@ -295,30 +316,38 @@ bool JsonView::Scan(bool* duplicate) {
     due = false;
     if (innermost != nullptr && innermost->closer == ']') ++innermost->count;
     const char c = *at;
-    if (c >= '0' && c <= '9') {
-      // Most numbers are small integers: their digits are the number.
-      const char* past = at;
-      while (IsDigit(past)) ++past;
-      if (*past != '.' && *past != 'e' && *past != 'E' && (c != '0' || past == at + 1) &&
-          past - at <= static_cast<std::ptrdiff_t>(kJsonDigitsThatFit)) {
-        Add(Type::kUnsigned, at, past - at);
-        at = past;
-      } else {
-        at = ScanNumber(at);
-      }
-    } else if (c == '"') {
-      at = ScanString(at, Type::kString);
+    if (c == '"') {
+      bool escaped = false;
+      const char* past = PastString(at, &escaped);
+      if (past != nullptr) add(Type::kString, at + 1, past - 1, escaped);
+      at = past;
     } else if (c == '{' || c == '[') {
       if (depth == kMaxJsonDepth) return false;
       innermost = &open[depth++];
       innermost->closer = c == '{' ? '}' : ']';
-      innermost->node = Add(c == '{' ? Type::kObject : Type::kArray, at, 0);
+      innermost->node = add(c == '{' ? Type::kObject : Type::kArray, at, at, false);
       innermost->count = 0;
       innermost->keys.Clear();
       at = Space(at + 1, end);
       if (*at == innermost->closer) continue;  // empty: closed as a value ends
       due = true;
-      if (c == '{') at = key(at);
+      if (c == '{') {
+        at = key(at);
+        continue;
+      }
+      // A list of small numbers, as explore's cases are, read in a loop of its own; what is not one
+      // is left to the loop above.
+      for (const char* past = PastSmallNumber(at); past != nullptr;) {
+        ++innermost->count;
+        add(Type::kUnsigned, at, past, false);
+        due = false;
+        at = Space(past, end);
+        if (*at != ',') break;
+        const char* next = Space(at + 1, end);
+        past = PastSmallNumber(next);
+        if (past != nullptr) at = next;
+      }
+      continue;
     } else if (c == 't' || c == 'f' || c == 'n') {
       constexpr struct {
         std::string_view word;
@@ -329,10 +358,13 @@ bool JsonView::Scan(bool* duplicate) {
           literal.word != std::string_view(at, literal.word.size())) {
         return false;
       }
-      Add(literal.type, at, literal.word.size());
+      add(literal.type, at, at + literal.word.size(), false);
       at += literal.word.size();
     } else {
-      at = ScanNumber(at);
+      Type type = Type::kNull;
+      const char* past = PastNumber(at, &type);
+      if (past != nullptr) add(type, at, past, false);
+      at = past;
     }
     if (at == nullptr) return false;
   }
@@ -390,7 +422,13 @@ std::string JsonValue::Text() const {
   return text;
 }
 
-std::u16string JsonValue::Utf16Text() const { return Escaped() ? sim::ToUtf16(Text()).text : sim::ToUtf16(Raw()).text; }
+std::u16string JsonValue::Utf16Text() const {
+  if (Escaped()) return sim::ToUtf16(Text()).text;
+  const std::string_view raw = Raw();
+  // Most texts are ASCII, a code unit to a byte.
+  if (std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; })) return {raw.begin(), raw.end()};
+  return sim::ToUtf16(raw).text;
+}
 
 bool JsonValue::Is(std::string_view text) const { return Escaped() ? Text() == text : Raw() == text; }
 

@@ -104,9 +104,6 @@ class JsonView {
   friend class JsonValue;
   // False for a text that ParseJson refuses; *duplicate tells a key given twice.
   bool Scan(bool* duplicate);
-  const char* ScanString(const char* at, JsonValue::Type type);
-  const char* ScanNumber(const char* at);
-  std::uint32_t Add(JsonValue::Type type, const char* begin, std::size_t size, bool escaped = false);
 
   const std::string& text_;
   std::vector<JsonNode> nodes_;

@@ -1,5 +1,7 @@
 #include "DiffSide.h"
 
+#include <algorithm>
+
 #include "Errors.h"
 #include "ExploreReader.h"
 #include "Files.h"
@@ -50,6 +52,14 @@ bool DiffSide::Has(const sim::ActionRow& action) const {
   return module_ ? session_->Exports(action) : ExplorationOf(loaded_, action.name) != nullptr;
 }
 
+Exploration* DiffSide::Loaded(const sim::ActionRow& action) {
+  if (module_) return nullptr;
+  for (Exploration& exploration : loaded_) {
+    if (exploration.action == action.name) return &exploration;
+  }
+  return nullptr;
+}
+
 std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSide& a, DiffSide& b,
                                                                           std::vector<const sim::ActionRow*> actions,
                                                                           ExploreOptions options) {
@@ -64,30 +74,34 @@ std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSi
   if (json != nullptr && !json->empty() && json->front().maxCases != 0) options.maxCases = json->front().maxCases;
 
   std::pair<std::vector<Exploration>, std::vector<Exploration>> both;
-  for (const sim::ActionRow* action : actions) {
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    const sim::ActionRow* action = actions[i];
     const bool inA = a.Has(*action);
     const bool inB = b.Has(*action);
     if (!inA && !inB) {
       throw InputError("neither side has " + std::string(action->name) + ": " + a.file() + " and " + b.file() +
                        " lack it, so nothing would be compared");
     }
-    const Exploration* fromA = a.loaded() != nullptr ? ExplorationOf(*a.loaded(), action->name) : nullptr;
-    const Exploration* fromB = b.loaded() != nullptr ? ExplorationOf(*b.loaded(), action->name) : nullptr;
+    // A JSON side's exploration is moved out where no later name asks for it again, else copied.
+    const bool again = std::find(actions.begin() + i + 1, actions.end(), action) != actions.end();
+    Exploration* fromA = a.Loaded(*action);
+    Exploration* fromB = b.Loaded(*action);
+    const auto take = [again](Exploration* from) { return again ? *from : std::move(*from); };
     if (!inA || !inB) {
       // Explored on one side only: the comparison says so.
-      if (inA) both.first.push_back(fromA != nullptr ? *fromA : a.Explore(*action, options, nullptr));
-      if (inB) both.second.push_back(fromB != nullptr ? *fromB : b.Explore(*action, options, nullptr));
+      if (inA) both.first.push_back(fromA != nullptr ? take(fromA) : a.Explore(*action, options, nullptr));
+      if (inB) both.second.push_back(fromB != nullptr ? take(fromB) : b.Explore(*action, options, nullptr));
       continue;
     }
     if (fromA != nullptr && fromB != nullptr) {
-      both.first.push_back(*fromA);
-      both.second.push_back(*fromB);
+      both.first.push_back(take(fromA));
+      both.second.push_back(take(fromB));
     } else if (fromA != nullptr) {
-      both.first.push_back(*fromA);
       both.second.push_back(b.Explore(*action, options, &fromA->inputs));
+      both.first.push_back(take(fromA));
     } else if (fromB != nullptr) {
       both.first.push_back(a.Explore(*action, options, &fromB->inputs));
-      both.second.push_back(*fromB);
+      both.second.push_back(take(fromB));
     } else {
       Exploration left = a.Explore(*action, options, nullptr);
       Exploration right = b.Explore(*action, options, nullptr);
