@@ -1,6 +1,7 @@
 #include "DiffSide.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "Errors.h"
 #include "ExploreReader.h"
@@ -83,7 +84,8 @@ std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSi
                        " lack it, so nothing would be compared");
     }
     // A JSON side's exploration is moved out where no later name asks for it again, else copied.
-    const bool again = std::find(actions.begin() + i + 1, actions.end(), action) != actions.end();
+    const bool again = std::find(std::next(actions.begin(), static_cast<std::ptrdiff_t>(i) + 1), actions.end(),
+                                 action) != actions.end();
     Exploration* fromA = a.Loaded(*action);
     Exploration* fromB = b.Loaded(*action);
     const auto take = [again](Exploration* from) { return again ? *from : std::move(*from); };
