@@ -155,6 +155,7 @@ DECISION_FILES = [
     ("cut-at-the-end", lambda t: t.rstrip()[:-1]),
     ("trailing-comma", lambda t: t.replace('"unvaried": []', '"unvaried": ["x",]', 1)),
     ("after-the-document", lambda t: t + "{}"),
+    ("nul-after-the-document", lambda t: t + "\x00{"),
     ("nul-inside", lambda t: t.replace('"actions"', '"act\x00ions"', 1)),
     ("control-in-a-string", lambda t: t.replace('"ShowMessageBox"', '"Show\tMessageBox"', 1)),
     ("latin1-byte", lambda t: t.replace('"Hello"', '"H\udce9llo"', 1)),

@@ -283,6 +283,11 @@ TEST(ExploreJson, AFileThatIsNotExploresOutputIsRefusedWithItsPlace) {
     const char* text;
     const char* error;
   } cases[] = {
+      {R"({"format": 1, "actions": [})",
+       "x.json:1:27: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
+      {R"({"format": 1, "format": 1, "actions": []})", "x.json:1:15: the key \"format\" is given twice (first at 1:2)"},
+      {R"({"actions": [], "format": 1})",
+       "x.json: actions: holds no action, so nothing would be compared (not the JSON of kvhost explore)"},
       {R"({"format": 1})", "x.json: the document: lacks \"actions\" (not the JSON of kvhost explore)"},
       {R"({"format": 2, "actions": []})", "x.json: format: is not 1 (not the JSON of kvhost explore)"},
       {R"({"format": 1, "actions": [{"action": "Clicked_Nobody"}]})",

@@ -297,7 +297,8 @@ bool JsonView::Scan(bool* duplicate) {
   for (;;) {
     at = Space(at, end);
     if (!due) {
-      if (innermost == nullptr) return at == end;
+      // The parser takes a NUL for the end of the text, and leaves what follows it unread.
+      if (innermost == nullptr) return at == end || *at == '\0';
       if (*at == ',') {
         at = innermost->closer == '}' ? key(Space(at + 1, end)) : at + 1;
         due = true;
@@ -333,6 +334,7 @@ bool JsonView::Scan(bool* duplicate) {
       due = true;
       if (c == '{') {
         at = key(at);
+        if (at == nullptr) return false;
         continue;
       }
       // A list of small numbers, as explore's cases are, read in a loop of its own; what is not one

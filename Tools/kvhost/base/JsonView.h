@@ -97,6 +97,7 @@ class JsonView {
   // (as its own, of at most kMaxJsonDepth levels), and then the one that
   // JsonPlaces gives for the first key that an object gives twice.
   JsonView(const std::string& path, const std::string& text);
+  JsonView(const std::string& path, std::string&& text) = delete;
 
   JsonValue root() const { return {this, 0}; }
 
