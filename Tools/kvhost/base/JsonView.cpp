@@ -26,13 +26,16 @@ struct Bytes {
   Within within[256] = {};
   bool space[256] = {};
   bool digit[256] = {};
+  bool numberGoesOn[256] = {};  // after a number's digits: more of it, or a fault
   constexpr Bytes() {
     for (int c = 0; c < 0x20; ++c) within[c] = kControl;
     for (int c = 0x80; c < 0x100; ++c) within[c] = kMultibyte;
     within[static_cast<unsigned char>('"')] = kQuote;
     within[static_cast<unsigned char>('\\')] = kEscape;
     for (const char c : {' ', '\t', '\n', '\r'}) space[static_cast<unsigned char>(c)] = true;
-    for (char c = '0'; c <= '9'; ++c) digit[static_cast<unsigned char>(c)] = true;
+    for (char c = '0'; c <= '9'; ++c)
+      digit[static_cast<unsigned char>(c)] = numberGoesOn[static_cast<unsigned char>(c)] = true;
+    for (const char c : {'.', 'e', 'E'}) numberGoesOn[static_cast<unsigned char>(c)] = true;
   }
 };
 constexpr Bytes kBytes;
@@ -141,11 +144,24 @@ void AppendUtf8(char32_t code, std::string* text) {
 
 // Past a string at its opening quote, *escaped telling whether it holds an
 // escape; null where the parser refuses it.
-const char* PastString(const char* at, bool* escaped) {
+const char* PastString(const char* at, const char* end, bool* escaped) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
   for (++at;;) {
+    // Eight bytes at a time while none is a quote, a backslash, a control or beyond ASCII.
+    while (end - at >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, at, sizeof word);
+      const std::uint64_t quote = word ^ (kOnes * '"');
+      const std::uint64_t backslash = word ^ (kOnes * '\\');
+      const std::uint64_t stops = ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+                                  ((word - kOnes * 0x20) & ~word) | word;
+      if ((stops & kHigh) != 0) break;
+      at += 8;
+    }
+    while (kBytes.within[At(at)] == kPlain) ++at;
     switch (kBytes.within[At(at)]) {
       case kPlain:
-        ++at;
         continue;
       case kQuote:
         return at + 1;
@@ -168,12 +184,13 @@ const char* PastString(const char* at, bool* escaped) {
 // Past a number of at most kJsonDigitsThatFit digits, neither signed nor with a fraction or an exponent; null
 // at anything else.
 const char* PastSmallNumber(const char* at) {
-  const char* past = at;
-  while (IsDigit(past)) ++past;
-  const std::ptrdiff_t digits = past - at;
-  const bool small = digits > 0 && digits <= static_cast<std::ptrdiff_t>(kJsonDigitsThatFit) &&
-                     (*at != '0' || digits == 1);
-  return small && *past != '.' && *past != 'e' && *past != 'E' ? past : nullptr;
+  if (!IsDigit(at)) return nullptr;
+  const char* past = at + 1;
+  if (*at != '0') {
+    while (IsDigit(past)) ++past;
+  }
+  return past - at <= static_cast<std::ptrdiff_t>(kJsonDigitsThatFit) && !kBytes.numberGoesOn[At(past)] ? past
+                                                                                                        : nullptr;
 }
 
 // Past a number and its type; null where the parser refuses it.
@@ -283,7 +300,7 @@ bool JsonView::Scan(bool* duplicate) {
     if (*from != '"') return nullptr;
     ++innermost->count;
     bool escaped = false;
-    const char* past = PastString(from, &escaped);
+    const char* past = PastString(from, end, &escaped);
     if (past == nullptr) return nullptr;
     add(Type::kString, from + 1, past - 1, escaped);
     if (!*duplicate) {
@@ -319,7 +336,7 @@ bool JsonView::Scan(bool* duplicate) {
     const char c = *at;
     if (c == '"') {
       bool escaped = false;
-      const char* past = PastString(at, &escaped);
+      const char* past = PastString(at, end, &escaped);
       if (past != nullptr) add(Type::kString, at + 1, past - 1, escaped);
       at = past;
     } else if (c == '{' || c == '[') {
@@ -432,13 +449,16 @@ std::u16string JsonValue::Utf16Text() const {
   return sim::ToUtf16(raw).text;
 }
 
-bool JsonValue::Is(std::string_view text) const { return Escaped() ? Text() == text : Raw() == text; }
-
 std::optional<JsonValue> JsonValue::Find(std::string_view key) const {
   if (!IsObject()) return std::nullopt;
-  const std::uint32_t past = Node().next;
-  for (std::uint32_t at = index_ + 1; at < past; at = view_->nodes_[at + 1].next) {
-    if (JsonValue(view_, at).Is(key)) return JsonValue(view_, at + 1);
+  const JsonNode* const nodes = view_->nodes_.data();
+  const char* const text = view_->text_.data();
+  for (std::uint32_t at = index_ + 1; at < nodes[index_].next; at = nodes[at + 1].next) {
+    const JsonNode& name = nodes[at];
+    const bool found = name.escaped
+                           ? JsonValue(view_, at).Text() == key
+                           : name.size == key.size() && std::memcmp(text + name.begin, key.data(), key.size()) == 0;
+    if (found) return JsonValue(view_, at + 1);
   }
   return std::nullopt;
 }

@@ -53,7 +53,7 @@ class JsonValue {
   std::string Text() const;
   std::u16string Utf16Text() const;
   // The string's text is `text`.
-  bool Is(std::string_view text) const;
+  bool Is(std::string_view text) const { return Escaped() ? Text() == text : Raw() == text; }
 
   // Elements of a list, members of an object.
   std::size_t size() const { return IsArray() || IsObject() ? Node().size : 0; }

@@ -114,7 +114,7 @@ class Reader {
     if (!events.IsArray()) Fail(eventsAt, "must be a list");
     enum class Type { kString, kStringOrNull, kLong, kBoolean };
     constexpr struct {
-      const char* event;
+      std::string_view event;
       const char* member;
       Type type;
     } kMembers[] = {
@@ -200,23 +200,26 @@ class Reader {
     if (!cases.IsArray()) Fail(casesAt, "must be a list");
     exploration.cases.reserve(cases.size());
     exploration.outcomeOf.reserve(cases.size());
-    const std::size_t width = exploration.inputs.size();
+    // Each case's numbers bounded by its inputs' classes, then by the outcomes. An index is compared
+    // whole, not as a size_t, which is 32 bits wide on Windows.
+    std::vector<std::uint64_t> bounds;
+    for (const Input& input : exploration.inputs) bounds.push_back(input.classes.size());
+    bounds.push_back(exploration.outcomes.size());
     i = 0;
     for (const JsonValue row : cases) {
       const Place place{&casesAt, nullptr, i++};
-      if (!row.IsArray() || row.size() != width + 1) Fail(place, "must list a class per input and an outcome");
-      Case which;
-      which.reserve(width);
+      if (!row.IsArray() || row.size() != bounds.size()) Fail(place, "must list a class per input and an outcome");
+      Case which(bounds.size() - 1);
+      std::size_t c = 0;
       for (const JsonValue number : row) {
-        // An index is compared whole, not as a size_t, which is 32 bits wide on Windows.
-        if (which.size() < width) {
-          if (!number.IsUnsigned() || number.AsUnsigned() >= exploration.inputs[which.size()].classes.size())
-            Fail(place, "names a class the input lacks");
-          which.push_back(static_cast<std::uint8_t>(number.AsUnsigned()));
+        const std::uint64_t index = number.IsUnsigned() ? number.AsUnsigned() : ~std::uint64_t{0};
+        if (index >= bounds[c]) {
+          Fail(place, c < which.size() ? "names a class the input lacks" : "names an outcome the action lacks");
+        }
+        if (c < which.size()) {
+          which[c++] = static_cast<std::uint8_t>(index);
         } else {
-          if (!number.IsUnsigned() || number.AsUnsigned() >= exploration.outcomes.size())
-            Fail(place, "names an outcome the action lacks");
-          exploration.outcomeOf.push_back(static_cast<std::size_t>(number.AsUnsigned()));
+          exploration.outcomeOf.push_back(static_cast<std::size_t>(index));
         }
       }
       exploration.cases.push_back(std::move(which));
