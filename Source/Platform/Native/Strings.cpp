@@ -6,6 +6,15 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define KV_PARK(block, bytes) ASAN_POISON_MEMORY_REGION(block, bytes)
+#define KV_UNPARK(block, bytes) ASAN_UNPOISON_MEMORY_REGION(block, bytes)
+#else
+#define KV_PARK(block, bytes) ((void)(block), (void)(bytes))
+#define KV_UNPARK(block, bytes) ((void)(block), (void)(bytes))
+#endif
+
 #include "Guard.h"
 #include "kvplatform/Control.h"
 #include "kvplatform/Ignorable.h"
@@ -14,52 +23,107 @@
 namespace {
 
 // The live strings, by address: an open-addressing set that allocates only
-// when it grows, so that tracking a string costs a few instructions.
+// when it grows, so that tracking a string costs a few instructions. A string
+// erased takes the later ones of its run back towards their home slots, so
+// that no slot is left marked as erased and runs stay as short as the load allows.
 class LiveSet {
  public:
   void Insert(BSTR text) {
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    if ((size_ + 1) * 2 > slots_.size()) Grow();
     std::size_t i = Home(text);
-    while (slots_[i] != nullptr && slots_[i] != Tombstone()) i = (i + 1) & (slots_.size() - 1);
-    if (slots_[i] == nullptr) ++used_;
+    while (slots_[i] != nullptr) i = Next(i);
     slots_[i] = text;
     ++size_;
   }
   // False when `text` is not in the set.
   bool Erase(BSTR text) {
     if (slots_.empty()) return false;
-    for (std::size_t i = Home(text); slots_[i] != nullptr; i = (i + 1) & (slots_.size() - 1)) {
-      if (slots_[i] != text) continue;
-      slots_[i] = Tombstone();
-      --size_;
-      return true;
+    std::size_t i = Home(text);
+    while (slots_[i] != text) {
+      if (slots_[i] == nullptr) return false;
+      i = Next(i);
     }
-    return false;
+    // Each later string of the run moves into the hole unless its home lies after the hole.
+    for (std::size_t j = Next(i); slots_[j] != nullptr; j = Next(j)) {
+      const std::size_t home = Home(slots_[j]);
+      const bool homeAfterHole = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+      if (homeAfterHole) continue;
+      slots_[i] = slots_[j];
+      i = j;
+    }
+    slots_[i] = nullptr;
+    --size_;
+    return true;
   }
   std::size_t size() const { return size_; }
 
  private:
-  static BSTR Tombstone() { return reinterpret_cast<BSTR>(std::uintptr_t{1}); }
   std::size_t Home(BSTR text) const {
     const auto address = reinterpret_cast<std::uintptr_t>(text);
     return static_cast<std::size_t>((address >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (slots_.size() - 1);
   }
-  // Twice the room for the live strings, tombstones dropped.
+  std::size_t Next(std::size_t i) const { return (i + 1) & (slots_.size() - 1); }
+  // Four times the room for the live strings.
   void Grow() {
     std::size_t capacity = 64;
-    while (capacity < size_ * 4) capacity *= 2;
+    while (capacity < (size_ + 1) * 4) capacity *= 2;
     std::vector<BSTR> old(capacity, nullptr);
     old.swap(slots_);
-    used_ = 0;
     size_ = 0;
     for (BSTR text : old) {
-      if (text != nullptr && text != Tombstone()) Insert(text);
+      if (text != nullptr) Insert(text);
     }
   }
 
   std::vector<BSTR> slots_;
-  std::size_t used_ = 0;  // slots that are not empty, tombstones included
   std::size_t size_ = 0;
+};
+
+// Blocks of freed strings, kept by size to be handed out again: a caller
+// allocates and frees a string around nearly every host call, most of them
+// short. A parked block is poisoned under the address sanitizer, so that a
+// read of a freed string is still caught; under valgrind nothing is parked.
+class Parking {
+ public:
+  // The size class of a string of `length` units, or kClasses when it is too long to park.
+  static std::size_t ClassOf(UINT length) {
+    std::size_t sizeClass = 0;
+    while (sizeClass < kClasses && length > Units(sizeClass)) ++sizeClass;
+    return sizeClass;
+  }
+  // The block's bytes for a string of that class (at least `length` units).
+  static std::size_t Bytes(std::size_t sizeClass, UINT length) {
+    const std::size_t units = sizeClass < kClasses ? Units(sizeClass) : length;
+    return kHeader + units * sizeof(OLECHAR) + sizeof(OLECHAR);
+  }
+  void* Take(std::size_t sizeClass) {
+    if (sizeClass >= kClasses || counts_[sizeClass] == 0) return nullptr;
+    void* block = slots_[sizeClass][--counts_[sizeClass]];
+    KV_UNPARK(block, Bytes(sizeClass, 0));
+    return block;
+  }
+  // False when the block is not kept (too long, or its class is full): the caller frees it.
+  bool Park(void* block, std::size_t sizeClass) {
+#if defined(KVPLATFORM_NO_PARKING)
+    (void)block;
+    (void)sizeClass;
+    return false;
+#else
+    if (sizeClass >= kClasses || counts_[sizeClass] == kSlots) return false;
+    KV_PARK(block, Bytes(sizeClass, 0));
+    slots_[sizeClass][counts_[sizeClass]++] = block;
+    return true;
+#endif
+  }
+  // The size class and the length prefix come first.
+  static constexpr std::size_t kHeader = 2 * sizeof(std::uint32_t);
+
+ private:
+  static constexpr std::size_t kClasses = 5;  // up to 16, 32, 64, 128, 256 units
+  static constexpr std::size_t kSlots = 64;
+  static std::size_t Units(std::size_t sizeClass) { return std::size_t{16} << sizeClass; }
+  void* slots_[kClasses][kSlots] = {};
+  std::size_t counts_[kClasses] = {};
 };
 
 struct StringState {
@@ -67,6 +131,7 @@ struct StringState {
   unsigned attempted = 0;
   unsigned badFrees = 0;
   LiveSet live;
+  Parking parking;
 };
 
 StringState& State() {
@@ -80,27 +145,31 @@ std::size_t Length(const OLECHAR* text) {
   return n;
 }
 
-BSTR Allocate(const OLECHAR* text, UINT length) {
+// A block is the size class, the length prefix, the characters and a NUL;
+// the string is the address of its characters.
+BSTR Allocate(StringState& state, const OLECHAR* text, UINT length) {
   const std::size_t bytes = static_cast<std::size_t>(length) * sizeof(OLECHAR);
-  auto* block = static_cast<unsigned char*>(std::malloc(sizeof(std::uint32_t) + bytes + sizeof(OLECHAR)));
+  const std::size_t sizeClass = Parking::ClassOf(length);
+  void* taken = state.parking.Take(sizeClass);
+  if (taken == nullptr) taken = std::malloc(Parking::Bytes(sizeClass, length));
+  auto* block = static_cast<unsigned char*>(taken);
   if (block == nullptr) return nullptr;
+  const auto classWord = static_cast<std::uint32_t>(sizeClass);
   const auto prefix = static_cast<std::uint32_t>(bytes);
-  std::memcpy(block, &prefix, sizeof prefix);
-  auto* chars = reinterpret_cast<BSTR>(block + sizeof prefix);
+  std::memcpy(block, &classWord, sizeof classWord);
+  std::memcpy(block + sizeof classWord, &prefix, sizeof prefix);
+  auto* chars = reinterpret_cast<BSTR>(block + Parking::kHeader);
   if (text != nullptr) {
     std::memcpy(chars, text, bytes);
   } else {
     std::memset(chars, 0, bytes);
   }
   chars[length] = 0;
-  kvplatform::LayerGuard guard;
-  State().live.Insert(chars);
+  state.live.Insert(chars);
   return chars;
 }
 
-bool InjectedFailure() {
-  kvplatform::LayerGuard guard;
-  StringState& state = State();
+bool InjectedFailure(StringState& state) {
   ++state.attempted;
   if (state.failAt == 0) return false;
   if (--state.failAt != 0) return false;
@@ -110,8 +179,10 @@ bool InjectedFailure() {
 }  // namespace
 
 extern "C" BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
-  if (InjectedFailure()) return nullptr;
-  return Allocate(text, length);
+  kvplatform::LayerGuard guard;
+  StringState& state = State();
+  if (InjectedFailure(state)) return nullptr;
+  return Allocate(state, text, length);
 }
 
 extern "C" BSTR SysAllocString(const OLECHAR* text) {
@@ -127,7 +198,10 @@ extern "C" void SysFreeString(BSTR text) {
     ++state.badFrees;
     return;
   }
-  std::free(reinterpret_cast<unsigned char*>(text) - sizeof(std::uint32_t));
+  auto* block = reinterpret_cast<unsigned char*>(text) - Parking::kHeader;
+  std::uint32_t sizeClass;
+  std::memcpy(&sizeClass, block, sizeof sizeClass);
+  if (!state.parking.Park(block, sizeClass)) std::free(block);
 }
 
 extern "C" UINT SysStringLen(BSTR text) {
@@ -189,7 +263,10 @@ unsigned BadFrees() {
   return State().badFrees;
 }
 
-BSTR AllocHostString(const WCHAR* text, UINT length) { return Allocate(text, length); }
+BSTR AllocHostString(const WCHAR* text, UINT length) {
+  LayerGuard guard;
+  return Allocate(State(), text, length);
+}
 
 void ResetCounters() {
   State().attempted = 0;

@@ -22,7 +22,6 @@ namespace {
 kvplatform::WindowsVersion g_version = kvplatform::kUnmanifestedWindows;
 std::atomic<unsigned> g_versionQueries{0};
 unsigned g_shortenAt = 0;
-std::atomic<bool> g_shared{false};
 std::atomic<bool> g_processEnding{false};
 
 std::recursive_mutex& LayerLock() {
@@ -85,13 +84,11 @@ static_assert(alignof(Section) <= alignof(CRITICAL_SECTION));
 
 namespace kvplatform {
 
-LayerGuard::LayerGuard() : held_(g_shared.load(std::memory_order_acquire)) {
-  if (held_) LayerLock().lock();
-}
+std::atomic<bool> g_layerShared{false};
 
-LayerGuard::~LayerGuard() {
-  if (held_) LayerLock().unlock();
-}
+void LockLayer() { LayerLock().lock(); }
+
+void UnlockLayer() { LayerLock().unlock(); }
 
 }  // namespace kvplatform
 
@@ -196,6 +193,6 @@ unsigned ThreadNotificationsDisabled(HMODULE module) {
   auto it = DisabledModules().find(module);
   return it == DisabledModules().end() ? 0 : it->second;
 }
-void ShareAcrossThreads() { g_shared.store(true, std::memory_order_release); }
+void ShareAcrossThreads() { g_layerShared.store(true, std::memory_order_release); }
 
 }  // namespace kvplatform

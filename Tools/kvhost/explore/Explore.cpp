@@ -102,27 +102,48 @@ std::vector<Prepared> Prepare(const std::vector<Input>& inputs) {
   return prepared;
 }
 
-// What one case did: its outcome, and what it read (the earlier action's
-// reads first), in the order it read it; and whether it asked for the version.
+// What one case did: the earlier action's run and the action's, their
+// buffers kept from case to case; and whether it asked for the version.
 struct CaseRun {
-  Outcome outcome;
-  std::vector<Event> reads;
   bool version = false;
-  ActionRun before;  // the earlier action's run, and the action's: buffers kept from case to case
+  ActionRun before;
   ActionRun run;
   bool started = false;  // a case ran: the store and the computer hold `last`
   Case last;
   std::vector<bool> dirty;  // per input, set up again in this case
 };
 
-void KeepReads(std::vector<Event>& events, std::vector<Event>* reads) {
-  for (Event& event : events) {
-    const Event::Kind kind = event.kind;
-    if (kind == Event::Kind::kRead || kind == Event::Kind::kValue || kind == Event::Kind::kRegistry) {
-      reads->push_back(std::move(event));
+bool IsRead(Event::Kind kind) {
+  return kind == Event::Kind::kRead || kind == Event::Kind::kValue || kind == Event::Kind::kRegistry;
+}
+
+// What a case read, in the order it read it (the earlier action's reads
+// first), each passed to `visit` unless the last case read the same at the
+// same place: a case reads much what the last one read, which was looked at then.
+class Reads {
+ public:
+  template <typename Visit>
+  void Each(const CaseRun& run, Visit visit) {
+    std::size_t at = 0;
+    for (const ActionRun* part : {&run.before, &run.run}) {
+      for (const Event& event : part->events) {
+        if (!IsRead(event.kind)) continue;
+        if (at < last_.size() && last_[at].kind == event.kind && SameText(last_[at].name, event.name)) {
+          ++at;
+          continue;
+        }
+        visit(event);
+        if (at == last_.size()) last_.push_back(Event{event.kind, {}, std::nullopt, 0, {}});
+        last_[at].kind = event.kind;
+        last_[at].name = event.name;
+        ++at;
+      }
     }
   }
-}
+
+ private:
+  std::vector<Event> last_;  // kinds and names only
+};
 
 // Runs one case on a store and a computer made from it alone. Cases come one
 // after the other and each differs from the last in a few inputs: the store
@@ -184,54 +205,79 @@ void RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRo
     session.SetComputer(computer);
   }
   const unsigned long queries = simulation::VersionQueries();
-  into->reads.clear();
-  if (after != nullptr) {
-    session.Run(*after, HostBehaviour{}, &into->before);
-    KeepReads(into->before.events, &into->reads);
-  }
-  ActionRun& run = into->run;
-  session.Run(action, HostBehaviour{}, &run);
+  if (after != nullptr) session.Run(*after, HostBehaviour{}, &into->before);
+  session.Run(action, HostBehaviour{}, &into->run);
   into->version = simulation::VersionQueries() != queries;
-  into->outcome.result = run.result;
-  into->outcome.events.clear();
-  for (Event& event : run.events) {
-    if (Observed(event.kind)) into->outcome.events.push_back(std::move(event));
-  }
-  KeepReads(run.events, &into->reads);
 }
 
-// The distinct outcomes of an exploration, each found again by its hash.
+// The distinct outcomes of an exploration, each found again by its hash. An
+// outcome is what a run did that can be observed, and its result; it is
+// copied out of the run only the first time it occurs.
 class Outcomes {
  public:
   explicit Outcomes(std::vector<Outcome>* outcomes) : outcomes_(outcomes) {}
-  // The index of an outcome equal to this one, added if there is none.
-  std::size_t IndexOf(Outcome&& outcome) {
-    const std::size_t hash = HashOf(outcome);
+  // The index of an outcome equal to the run's, added if there is none.
+  std::size_t IndexOf(const ActionRun& run) {
+    // Neighbouring cases often do the same.
+    if (last_ < outcomes_->size() && Same((*outcomes_)[last_], run)) return last_;
+    const std::size_t hash = HashOf(run);
     const auto [first, last] = index_.equal_range(hash);
     for (auto at = first; at != last; ++at) {
-      if ((*outcomes_)[at->second] == outcome) return at->second;
+      if (Same((*outcomes_)[at->second], run)) return last_ = at->second;
     }
     index_.emplace(hash, outcomes_->size());
+    Outcome outcome;
+    outcome.result = run.result;
+    for (const Event& event : run.events) {
+      if (Observed(event.kind)) outcome.events.push_back(event);
+    }
     outcomes_->push_back(std::move(outcome));
-    return outcomes_->size() - 1;
+    return last_ = outcomes_->size() - 1;
   }
 
  private:
-  static std::size_t HashOf(const Outcome& outcome) {
-    std::size_t hash = static_cast<std::size_t>(static_cast<unsigned long>(outcome.result));
+  // A hash of a few units of each text, at both its ends, and its length:
+  // equal outcomes hash the same, and Same tells those that only hash the same.
+  static std::size_t HashOf(const ActionRun& run) {
+    std::size_t hash = static_cast<std::size_t>(static_cast<unsigned long>(run.result));
     auto mix = [&hash](std::size_t part) { hash ^= part + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
-    for (const Event& event : outcome.events) {
+    auto text = [&mix](std::basic_string_view<char16_t> units) {
+      constexpr std::size_t kEnds = 4;
+      mix(units.size());
+      for (std::size_t i = 0; i < kEnds && i < units.size(); ++i) mix(units[i]);
+      for (std::size_t i = units.size() > kEnds ? units.size() - kEnds : units.size(); i < units.size(); ++i) {
+        mix(units[i]);
+      }
+    };
+    for (const Event& event : run.events) {
+      if (!Observed(event.kind)) continue;
       mix(static_cast<std::size_t>(event.kind));
-      mix(std::hash<std::u16string>{}(event.name));
-      mix(event.value ? std::hash<std::u16string>{}(*event.value) : 1);
+      text(event.name);
+      if (event.value) {
+        text(*event.value);
+      } else {
+        mix(1);
+      }
       mix(static_cast<std::size_t>(event.number));
-      mix(std::hash<std::string>{}(event.detail));
+      mix(event.detail.size());
     }
     return hash;
   }
 
+  static bool Same(const Outcome& outcome, const ActionRun& run) {
+    if (outcome.result != run.result) return false;
+    std::size_t i = 0;
+    for (const Event& event : run.events) {
+      if (!Observed(event.kind)) continue;
+      if (i == outcome.events.size() || outcome.events[i] != event) return false;
+      ++i;
+    }
+    return i == outcome.events.size();
+  }
+
   std::vector<Outcome>* outcomes_;
   std::unordered_multimap<std::size_t, std::size_t> index_;
+  std::size_t last_ = 0;  // the outcome of the last case
 };
 
 }  // namespace
@@ -433,25 +479,29 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
     for (std::size_t i = 0; i < exploration.inputs.size(); ++i) indexOf.emplace(Utf16(exploration.inputs[i].name), i);
     bool grew = false;
     CaseRun run;
+    Reads reads;
+    std::vector<const Event*> fresh;  // this case's reads that the last case did not read there
     exploration.outcomeOf.reserve(exploration.cases.size());
     for (const Case& which : exploration.cases) {
       RunCase(session, action, after, exploration.inputs, prepared, indexOf, which, &run);
-      exploration.outcomeOf.push_back(seen.IndexOf(std::move(run.outcome)));
+      exploration.outcomeOf.push_back(seen.IndexOf(run.run));
+      fresh.clear();
+      reads.Each(run, [&fresh](const Event& event) { fresh.push_back(&event); });
       // What the case read that the space does not vary: the names first, then the products, then the version.
-      for (const Event& event : run.reads) {
-        if (event.kind == Event::Kind::kRegistry || known.count(event.name) != 0) continue;
-        known.insert(event.name);
+      for (const Event* event : fresh) {
+        if (event->kind == Event::Kind::kRegistry || known.count(event->name) != 0) continue;
+        known.insert(event->name);
         if (space != nullptr) {
-          exploration.unvaried.push_back(Utf8(event.name));
+          exploration.unvaried.push_back(Utf8(event->name));
           continue;
         }
-        const InputKind kind = event.kind == Event::Kind::kRead ? InputKind::kProperty : InputKind::kValue;
-        properties.push_back({kind, Utf8(event.name), PropertyClasses(kind)});
+        const InputKind kind = event->kind == Event::Kind::kRead ? InputKind::kProperty : InputKind::kValue;
+        properties.push_back({kind, Utf8(event->name), PropertyClasses(kind)});
         grew = true;
       }
-      for (const Event& event : run.reads) {
-        if (event.kind != Event::Kind::kRegistry) continue;
-        const std::optional<std::size_t> product = ProductOfKey(event.name);
+      for (const Event* event : fresh) {
+        if (event->kind != Event::Kind::kRegistry) continue;
+        const std::optional<std::size_t> product = ProductOfKey(event->name);
         if (!product) continue;
         const char* name = Products().begin()[*product].id;
         if (!known.insert(Utf16(name)).second) continue;

@@ -66,14 +66,20 @@ std::string DescribeLanguage(WORD language) {
   return note.empty() ? text : text + ", " + note;
 }
 
-std::optional<std::size_t> ProductOfKey(const std::u16string& subKey) {
+std::optional<std::size_t> ProductOfKey(std::u16string_view subKey) {
   // Registry keys compare without regard to the case of ASCII letters.
   auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
   std::size_t index = 0;
   for (const ProductRow& product : Products()) {
+    if (subKey == product.subKey) return index;  // as the module spells it
+    ++index;
+  }
+  index = 0;
+  for (const ProductRow& product : Products()) {
     const std::u16string_view key = product.subKey;
+    // From the end: the keys differ in their last part.
     bool same = key.size() == subKey.size();
-    for (std::size_t i = 0; same && i < key.size(); ++i) same = fold(key[i]) == fold(subKey[i]);
+    for (std::size_t i = key.size(); same && i > 0; --i) same = fold(key[i - 1]) == fold(subKey[i - 1]);
     if (same) return index;
     ++index;
   }

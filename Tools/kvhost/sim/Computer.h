@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Catalog.h"
 #include "setuphostsim/Module.h"
@@ -40,14 +41,14 @@ std::string Describe(const Computer& computer);
 std::string DescribeLanguage(WORD language);
 
 // The product whose key this is (compared without regard to case), or -1.
-std::optional<std::size_t> ProductOfKey(const std::u16string& subKey);
+std::optional<std::size_t> ProductOfKey(std::u16string_view subKey);
 // What a registry open's status means to a reader: "found", "not found", "access denied".
 std::string KeyOpenOutcome(long status);
 
 namespace simulation {
 
 // What the module's registry opens found, as the module saw it.
-using KeyOpenObserver = std::function<void(const std::u16string& subKey, const std::string& outcome)>;
+using KeyOpenObserver = std::function<void(std::u16string_view subKey, const std::string& outcome)>;
 
 // Puts the loaded module, called `name` in messages, on the simulated
 // computer, or with `real` on the one kvhost runs on. Throws InputError when

@@ -10,6 +10,7 @@ namespace {
 
 struct State {
   bool real = false;
+  bool applied = false;  // the platform layer holds `computer`
   Computer computer;
   KeyOpenObserver observer;
 };
@@ -36,7 +37,7 @@ long StatusOf(ProductState state) {
 void ForwardOpen(const WCHAR* subKey, void*) {
   State& state = Current();
   if (!state.observer) return;
-  const std::u16string key(subKey);
+  const std::u16string_view key(subKey);
   const std::optional<std::size_t> product = state.real ? std::nullopt : ProductOfKey(key);
   state.observer(key, KeyOpenOutcome(product ? StatusOf(state.computer.products[*product]) : ERROR_FILE_NOT_FOUND));
 }
@@ -45,24 +46,36 @@ void ForwardOpen(const WCHAR* subKey, void*) {
 
 void Attach(const sim::Module&, const std::string&, bool real) {
   Current().real = real;
+  Current().applied = false;
   kvplatform::SetKeyOpenObserver(ForwardOpen, nullptr);
 }
 
+// The platform layer keeps what it was given: only what differs from the
+// computer it holds is given again (an exploration changes the language from
+// one case to the next, the products far less often).
 void Use(const Computer& computer) {
   State& state = Current();
   if (state.real) return;
-  state.computer = computer;
-  kvplatform::ClearRegistry();
-  std::size_t index = 0;
-  for (const ProductRow& product : Products()) {
-    const ProductState productState = computer.products[index++];
-    if (productState == ProductState::kAbsent) continue;
-    kvplatform::SetKey(product.subKey, productState == ProductState::kInstalled ? kvplatform::KeyState::kPresent
-                                                                                : kvplatform::KeyState::kAccessDenied);
+  const bool first = !state.applied;
+  if (first || computer.products != state.computer.products) {
+    kvplatform::ClearRegistry();
+    std::size_t index = 0;
+    for (const ProductRow& product : Products()) {
+      const ProductState productState = computer.products[index++];
+      if (productState == ProductState::kAbsent) continue;
+      kvplatform::SetKey(product.subKey, productState == ProductState::kInstalled
+                                             ? kvplatform::KeyState::kPresent
+                                             : kvplatform::KeyState::kAccessDenied);
+    }
   }
-  kvplatform::SetWindowsVersion({VER_PLATFORM_WIN32_NT, computer.windows.major, computer.windows.minor,
-                                 /*queryFails=*/false});
-  kvplatform::SetUiLanguage(computer.language);
+  if (first || computer.windows.major != state.computer.windows.major ||
+      computer.windows.minor != state.computer.windows.minor) {
+    kvplatform::SetWindowsVersion({VER_PLATFORM_WIN32_NT, computer.windows.major, computer.windows.minor,
+                                   /*queryFails=*/false});
+  }
+  if (first || computer.language != state.computer.language) kvplatform::SetUiLanguage(computer.language);
+  state.computer = computer;
+  state.applied = true;
 }
 
 void ObserveKeyOpens(KeyOpenObserver observer) { Current().observer = std::move(observer); }

@@ -16,6 +16,21 @@ constexpr LONG kAnsweredOk = 1;
 
 bool SameId(const IID& a, const IID& b) { return std::memcmp(&a, &b, sizeof(IID)) == 0; }
 
+// A host string as it is, without a copy; no string reads as the empty one.
+std::u16string_view View(BSTR text) {
+  if (text == nullptr) return {};
+  return {reinterpret_cast<const char16_t*>(text), SysStringLen(text)};
+}
+
+// A recorded value set to `text`, in the buffer it had.
+void SetValue(std::optional<std::u16string>& value, std::u16string_view text) {
+  if (value) {
+    value->assign(text);
+  } else {
+    value.emplace(text);
+  }
+}
+
 }  // namespace
 
 bool NameOrder::operator()(std::u16string_view a, std::u16string_view b) const {
@@ -50,7 +65,7 @@ ULONG SimulatedHost::AddRef(sim::Interface) { return static_cast<ULONG>(1 + ++re
 ULONG SimulatedHost::Release(sim::Interface) { return static_cast<ULONG>(1 + --references_); }
 
 HRESULT SimulatedHost::WriteLog(sim::Interface, BSTR text) {
-  Record(Event::Log(sim::FromHost(text)));
+  if (Event* event = Next(Event::Kind::kLog)) SetValue(event->value, View(text));
   return S_OK;
 }
 
@@ -59,30 +74,41 @@ HRESULT SimulatedHost::GetProperty(BSTR name, BSTR* value) { return Answer(Event
 HRESULT SimulatedHost::GetValue(BSTR name, BSTR* value) { return Answer(Event::Kind::kValue, name, value); }
 
 HRESULT SimulatedHost::SetProperty(BSTR name, BSTR value) {
-  std::u16string key = sim::FromHost(name);
-  std::u16string text = sim::FromHost(value);
+  const std::u16string_view key = View(name);
+  const std::u16string_view text = View(value);
   const auto found = properties_.find(key);
   // The journal keeps the value before the first write of each name.
   if (journal_ != nullptr && journal_->find(key) == journal_->end()) {
-    journal_->emplace(key, found == properties_.end() ? std::nullopt : std::optional<std::u16string>(found->second));
+    journal_->emplace(std::u16string(key),
+                      found == properties_.end() ? std::nullopt : std::optional<std::u16string>(found->second));
   }
   if (found != properties_.end()) {
-    found->second = text;
+    found->second.assign(text);
   } else {
-    properties_.emplace(key, text);
+    properties_.emplace(std::u16string(key), std::u16string(text));
   }
-  Record(Event::Property(Event::Kind::kWrite, std::move(key), std::move(text)));
+  if (Event* event = Next(Event::Kind::kWrite)) {
+    event->name.assign(key);
+    SetValue(event->value, text);
+  }
   return S_OK;
 }
 
 HRESULT SimulatedHost::ShowDialog(BSTR name, LONG* result) {
-  Record(Event::Dialog(sim::FromHost(name)));
+  if (Event* event = Next(Event::Kind::kDialog)) {
+    event->name.assign(View(name));
+    event->value.reset();
+  }
   if (result != nullptr) *result = kAnsweredOk;
   return S_OK;
 }
 
 HRESULT SimulatedHost::ShowMessage(BSTR text, BSTR caption, LONG style, LONG* answer) {
-  Record(Event::Message(sim::FromHost(caption), sim::FromHost(text), style));
+  if (Event* event = Next(Event::Kind::kMessage)) {
+    event->name.assign(View(caption));
+    SetValue(event->value, View(text));
+    event->number = style;
+  }
   if (answer != nullptr) *answer = kAnsweredOk;
   return S_OK;
 }
@@ -92,8 +118,25 @@ void SimulatedHost::Refuse(bool hostApi, bool hostApiBasic) {
   refuseHostApiBasic_ = hostApiBasic;
 }
 
+void SimulatedHost::RecordInto(std::vector<Event>* events) {
+  if (events_ != nullptr) events_->erase(events_->begin() + static_cast<std::ptrdiff_t>(recorded_), events_->end());
+  events_ = events;
+  recorded_ = 0;
+}
+
 void SimulatedHost::Record(Event event) {
-  if (events_ != nullptr) events_->push_back(std::move(event));
+  if (Event* slot = Next(event.kind)) *slot = std::move(event);
+}
+
+Event* SimulatedHost::Next(Event::Kind kind) {
+  if (events_ == nullptr) return nullptr;
+  if (recorded_ == events_->size()) events_->push_back(Event{kind, {}, std::nullopt, 0, {}});
+  Event& event = (*events_)[recorded_++];
+  event.kind = kind;
+  event.name.clear();
+  event.number = 0;
+  event.detail.clear();
+  return &event;
 }
 
 void* SimulatedHost::FaceFor(const IID& iid) {
@@ -123,13 +166,15 @@ HRESULT SimulatedHost::Answer(Event::Kind kind, BSTR name, BSTR* value) {
     Record(Event::Note("the module handed over a receiving string that was not empty; its old string is lost"));
   }
   *value = nullptr;
-  std::u16string key = sim::FromHost(name);
+  const std::u16string_view key = View(name);
   const auto found = properties_.find(key);
+  Event* event = Next(kind);
+  if (event != nullptr) event->name.assign(key);
   if (found == properties_.end()) {
-    Record(Event::Property(kind, std::move(key), std::nullopt));
+    if (event != nullptr) event->value.reset();
     return S_OK;
   }
-  Record(Event::Property(kind, std::move(key), found->second));
+  if (event != nullptr) SetValue(event->value, found->second);
   *value = ToHost(found->second);
   return *value != nullptr ? S_OK : E_OUTOFMEMORY;
 }

@@ -70,11 +70,17 @@ class SimulatedHost : public sim::Host {
 
   // QueryInterface answers for these as if the host did not have them.
   void Refuse(bool hostApi, bool hostApiBasic);
-  // Events go to `events` from now on; null stops recording.
-  void RecordInto(std::vector<Event>* events) { events_ = events; }
+  // Events go to `events` from now on, over the events it holds, whose
+  // buffers are used again; null stops recording and leaves the vector with
+  // just what was recorded.
+  void RecordInto(std::vector<Event>* events);
   // Writes are journalled into `journal` from now on; null stops it.
   void JournalInto(PropertyJournal* journal) { journal_ = journal; }
   void Record(Event event);
+  // The next event recorded, of `kind`, for the caller to fill in: its name
+  // and detail empty, its number 0, and its value what the event in that
+  // place held before (the caller sets it). Null while nothing records.
+  Event* Next(Event::Kind kind);
   // References that the module holds on the host object's interfaces.
   long ReferencesHeld() const { return references_; }
 
@@ -98,6 +104,7 @@ class SimulatedHost : public sim::Host {
   Properties properties_;
   PropertyJournal* journal_ = nullptr;
   std::vector<Event>* events_ = nullptr;
+  std::size_t recorded_ = 0;  // events of *events_ recorded since RecordInto
 };
 
 }  // namespace kvhost

@@ -44,6 +44,14 @@ void Session::OpenProgram() {
 void Session::Attach(const std::string& modulePath, bool realComputer) {
   real_ = realComputer;
   simulation::Attach(module_, modulePath, realComputer);
+  // A key the module opens is one more event of the action that runs, if any.
+  simulation::ObserveKeyOpens([this](std::u16string_view subKey, const std::string& outcome) {
+    if (Event* event = host_.Next(Event::Kind::kRegistry)) {
+      event->name.assign(subKey);
+      event->value.reset();
+      event->detail = outcome;
+    }
+  });
   GuardExits(module_);
   simulation::Use(computer_);
 }
@@ -63,8 +71,12 @@ Event Session::UserSet(const std::u16string& name, const std::optional<std::u16s
 }
 
 void* Session::EntryOf(const sim::ActionRow& action) const {
+  // Many cases of one action come one after the other.
+  if (&action == lastAction_) return lastEntry_;
   const auto [at, added] = entries_.emplace(&action, nullptr);
   if (added) at->second = module_.Find(action.name);
+  lastAction_ = &action;
+  lastEntry_ = at->second;
   return at->second;
 }
 
@@ -78,13 +90,9 @@ void Session::Run(const sim::ActionRow& action, const HostBehaviour& behaviour, 
   ActionRun& run = *into;
   run.action = &action;
   run.result = S_OK;
-  run.events.clear();
   run.written.clear();
-  host_.RecordInto(&run.events);
+  host_.RecordInto(&run.events);  // over the last run's events, their buffers used again
   host_.JournalInto(&run.written);
-  simulation::ObserveKeyOpens([&run](const std::u16string& subKey, const std::string& outcome) {
-    run.events.push_back(Event::Registry(subKey, outcome));
-  });
   host_.Refuse(behaviour.refuseHostApi, behaviour.refuseHostApiBasic);
   const long referencesBefore = host_.ReferencesHeld();
   const long keysBefore = simulation::OpenKeys();
@@ -96,13 +104,12 @@ void Session::Run(const sim::ActionRow& action, const HostBehaviour& behaviour, 
     run.result = sim::CallAction(action, EntryOf(action), object, &verdict);
   }
   if (action.shape == sim::ActionShape::kHostAndVerdict && SUCCEEDED(run.result)) {
-    run.events.push_back(Event::Verdict(verdict));
+    host_.Record(Event::Verdict(verdict));
   }
 
   host_.Refuse(false, false);
   host_.RecordInto(nullptr);
   host_.JournalInto(nullptr);
-  simulation::ObserveKeyOpens(nullptr);
   // A module that keeps references or keys beyond its call is at fault: say so.
   if (const long kept = host_.ReferencesHeld() - referencesBefore; kept != 0) {
     run.events.push_back(

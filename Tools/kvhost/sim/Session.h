@@ -62,6 +62,8 @@ class Session {
   Computer computer_;
   bool real_ = false;
   mutable std::unordered_map<const sim::ActionRow*, void*> entries_;
+  mutable const sim::ActionRow* lastAction_ = nullptr;  // the last one looked up, and its function
+  mutable void* lastEntry_ = nullptr;
 };
 
 }  // namespace kvhost
