@@ -192,6 +192,17 @@ TEST(JsonView, ReadsEachValueAsTheDocumentTypeDoes) {
   }
 }
 
+// A scenario is read as a document made from the view: the parser's, member for member.
+TEST(JsonView, MakesTheParsersDocument) {
+  const std::string text =
+      "{\"b\": [0, -0, 18446744073709551616, 1.5, true, null, \"\\u00e9\"], \"a\": {\"z\": {}, \"y\": []}, \"\": 1}";
+  const Json document = JsonView("x.json", text).root().Document();
+  EXPECT_EQ(document.dump(), ParseJson("x.json", text).dump());
+  EXPECT_EQ(document.begin().key(), "b") << "members in the order given";
+  EXPECT_TRUE(document["b"][1].is_number_integer() && !document["b"][1].is_number_unsigned()) << "-0 is signed";
+  EXPECT_TRUE(document["b"][2].is_number_float());
+}
+
 TEST(JsonView, FindsMembersByTheirDecodedKeys) {
   const std::string text = "{\"a\": 1, \"\\u0062\": [2, 3], \"c\": {\"a\": \"inner\"}, \"\": null}";
   const JsonView view("x.json", text);

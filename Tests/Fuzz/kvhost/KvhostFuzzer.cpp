@@ -160,6 +160,7 @@ void ReadAsExploreJson(const std::string& text) {
     const JsonView view("fuzz.json", text);
     if (!parsed.empty()) Broken("JsonView took what the parser refuses", parsed);
     if (!Same(*document, view.root())) Broken("JsonView read a value otherwise than the parser", text);
+    if (view.root().Document().dump() != document->dump()) Broken("JsonView's document is not the parser's", text);
   } catch (const InputError& error) {
     if (parsed != error.what()) Broken("JsonView refused otherwise than the parser", parsed + "\n" + error.what());
   } catch (const std::logic_error& error) {

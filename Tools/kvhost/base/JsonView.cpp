@@ -463,4 +463,36 @@ std::optional<JsonValue> JsonValue::Find(std::string_view key) const {
   return std::nullopt;
 }
 
+Json JsonValue::Document() const {
+  switch (type()) {
+    case Type::kNull:
+      return nullptr;
+    case Type::kBoolean:
+      return AsBoolean();
+    case Type::kUnsigned:
+      return AsUnsigned();
+    case Type::kSigned:
+      return AsSigned();
+    case Type::kDouble:
+      return AsDouble();
+    case Type::kString:
+      return Text();
+    case Type::kArray: {
+      Json list = Json::array();
+      for (const JsonValue element : *this) list.push_back(element.Document());
+      return list;
+    }
+    case Type::kObject:
+      break;
+  }
+  // Members appended in their order, as the parser's builder appends them: no key is given twice.
+  Json object = Json::object();
+  Json::object_t::Container& members = object.get_ref<Json::object_t&>();
+  const JsonNode* const nodes = view_->nodes_.data();
+  for (std::uint32_t at = index_ + 1; at < nodes[index_].next; at = nodes[at + 1].next) {
+    members.emplace_back(JsonValue(view_, at).Text(), JsonValue(view_, at + 1).Document());
+  }
+  return object;
+}
+
 }  // namespace kvhost

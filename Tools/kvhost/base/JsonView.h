@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "JsonText.h"
+
 namespace kvhost {
 
 class JsonView;
@@ -60,6 +62,9 @@ class JsonValue {
   bool empty() const { return size() == 0; }
   // The member `key` of an object; none for another value or a key it lacks.
   std::optional<JsonValue> Find(std::string_view key) const;
+
+  // The value as a document, for a reader that walks one (a scenario's).
+  Json Document() const;
 
   // The elements of a list, in order.
   class Iterator {

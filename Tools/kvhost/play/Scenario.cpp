@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "Files.h"
+#include "JsonView.h"
 #include "Text.h"
 
 namespace kvhost {
@@ -496,9 +497,8 @@ Scenario ParseScenario(const std::string& path, std::string text) {
   if (text.size() > kMaxFileBytes) TooLarge(path);
   Scenario scenario;
   scenario.file = path;
-  Json document = ParseJson(path, text);
-  const JsonPlaces keys(text, /*keep=*/false);
-  if (keys.duplicate()) throw InputError(keys.DuplicateText(path));
+  // A text that is not JSON, or that gives a key twice (which the document would keep the last of), is refused.
+  Json document = JsonView(path, text).root().Document();
   const std::vector<Problem> problems = Reader(&scenario, &document).Read();
   if (problems.empty()) {
     scenario.text = std::move(text);
