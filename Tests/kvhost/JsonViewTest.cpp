@@ -218,6 +218,15 @@ TEST(JsonView, FindsMembersByTheirDecodedKeys) {
   EXPECT_TRUE(root.Find("")->IsNull());
   EXPECT_FALSE(root.Find("d"));
   EXPECT_FALSE(root.Find("a")->Find("a")) << "a number has no members";
+  constexpr std::string_view kKeys[] = {"c", "b", "d", "a"};
+  std::optional<JsonValue> found[4] = {root, root, root, root};
+  root.FindEach(kKeys, found);
+  EXPECT_TRUE(found[0] && found[0]->IsObject());
+  EXPECT_TRUE(found[1] && found[1]->IsArray()) << "a key with an escape";
+  EXPECT_FALSE(found[2]) << "a key the object lacks is emptied";
+  EXPECT_TRUE(found[3] && found[3]->AsUnsigned() == 1u);
+  root.Find("a")->FindEach(kKeys, found);
+  EXPECT_FALSE(found[0] || found[1] || found[3]) << "a number has no members";
   std::size_t count = 0;
   for ([[maybe_unused]] const JsonValue member : root) ++count;
   EXPECT_EQ(count, 0u) << "an object's members are not its elements";

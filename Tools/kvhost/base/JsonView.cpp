@@ -463,6 +463,21 @@ std::optional<JsonValue> JsonValue::Find(std::string_view key) const {
   return std::nullopt;
 }
 
+void JsonValue::FindEach(const std::string_view* keys, std::size_t count, std::optional<JsonValue>* found) const {
+  for (std::size_t k = 0; k < count; ++k) found[k].reset();
+  if (!IsObject()) return;
+  const JsonNode* const nodes = view_->nodes_.data();
+  for (std::uint32_t at = index_ + 1; at < nodes[index_].next; at = nodes[at + 1].next) {
+    const JsonValue name(view_, at);
+    for (std::size_t k = 0; k < count; ++k) {
+      if (name.Is(keys[k])) {
+        found[k] = JsonValue(view_, at + 1);
+        break;
+      }
+    }
+  }
+}
+
 Json JsonValue::Document() const {
   switch (type()) {
     case Type::kNull:

@@ -62,6 +62,13 @@ class JsonValue {
   bool empty() const { return size() == 0; }
   // The member `key` of an object; none for another value or a key it lacks.
   std::optional<JsonValue> Find(std::string_view key) const;
+  // The members that `keys` name, in one pass: found[k] that of keys[k],
+  // none where the value is no object or the object lacks it.
+  template <std::size_t kCount>
+  void FindEach(const std::string_view (&keys)[kCount], std::optional<JsonValue> (&found)[kCount]) const {
+    FindEach(keys, kCount, found);
+  }
+  void FindEach(const std::string_view* keys, std::size_t count, std::optional<JsonValue>* found) const;
 
   // The value as a document, for a reader that walks one (a scenario's).
   Json Document() const;

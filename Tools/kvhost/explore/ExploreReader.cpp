@@ -29,6 +29,25 @@ bool FitsLong(const JsonValue& value) {
          (!value.IsUnsigned() || value.AsUnsigned() <= 0x7FFFFFFFu);
 }
 
+// The members of an event that the reader looks at, found in one pass.
+enum EventMember { kType, kText, kName, kValue, kCaption, kStyle, kRaw, kEventMemberCount };
+constexpr std::string_view kEventMembers[kEventMemberCount] = {"type",    "text",  "name", "value",
+                                                               "caption", "style", "raw"};
+using EventMembers = std::optional<JsonValue>[kEventMemberCount];
+
+// The members that each type of event must have, each of its type.
+enum class Type { kString, kStringOrNull, kLong, kBoolean };
+constexpr struct {
+  std::string_view event;
+  EventMember member;
+  Type type;
+} kTypedMembers[] = {
+    {"write", kName, Type::kString},         {"write", kValue, Type::kStringOrNull},
+    {"log", kText, Type::kStringOrNull},     {"message", kCaption, Type::kStringOrNull},
+    {"message", kText, Type::kStringOrNull}, {"message", kStyle, Type::kLong},
+    {"dialog", kName, Type::kStringOrNull},  {"verdict", kValue, Type::kBoolean},
+};
+
 // Explore's JSON, read back with each fault named by its place.
 class Reader {
  public:
@@ -112,62 +131,56 @@ class Reader {
     const JsonValue events = At(json, path, "events");
     const Place eventsAt{&path, "events"};
     if (!events.IsArray()) Fail(eventsAt, "must be a list");
-    enum class Type { kString, kStringOrNull, kLong, kBoolean };
-    constexpr struct {
-      std::string_view event;
-      const char* member;
-      Type type;
-    } kMembers[] = {
-        {"write", "name", Type::kString},         {"write", "value", Type::kStringOrNull},
-        {"log", "text", Type::kStringOrNull},     {"message", "caption", Type::kStringOrNull},
-        {"message", "text", Type::kStringOrNull}, {"message", "style", Type::kLong},
-        {"dialog", "name", Type::kStringOrNull},  {"verdict", "value", Type::kBoolean},
-    };
     outcome.events.reserve(events.size());
     std::size_t e = 0;
     for (const JsonValue event : events) {
       const Place at{&eventsAt, nullptr, e++};
-      const JsonValue type = At(event, at, "type");
+      EventMembers members;
+      event.FindEach(kEventMembers, members);
+      if (!members[kType]) Fail(at, "lacks \"type\"");
+      const JsonValue type = *members[kType];
       if (!type.IsString()) Fail({&at, "type"}, "must be a string");
-      const std::optional<JsonValue> text = event.Find("text");
+      const std::optional<JsonValue>& text = members[kText];
       if (text && !text->IsString() && !text->IsNull()) Fail({&at, "text"}, "must be a string");
-      for (const auto& row : kMembers) {
+      for (const auto& row : kTypedMembers) {
         if (!type.Is(row.event)) continue;
-        const JsonValue value = At(event, at, row.member);
+        const char* name = kEventMembers[row.member].data();
+        if (!members[row.member]) Fail(at, std::string("lacks \"") + name + "\"");
+        const JsonValue& value = *members[row.member];
         const bool fits = row.type == Type::kString         ? value.IsString()
                           : row.type == Type::kStringOrNull ? value.IsString() || value.IsNull()
                           : row.type == Type::kBoolean      ? value.IsBoolean()
                                                             : FitsLong(value);
-        if (!fits) Fail({&at, row.member}, "is not what explore writes");
+        if (!fits) Fail({&at, name}, "is not what explore writes");
       }
-      outcome.events.push_back(ReadEvent(event, type, at));
+      outcome.events.push_back(ReadEvent(members, type, at));
     }
     return outcome;
   }
 
   // An event of an outcome, of `type`, whose members have been checked.
-  Event ReadEvent(const JsonValue& json, const JsonValue& type, const Place& path) const {
-    const auto text = [&json](const char* key) {
-      const std::optional<JsonValue> value = json.Find(key);
+  Event ReadEvent(const EventMembers& members, const JsonValue& type, const Place& path) const {
+    const auto text = [&members](EventMember member) {
+      const std::optional<JsonValue>& value = members[member];
       return value && value->IsString() ? std::optional<std::u16string>(value->Utf16Text()) : std::nullopt;
     };
-    if (type.Is("write")) return Event::Property(Event::Kind::kWrite, *text("name"), text("value"));
-    if (type.Is("log")) return {Event::Kind::kLog, {}, text("text"), 0, {}};
+    if (type.Is("write")) return Event::Property(Event::Kind::kWrite, *text(kName), text(kValue));
+    if (type.Is("log")) return {Event::Kind::kLog, {}, text(kText), 0, {}};
     if (type.Is("message")) {
       return {Event::Kind::kMessage,
-              text("caption").value_or(u""),
-              text("text"),
-              static_cast<LONG>(json.Find("style")->AsSigned()),
+              text(kCaption).value_or(u""),
+              text(kText),
+              static_cast<LONG>(members[kStyle]->AsSigned()),
               {}};
     }
-    if (type.Is("dialog")) return Event::Dialog(text("name").value_or(u""));
+    if (type.Is("dialog")) return Event::Dialog(text(kName).value_or(u""));
     if (type.Is("verdict")) {
-      const std::optional<JsonValue> raw = json.Find("raw");
+      const std::optional<JsonValue>& raw = members[kRaw];
       const bool fits = raw && raw->IsInteger() && raw->AsSigned() >= -0x7FFFFFFFLL - 1 &&
                         raw->AsSigned() <= 0x7FFFFFFF;
-      return Event::Verdict(fits ? static_cast<LONG>(raw->AsSigned()) : json.Find("value")->AsBoolean() ? 1 : 0);
+      return Event::Verdict(fits ? static_cast<LONG>(raw->AsSigned()) : members[kValue]->AsBoolean() ? 1 : 0);
     }
-    if (type.Is("note")) return Event::Note(Utf8(text("text").value_or(u"")));
+    if (type.Is("note")) return Event::Note(Utf8(text(kText).value_or(u"")));
     Fail({&path, "type"}, "is not an event explore writes");
   }
 
