@@ -26,12 +26,10 @@ class DiffSide {
   const std::string& file() const { return file_; }
   // The explorations that the JSON holds; null for a module.
   const std::vector<Exploration>* loaded() const { return module_ ? nullptr : &loaded_; }
+  // The JSON's exploration of the action, to read or to take; null for a module or an action the JSON lacks.
+  Exploration* Loaded(const std::string& action);
   // The module exports the action, or the JSON holds it.
   bool Has(const sim::ActionRow& action) const;
-  // The JSON's exploration of the action, for ExploreBoth to copy or to take;
-  // null for a module or an action the JSON lacks. ExploreBoth takes each at
-  // its last use, which leaves it moved from.
-  Exploration* Loaded(const sim::ActionRow& action);
   // A module's action explored, over `space` where given; the JSON's
   // exploration of it (an empty one, without inputs, if the file lacks it).
   Exploration Explore(const sim::ActionRow& action, const ExploreOptions& options, const std::vector<Input>* space);
