@@ -323,6 +323,9 @@ TEST(ExploreJson, AFileThatIsNotExploresOutputIsRefusedWithItsPlace) {
        "x.json: actions[0].action: unknown action (not the JSON of kvhost explore)"},
       {R"({"format": 1, "actions": [{"action": "ShowMessageBox", "inputs": [{"kind": "language", "name": "language", "classes": ["en-US"]}], "after": null, "space": 1, "bounded": null, "unvaried": [], "outcomes": [], "cases": [[1, 0]]}]})",
        "x.json: actions[0].cases[0]: names a class the input lacks (not the JSON of kvhost explore)"},
+      // An index beyond 32 bits is not cut to fit a 32-bit size_t (4294967296 is not class 0).
+      {R"({"format": 1, "actions": [{"action": "ShowMessageBox", "inputs": [{"kind": "language", "name": "language", "classes": ["en-US"]}], "after": null, "space": 1, "bounded": null, "unvaried": [], "outcomes": [], "cases": [[4294967296, 0]]}]})",
+       "x.json: actions[0].cases[0]: names a class the input lacks (not the JSON of kvhost explore)"},
       {R"({"format": 1, "actions": [{"action": "ShowMessageBox", "inputs": [{"kind": "product", "name": "kiosk", "classes": ["gone"]}]}]})",
        "x.json: actions[0].inputs[0].classes[0]: unknown product state (not the JSON of kvhost explore)"},
   };
