@@ -104,7 +104,8 @@ class JsonValue {
 
 class JsonView {
  public:
-  // Reads `text`, the file `path`'s bytes, which must outlive the view.
+  // Reads `text`, the file `path`'s bytes (at most kMaxFileBytes, which its
+  // 32-bit offsets hold), which must outlive the view.
   // Throws the InputError that ParseJson throws for a text that is not JSON
   // (as its own, of at most kMaxJsonDepth levels), and then the one that
   // JsonPlaces gives for the first key that an object gives twice.
