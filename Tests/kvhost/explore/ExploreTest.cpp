@@ -157,6 +157,35 @@ TEST(DecisionTable, AValueEchoedInALogLineStandsForItsInput) {
   }
 }
 
+// A line that is not well-formed UTF-16 is generalised as its UTF-8 reads,
+// with U+FFFD for what does not convert; a name with a brace can appear only
+// once another input's value is written {NAME}, and is then generalised too.
+TEST(DecisionTable, LinesNotWellFormedAndNamesWithBracesAreGeneralisedAsTheyRead) {
+  const struct {
+    std::vector<Input> inputs;
+    Case which;
+    std::u16string logged;
+    std::u16string shown;
+  } cases[] = {
+      {{Property("TAVROWS")}, {kTrue}, u"TAVROWS = 'true' \xD800", u"TAVROWS = '{TAVROWS}' \uFFFD"},
+      {{Property("TAVROWS")}, {kTrue}, u"\xDC00 is not TAVROWS", u"\uFFFD is not TAVROWS"},
+      {{Property("TAVROWS")}, {kTrue}, u"no name \xD800", u"no name \uFFFD"},
+      {{Property("K"), Property("{K}'")}, {kTrue, kEmpty}, u"K = 'true' = ''", u"K = '{K}' = '{{K}'}'"},
+      {{Property("{K}'"), Property("K")}, {kEmpty, kTrue}, u"K = 'true' = ''", u"K = '{K}' = ''"},
+  };
+  for (const auto& row : cases) {
+    const Outcome outcome{S_OK, {Event::Log(row.logged)}};
+    EXPECT_EQ(Generalised(outcome, row.inputs, row.which).events.at(0).value, row.shown) << Utf8(row.logged);
+  }
+  // In a table, each case of such inputs stands in a row that shows what it did.
+  const std::vector<Input> braces = {Property("K"), Property("{K}'")};
+  const Exploration exploration = Synthetic(braces, [&](const Case& which) {
+    return "K = '" + Utf8(braces[0].classes[which[0]].value.value_or(u"")) + "' = '" +
+           Utf8(braces[1].classes[which[1]].value.value_or(u"")) + "'";
+  });
+  ExpectRowsCoverCases(exploration, MakeTable(exploration));
+}
+
 TEST(Enumerate, RunsEveryCombinationWithinTheBoundAndEveryPairBeyondIt) {
   const std::vector<Input> inputs = {Property("A"), Property("B"), Property("C")};
   const struct {
