@@ -61,20 +61,6 @@ std::vector<InputClass> IndexClasses(std::size_t count) {
   return classes;
 }
 
-bool Observed(Event::Kind kind) {
-  switch (kind) {
-    case Event::Kind::kWrite:
-    case Event::Kind::kLog:
-    case Event::Kind::kMessage:
-    case Event::Kind::kDialog:
-    case Event::Kind::kVerdict:
-    case Event::Kind::kNote:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Names hashed, and compared as bytes.
 struct NameHash {
   std::size_t operator()(const std::u16string& name) const { return std::hash<std::u16string>{}(name); }
@@ -217,8 +203,15 @@ void RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRo
 class Outcomes {
  public:
   explicit Outcomes(std::vector<Outcome>* outcomes) : outcomes_(outcomes) {}
-  // The index of an outcome equal to the run's, added if there is none.
-  std::size_t IndexOf(const ActionRun& run) { return Intern(run.result, run.events); }
+  // The index of an outcome equal to the run's, added if there is none. A
+  // run that repeated the last run's events with its result has its outcome.
+  std::size_t IndexOf(const ActionRun& run) {
+    if (run.repeated && ran_ && run.result == lastRunResult_) return last_ = lastRun_;
+    lastRun_ = Intern(run.result, run.events);
+    lastRunResult_ = run.result;
+    ran_ = true;
+    return lastRun_;
+  }
   // The same for an outcome kept from an earlier round.
   std::size_t IndexOf(const Outcome& kept) { return Intern(kept.result, kept.events); }
 
@@ -235,7 +228,7 @@ class Outcomes {
     Outcome outcome;
     outcome.result = result;
     for (const Event& event : events) {
-      if (Observed(event.kind)) outcome.events.push_back(event);
+      if (Event::Observed(event.kind)) outcome.events.push_back(event);
     }
     outcomes_->push_back(std::move(outcome));
     return last_ = outcomes_->size() - 1;
@@ -255,7 +248,7 @@ class Outcomes {
       }
     };
     for (const Event& event : events) {
-      if (!Observed(event.kind)) continue;
+      if (!Event::Observed(event.kind)) continue;
       mix(static_cast<std::size_t>(event.kind));
       text(event.name);
       if (event.value) {
@@ -273,7 +266,7 @@ class Outcomes {
     if (outcome.result != result) return false;
     std::size_t i = 0;
     for (const Event& event : events) {
-      if (!Observed(event.kind)) continue;
+      if (!Event::Observed(event.kind)) continue;
       if (i == outcome.events.size() || outcome.events[i] != event) return false;
       ++i;
     }
@@ -283,6 +276,9 @@ class Outcomes {
   std::vector<Outcome>* outcomes_;
   std::unordered_multimap<std::size_t, std::size_t> index_;
   std::size_t last_ = 0;  // the outcome of the last case
+  bool ran_ = false;      // a run's outcome was found: lastRun_ is that of the last run
+  std::size_t lastRun_ = 0;
+  HRESULT lastRunResult_ = S_OK;
 };
 
 // Whether an input at its first class sets up what a case had while it was
