@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <tuple>
@@ -723,6 +724,59 @@ TEST_F(HostTest, ServesBothInterfacesFromOnePropertyStore) {
   for (BSTR text : {name, missing, written}) SysFreeString(text);
   api->vtbl->Release(api);
   basic->vtbl->Release(basic);
+}
+
+// Each run records over the last one's events: what it read is answered from
+// the store as it is now (cleared and named again in another order, too), and
+// the host tells whether the run repeated the last one's observed events.
+TEST_F(HostTest, RecordsEachRunOverTheLastAndTellsWhetherItRepeatedIt) {
+  kvsuite::HostApi* api = Api();
+  BSTR a = ToHost(u"A");
+  BSTR b = ToHost(u"B");
+  BSTR x = ToHost(u"x");
+  BSTR y = ToHost(u"y");
+  BSTR line = ToHost(u"line");
+  const struct {
+    const char* name;
+    std::function<void(Properties&)> before;  // what the store holds before the run
+    bool log;                                 // the run logs a line after its read and write
+    BSTR written;                             // the run's write of B
+    std::optional<std::u16string> read;       // what the run's read of A answers
+    bool repeated;
+  } runs[] = {
+      {"the first run", [](Properties& store) { store[u"A"] = u"1"; }, true, x, u"1", false},
+      {"the same again", [](Properties&) {}, true, x, u"1", true},
+      {"another value read", [](Properties& store) { store[u"A"] = u"2"; }, true, x, u"2", true},
+      {"another value written", [](Properties&) {}, true, y, u"2", false},
+      {"the line left out", [](Properties&) {}, false, y, u"2", false},
+      {"the store named again in another order",
+       [](Properties& store) {
+         store.clear();
+         store[u"Z"] = u"z";
+         store[u"A"] = u"3";
+       },
+       false, y, u"3", true},
+      {"the name read no longer set", [](Properties& store) { store.erase(u"A"); }, false, y, std::nullopt, true},
+  };
+  for (const auto& run : runs) {
+    run.before(host_.properties());
+    host_.RecordInto(&events_);
+    BSTR value = nullptr;
+    api->vtbl->GetProperty(api, a, &value);
+    EXPECT_EQ(value == nullptr ? std::nullopt : std::optional<std::u16string>(sim::FromHost(value)), run.read)
+        << run.name;
+    SysFreeString(value);
+    api->vtbl->SetProperty(api, b, run.written);
+    if (run.log) api->vtbl->WriteLog(api, line);
+    host_.RecordInto(nullptr);
+    EXPECT_EQ(host_.Repeated(), run.repeated) << run.name;
+    std::vector<Event> expected = {Event::Property(Event::Kind::kRead, u"A", run.read),
+                                   Event::Property(Event::Kind::kWrite, u"B", sim::FromHost(run.written))};
+    if (run.log) expected.push_back(Event::Log(u"line"));
+    EXPECT_EQ(events_, expected) << run.name;
+  }
+  for (BSTR text : {a, b, x, y, line}) SysFreeString(text);
+  api->vtbl->Release(api);
 }
 
 TEST_F(HostTest, AnswersMessageBoxesAndDialogsWithOk) {

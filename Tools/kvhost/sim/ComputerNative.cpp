@@ -32,6 +32,18 @@ long StatusOf(ProductState state) {
   return ERROR_FILE_NOT_FOUND;
 }
 
+kvplatform::KeyState KeyStateOf(ProductState state) {
+  switch (state) {
+    case ProductState::kInstalled:
+      return kvplatform::KeyState::kPresent;
+    case ProductState::kAccessDenied:
+      return kvplatform::KeyState::kAccessDenied;
+    case ProductState::kAbsent:
+      break;
+  }
+  return kvplatform::KeyState::kAbsent;
+}
+
 // The platform layer tells which key is opened, before it answers; the answer
 // follows from the computer that was set up (the real one has no keys).
 void ForwardOpen(const WCHAR* subKey, void*) {
@@ -57,15 +69,17 @@ void Use(const Computer& computer) {
   State& state = Current();
   if (state.real) return;
   const bool first = !state.applied;
+  // A product's key is set again only where its state changed; an absent
+  // product's key is set absent, which the registry takes for no key.
+  if (first) kvplatform::ClearRegistry();
   if (first || computer.products != state.computer.products) {
-    kvplatform::ClearRegistry();
     std::size_t index = 0;
     for (const ProductRow& product : Products()) {
-      const ProductState productState = computer.products[index++];
-      if (productState == ProductState::kAbsent) continue;
-      kvplatform::SetKey(product.subKey, productState == ProductState::kInstalled
-                                             ? kvplatform::KeyState::kPresent
-                                             : kvplatform::KeyState::kAccessDenied);
+      const ProductState productState = computer.products[index];
+      const bool changed = first ? productState != ProductState::kAbsent
+                                 : productState != state.computer.products[index];
+      ++index;
+      if (changed) kvplatform::SetKey(product.subKey, KeyStateOf(productState));
     }
   }
   if (first || computer.windows.major != state.computer.windows.major ||

@@ -140,6 +140,19 @@ void SimulatedHost::Record(Event::Kind kind, std::u16string_view name, const std
   changed_ = changed_ || (changed && (Event::Observed(kind) || Event::Observed(before)));
 }
 
+// The slot found for the name read in this place last time, while the store's names are as they were then.
+Properties::Slot SimulatedHost::SlotOf(std::u16string_view name) {
+  const std::size_t at = recorded_;
+  if (at >= found_.size()) found_.resize(at + 1);
+  Found& found = found_[at];
+  if (found.naming != properties_.naming() || !Holds(found.name, name)) {
+    found.name.assign(name);
+    found.naming = properties_.naming();
+    found.slot = properties_.SlotOf(name);
+  }
+  return found.slot;
+}
+
 void* SimulatedHost::FaceFor(const IID& iid) {
   const struct {
     const IID& id;
@@ -168,7 +181,7 @@ HRESULT SimulatedHost::Answer(Event::Kind kind, BSTR name, BSTR* value) {
   }
   *value = nullptr;
   const std::u16string_view key = View(name);
-  const std::u16string* found = properties_.Value(properties_.SlotOf(key));
+  const std::u16string* found = properties_.Value(SlotOf(key));
   if (found == nullptr) {
     Record(kind, key, nullptr);
     return S_OK;

@@ -80,6 +80,7 @@ class SimulatedHost : public sim::Host {
   // what the case before it recorded.
   void Record(Event::Kind kind, std::u16string_view name, const std::u16string_view* value, LONG number = 0,
               std::string_view detail = {});
+
   // References that the module holds on the host object's interfaces.
   long ReferencesHeld() const { return references_; }
 
@@ -106,6 +107,15 @@ class SimulatedHost : public sim::Host {
   std::size_t recorded_ = 0;  // events of *events_ recorded since RecordInto
   bool changed_ = false;      // an observed event recorded since differs from the one it replaced
   bool repeated_ = false;
+  // Per place among the events, the name last read there and its slot: a
+  // case reads the names the case before it read, in the same order.
+  struct Found {
+    std::u16string name;
+    std::uint64_t naming = 0;  // the store's naming when the slot was found
+    Properties::Slot slot = Properties::kNoSlot;
+  };
+  Properties::Slot SlotOf(std::u16string_view name);
+  std::vector<Found> found_;
 };
 
 }  // namespace kvhost
