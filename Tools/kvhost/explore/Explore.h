@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Case.h"
 #include "Computer.h"
 #include "Host.h"
 #include "JsonText.h"
@@ -74,8 +75,6 @@ const std::vector<VersionRow>& ExploreWindows();
 std::vector<InputClass> PropertyClasses(InputKind kind);
 // Whether `value` is one of those near misses.
 bool IsNearMiss(InputKind kind, const std::u16string& value);
-
-using Case = std::vector<std::uint8_t>;  // a class index per input
 
 struct Outcome {
   HRESULT result = S_OK;
