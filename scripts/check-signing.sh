@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
 # Fails unless the signing step works: makes a throwaway code-signing
 # certificate and a throwaway RFC 3161 time-stamp server on the loopback
-# address, signs the DLL and kvhost with both, runs the Windows suite under
-# Wine on the signed binaries, unpacks the archive of them and checks its
-# SHA256SUMS, and both signatures with their time stamps through osslsigncode
-# verify, those certificates being the only trusted roots. A copy of the
-# signed DLL with one byte changed must fail verification.
+# address, signs the DLL and kvhost with both, tests the signed binaries
+# under Wine, unpacks the archive of them and checks its SHA256SUMS, and both
+# signatures with their time stamps through osslsigncode verify, those
+# certificates being the only trusted roots. A copy of the signed DLL with
+# one byte changed must fail verification.
 #   scripts/check-signing.sh                 the release, built, signed and tested by scripts/release.sh
 #   scripts/check-signing.sh --tree TREE     signed copies of a built Windows tree's binaries, in a copy of
-#                                            the tree whose suite runs on them (TREE itself is not changed)
+#                                            the tree (TREE itself is not changed), tested there
+# With --tree, the suite that TREE runs on the unsigned binaries is not run a
+# second time: each signed copy must be its unsigned file with the
+# certificate table appended and only the checksum and the table's entry
+# changed in its headers (scripts/check-signed-copy.py), so that it maps as
+# the unsigned image does, and every result of TREE's suite holds for it. In
+# the copy, the signed binaries then run the action suite (one process, each
+# case's result read), its runs on other Windows versions, and every example
+# scenario through the signed kvhost.exe; packing the archive explores every
+# action in every language with both.
 # Everything it makes stays in build/signing-check/.
 set -euo pipefail
 . "$(dirname "$0")/lib/usage.sh" "$@"
@@ -73,11 +82,39 @@ copy_tree() {
     sed -e "s|$tree|$copy|g" -e "s|$relative_tree|$relative_copy|g" "$file" >"$file.copy" && mv "$file.copy" "$file"
   done
 }
-# The tests that build their own tree (the interface probes) belong to the tree
-# that was configured, not to a copy of it.
+# The signed copies against the unsigned files of the tree, and a copy of the
+# signed DLL changed in one byte, which must be refused.
+compare_copies() {
+  local file
+  for file in KVSuiteExt.dll kvhost.exe; do
+    /usr/bin/python3 scripts/check-signed-copy.py "$tree/bin/$file" "$work/tree/bin/$file" || return 1
+  done
+  cp "$work/tree/bin/KVSuiteExt.dll" "$work/changed-copy.dll"
+  printf '\x90' | dd of="$work/changed-copy.dll" bs=1 seek=1100 conv=notrunc status=none
+  if /usr/bin/python3 scripts/check-signed-copy.py "$tree/bin/KVSuiteExt.dll" "$work/changed-copy.dll" \
+    >"$work/compare-changed.log" 2>&1; then
+    echo "signing: FAILED: a signed copy with a changed byte passes for the unsigned file signed"
+    return 1
+  fi
+  echo "signed copy: a copy of the signed DLL with a changed byte is refused"
+}
+# The tests of the copy that run the signed binaries whole: the action suite's
+# run, whose cases leave their results in a folder, read here.
 test_copy() {
-  ctest --test-dir "$work/tree" --exclude-regex '^release\.|-out-of-reach$' --output-on-failure --no-tests=error \
-    --parallel "${KV_SIGNED_TEST_JOBS:-8}"
+  local results=$work/tree/Tests/KVSuiteExtTests.results failed
+  # The copy's wine server is up already, for the packing beside this run too.
+  ctest --test-dir "$work/tree" --tests-regex '^(run\.KVSuiteExtTests|windows-version\..*|kvhost\.commands\.examples)$' \
+    --fixture-exclude-setup '^wine$' --fixture-exclude-cleanup '^wine$' --output-on-failure --no-tests=error \
+    --parallel "${KV_SIGNED_TEST_JOBS:-8}" || return 1
+  # The program writes its files under Wine, lines ending in CRLF.
+  failed=$(awk 'FNR == 1 { sub(/\r$/, "") } FNR == 1 && $0 != "passed" && $0 != "skipped" { print FILENAME }' \
+    "$results"/*) || return 1
+  if [ -n "$failed" ]; then
+    echo "signing: FAILED: cases of the action suite that fail with the signed DLL:"
+    printf '%s\n' "$failed" | sed "s|^$results/|  |"
+    return 1
+  fi
+  echo "signed copies: $(ls "$results" | wc -l) cases of the action suite passed or were skipped"
 }
 pack_copy() {
   local version
@@ -96,11 +133,24 @@ if [ -n "$tree" ]; then
   step "copy the tree" copy_tree
   step "sign the copies of the DLL and kvhost" bash scripts/sign.sh "$work/tree/bin/KVSuiteExt.dll" \
     "$work/tree/bin/kvhost.exe"
-  step "test the signed copies" test_copy
+  step "compare the signed copies with the unsigned" compare_copies
+  # One wine server in the copy's prefix for the tests and the packing, which
+  # run side by side with the hardening check (each Wine run without a server
+  # up waits seconds for its own to end); stopped on the way out.
+  trap 'kill "$tsa_pid" 2>/dev/null || true; sh Tests/wine-server.sh stop "$work/tree/wineprefix"' EXIT
+  step "start the wine server of the copy" sh Tests/wine-server.sh start "$work/tree/wineprefix"
+  step "test the signed copies" test_copy &
+  tested=$!
   step "check the hardening of the signed copies" /usr/bin/python3 scripts/check-hardening.py --signed \
-    --module "$work/tree/bin/KVSuiteExt.dll" --program "$work/tree/bin/kvhost.exe"
-  grep -E 'tests passed' "$KV_LOG_DIR/test-the-signed-copies.log"
-  step "pack the signed copies" pack_copy
+    --module "$work/tree/bin/KVSuiteExt.dll" --program "$work/tree/bin/kvhost.exe" &
+  hardened=$!
+  status=0
+  step "pack the signed copies" pack_copy || status=1
+  wait "$tested" || status=1
+  wait "$hardened" || status=1
+  [ "$status" = 0 ] || exit 1
+  grep -hE '^signed cop(y|ies): |tests passed' "$KV_LOG_DIR/compare-the-signed-copies-with-the-unsigned.log" \
+    "$KV_LOG_DIR/test-the-signed-copies.log"
 else
   bash scripts/release.sh --dist "$work/dist"
 fi

@@ -80,10 +80,12 @@ step "configure release" cmake --preset release -DKV_RELEASE_UNSIGNED=$([ "$unsi
   -DKV_RELEASE_PLAYGROUND="$PWD/$build-wasm/bin/KVSuiteExt-playground.html"
 wait "$configured"
 # The Wine prefix in which the packing (and the tests) run kvhost needs
-# nothing built: it is made beside the build, by the tree's own Wine command.
-mkdir -p "$build/wineprefix"
-IFS='|' read -r -a wine <"$build/release-wine.txt" || true  # one line, without a newline
-step "prepare the Wine prefix" "${wine[@]}" wineboot &
+# nothing built: it is made beside the build, with a wine server that stays
+# up until the release is packed (each Wine run without one waits seconds
+# for its server to end), and is stopped on the way out.
+prefix=$PWD/$build/wineprefix
+trap 'sh Tests/wine-server.sh stop "$prefix"' EXIT
+step "prepare the Wine prefix" sh Tests/wine-server.sh start "$prefix" &
 prefix_made=$!
 # The page is read only when the archive is packed, so the playground and the
 # Windows binaries build side by side; the release waits for both.
@@ -100,11 +102,16 @@ fi
 if [ "$run_tests" = 1 ]; then
   step "test release" ctest --preset release
   grep -E 'tests passed' "$KV_LOG_DIR/test-release.log"
+  # The tests' run ends by stopping its server.
+  step "start the wine server again" sh Tests/wine-server.sh start "$prefix"
 fi
 hardening=(--module "$build/bin/KVSuiteExt.dll" --program "$build/bin/kvhost.exe" --forbid "$PWD")
 [ "$sign" = 1 ] && hardening+=(--signed)
-step "check the hardening" /usr/bin/python3 scripts/check-hardening.py "${hardening[@]}"
+# The hardening is checked while the release is packed: both only read the binaries.
+step "check the hardening" /usr/bin/python3 scripts/check-hardening.py "${hardening[@]}" &
+hardened=$!
 step "pack the release" env SOURCE_DATE_EPOCH="$epoch" cmake --build --preset release --target release_archive
+wait "$hardened"
 
 archives=("$build"/dist/*.zip)
 [ ${#archives[@]} = 1 ] && [ -f "${archives[0]}" ] || { echo "release: no single archive in $build/dist" >&2; exit 1; }

@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, the playground in
 # WebAssembly, the Windows DLL under Wine
 # (with the release's checks: a second build gives the same bytes, signed
-# copies pass the suite and verify), the module's test programs once more
+# copies are the binaries with a signature and nothing else, run and verify), the module's test programs once more
 # under valgrind, the hostile hosts under ThreadSanitizer, and the fuzzers
 # for a minute each (KV_FUZZ_SECONDS to change that), spread over
 # KV_FUZZ_WORKERS processes of each (3).
@@ -24,6 +24,9 @@ cd "$(dirname "$0")/.."
 # against the native kvhost (and the module beside it) and the playground's
 # WebAssembly, and pack the playground page into the release.
 trees=(native wasm windows-x86:native/kvhost+KVSuiteExt,wasm native-valgrind native-tsan)
+# Trees whose tests end long before the others': they yield the cores to the
+# trees whose tests end the run (their processes run at a lower priority).
+yielding=(native-valgrind native-tsan)
 # The fuzzers' seconds are spread over their workers: a third of the time,
 # with three processes of each fuzzer.
 export KV_FUZZ_WORKERS=${KV_FUZZ_WORKERS:-3}
@@ -122,20 +125,27 @@ tree() {  # tree PRESET [OTHER,...]: configure, build and test one tree
 jobs_run=()
 pids=()
 trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$outputs"' EXIT
-start() {  # start NAME COMMAND...: runs it in the background, its report kept for the end
-  local name=$1
-  shift
-  "$@" >"$outputs/$name" 2>&1 &
+start() {  # start NAME NICENESS COMMAND...: runs it in the background, its report kept for the end
+  local name=$1 niceness=$2
+  shift 2
+  (
+    [ "$niceness" = 0 ] || renice -n "$niceness" -p "$BASHPID" >/dev/null
+    "$@"
+  ) >"$outputs/$name" 2>&1 &
   pids+=($!)
   jobs_run+=("$name")
 }
 for entry in "${trees[@]}"; do
+  niceness=0
+  for tree_name in "${yielding[@]}"; do
+    [ "$tree_name" != "${entry%%:*}" ] || niceness=10
+  done
   # shellcheck disable=SC2086
-  start "${entry%%:*}" tree ${entry/:/ }
+  start "${entry%%:*}" "$niceness" tree ${entry/:/ }
 done
 for check in "${checks[@]}"; do
   # shellcheck disable=SC2086
-  start "${check%%=*}" ${check#*=}
+  start "${check%%=*}" 0 ${check#*=}
 done
 
 status=0

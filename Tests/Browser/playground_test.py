@@ -22,8 +22,11 @@ description. The page takes what kvhost takes: the file's bytes, the same
 limits with kvhost's own message, a scenario of 10 MB and one of 100,000
 steps, and a good file after a bad one.
 
-    playground_test.py --page HTML --out DIR [--chromium PATH] [--driver PATH]
+    playground_test.py --page HTML --out DIR [--chromium PATH] [--driver PATH] [--part files|page]
                        [--sequences N] [--readme-images DIR] [--before HTML] -- KVHOST_COMMAND...
+
+--part: only the files kvhost takes (the large scenarios, the refused bytes
+and size, a good file after each), or only the rest; both when left out.
 
 --before: another build of the page (an earlier commit's), timed beside this
 one in the same run, turn about: the first page after a reload and the clicks
@@ -392,22 +395,26 @@ def check_what_kvhost_takes(driver, checks, out, kvhost):
     folder = os.path.join(out, "inputs")
     os.makedirs(folder, exist_ok=True)
     timings = []
-    for file, steps in large_scenarios(folder).items():
-        where = os.path.basename(file)
-        started = time.monotonic()
-        if not checks.that(load_file(driver, file), where, "the page never took the file"):
-            continue
-        timings.append(f"{where} {time.monotonic() - started:.1f} s")
-        checks.that(shown_problem(driver) is None, where, f"refused: {shown_problem(driver)}")
-        status = driver.find_element(By.ID, "replay-at").text
-        checks.that(f"{steps} steps, every expectation met" in status, where, f"the replay says {status!r}")
-        driver.find_element(By.ID, "replay-all").click()
-        status = driver.find_element(By.ID, "replay-at").text
-        checks.that(status.startswith(f"Step {steps} of {steps}:"), where, f"played to the end: {status!r}")
-        played, result = kvhost_json(kvhost, file)
-        checks.that(result is not None and result["passed"], where,
-                    f"kvhost: exit status {played.returncode}, {len(played.stdout)} bytes of JSON, "
-                    f"{played.stdout[:80]!r}...{played.stdout[-80:]!r}, {played.stderr[-300:]!r}")
+    files = large_scenarios(folder)
+    # kvhost plays each file under Wine while the page loads them.
+    with concurrent.futures.ThreadPoolExecutor() as pool:
+        plays = {file: pool.submit(kvhost_json, kvhost, file) for file in files}
+        for file, steps in files.items():
+            where = os.path.basename(file)
+            started = time.monotonic()
+            if not checks.that(load_file(driver, file), where, "the page never took the file"):
+                continue
+            timings.append(f"{where} {time.monotonic() - started:.1f} s")
+            checks.that(shown_problem(driver) is None, where, f"refused: {shown_problem(driver)}")
+            status = driver.find_element(By.ID, "replay-at").text
+            checks.that(f"{steps} steps, every expectation met" in status, where, f"the replay says {status!r}")
+            driver.find_element(By.ID, "replay-all").click()
+            status = driver.find_element(By.ID, "replay-at").text
+            checks.that(status.startswith(f"Step {steps} of {steps}:"), where, f"played to the end: {status!r}")
+            played, result = plays[file].result()
+            checks.that(result is not None and result["passed"], where,
+                        f"kvhost: exit status {played.returncode}, {len(played.stdout)} bytes of JSON, "
+                        f"{played.stdout[:80]!r}...{played.stdout[-80:]!r}, {played.stderr[-300:]!r}")
     print("large scenarios in the page: " + ", ".join(timings))
     latin1 = os.path.join(folder, "latin-1.json")
     with open(latin1, "wb") as bad:
@@ -693,10 +700,14 @@ def main():
     parser.add_argument("--chromium", default="/usr/bin/chromium")
     parser.add_argument("--driver", default="/usr/bin/chromedriver")
     parser.add_argument("--sequences", type=int, default=200)
+    parser.add_argument("--part", choices=("files", "page"),
+                        help="only the files kvhost takes (the large scenarios, the refused ones), or only the rest; "
+                             "both when left out")
     parser.add_argument("--readme-images")
     parser.add_argument("--before", help="an earlier build of the page, timed beside this one")
     parser.add_argument("kvhost", nargs="+", help="the kvhost command that plays the saved scenarios (after --)")
     args = parser.parse_args()
+    files, page = args.part in (None, "files"), args.part in (None, "page")
     os.makedirs(args.out, exist_ok=True)
     options = chromium_options(args.chromium, "--window-size=1280,900")
 
@@ -715,86 +726,90 @@ def main():
         languages = [l["name"] for l in driver.execute_script("return window.playground.catalog.languages")
                      if l["inTable"]]
         checks.that(len(languages) == 10, "page", f"the string table's languages: {languages}")
-        check_policy(driver, checks)
-        for width in (1280, 375):
-            driver.set_window_size(width, 900)
-            accessible(driver, checks, f"{width} px", "checkbox")
-        driver.set_window_size(1280, 900)
-        # The layout with a store full of names, the driver dialog open, and on a loaded scenario's unmet step.
-        driver.find_element(By.ID, "box-TavroWS").click()
-        check_layout(driver, checks, "first page", args.out)
-        driver.find_element(By.ID, "drivers").click()
-        check_layout(driver, checks, "driver dialog")
-        driver.find_element(By.ID, "host-dialog-ok").click()
-        check_installed_ticked(driver, checks)
-        check_last_step(driver, checks)
-        check_named_save(driver, checks, args.out, args.kvhost)
-        check_loaded_computer(driver, checks, args.out, args.kvhost)
-        check_replayed_actions(driver, checks, args.kvhost, "examples/maintenance.json")
-        check_unmet(driver, checks, args.kvhost, "Tests/kvhost/unmet-expectation.json")
-        check_layout(driver, checks, "unmet step", args.out)
-        check_what_kvhost_takes(driver, checks, args.out, args.kvhost)
-        driver.get(url)
-        wait_ready(driver)
-        phase = time.monotonic()
-        runs = check_sequences(open_driver, url, checks, args, languages, args.kvhost)
-        print(f"sequences: {time.monotonic() - phase:.1f} s")
-        checks.that(len(runs) >= args.sequences, "sequences", f"{len(runs)} played, {args.sequences} asked for")
-        # The time of a click, in this session alone: long click-throughs, whose every click plays all
-        # that came before it again.
-        driver.set_script_timeout(60)
-        clicks = []
-        for seed in range(3):
-            timed = driver.execute_async_script(SEQUENCE, 90000 + seed, languages[seed], 60)
-            checks.that("error" not in timed, "timing", timed.get("error"))
-            clicks.extend(timed.get("clicks", []))
-        clicks.sort()
-        p95 = clicks[int(len(clicks) * 0.95)] if clicks else 0
-        # The suites share the machine with the other trees' builds and tests: on two cores the median
-        # click took two frames there, against a third of one alone. What the load cannot explain is a
-        # click that does the work of many, as one that played the whole click-through again would:
-        # the median is held to a few frames, and the figures are printed for the README's.
-        median = clicks[len(clicks) // 2] if clicks else 0
-        checks.that(bool(clicks) and median < LOADED_FRAMES * FRAME_MS, "clicks",
-                    f"half of {len(clicks)} clicks answer within {median:.1f} ms, more than {LOADED_FRAMES} frames")
-        if args.before:
-            compare_before(driver, url, args.before, languages)
-        # A fresh page for the person's part: keyboard, dialogs at both widths, the replay of loaded files.
-        driver.get(url)
-        wait_ready(driver)
-        check_keyboard(driver, checks, args.out)
-        check_download(driver, checks, args.out, args.kvhost)
-        for width in (1280, 375):
-            driver.set_window_size(width, 900)
-            driver.find_element(By.ID, "box-TavroKiosk").click()
-            time.sleep(0.1)
-            accessible(driver, checks, f"{width} px, a message box", "dialog")
-            driver.save_screenshot(os.path.join(args.out, f"refused-{width}.png"))
-            driver.find_element(By.ID, "message-ok").click()
+        runs, clicks, median, p95 = [], [], 0, 0
+        if page:
+            check_policy(driver, checks)
+            for width in (1280, 375):
+                driver.set_window_size(width, 900)
+                accessible(driver, checks, f"{width} px", "checkbox")
+            driver.set_window_size(1280, 900)
+            # The layout with a store full of names, the driver dialog open, and on a loaded scenario's unmet step.
+            driver.find_element(By.ID, "box-TavroWS").click()
+            check_layout(driver, checks, "first page", args.out)
             driver.find_element(By.ID, "drivers").click()
-            time.sleep(0.1)
-            checks.that(driver.execute_script("return document.getElementById('host-dialog').open"), "drivers",
-                        "the driver button opens no dialog")
-            accessible(driver, checks, f"{width} px, the driver dialog", "checkbox")
+            check_layout(driver, checks, "driver dialog")
             driver.find_element(By.ID, "host-dialog-ok").click()
-        driver.set_window_size(1280, 900)
-        check_replay(driver, checks, "examples/kiosk-beside-workstation.json", True,
-                     "Tavro Halvane Workstation est déjà installé. Tavro Halvane Workstation et Tavro Halvane Kiosk "
-                     "ne peut pas être installé sur le même ordinateur.")
-        check_replay(driver, checks, "Tests/kvhost/unmet-expectation.json", False, None)
-        if args.readme_images:
+            check_installed_ticked(driver, checks)
+            check_last_step(driver, checks)
+            check_named_save(driver, checks, args.out, args.kvhost)
+            check_loaded_computer(driver, checks, args.out, args.kvhost)
+            check_replayed_actions(driver, checks, args.kvhost, "examples/maintenance.json")
+            check_unmet(driver, checks, args.kvhost, "Tests/kvhost/unmet-expectation.json")
+            check_layout(driver, checks, "unmet step", args.out)
+        if files:
+            check_what_kvhost_takes(driver, checks, args.out, args.kvhost)
+        if page:
             driver.get(url)
             wait_ready(driver)
-            driver.set_window_size(1280, 760)
-            for element, value in (("product-workstation", "installed"), ("language", "de")):
-                set_control(driver, element, value)
-            driver.find_element(By.ID, "box-TavroKiosk").click()
-            time.sleep(0.2)
-            driver.save_screenshot(os.path.join(args.readme_images, "playground-kiosk-refused-de.png"))
-            driver.find_element(By.ID, "message-ok").click()
-            load_file(driver, os.path.join(ROOT, "Tests/kvhost/unmet-expectation.json"))
-            replay_all_steps(driver)
-            driver.save_screenshot(os.path.join(args.readme_images, "playground-unmet-replayed.png"))
+            phase = time.monotonic()
+            runs = check_sequences(open_driver, url, checks, args, languages, args.kvhost)
+            print(f"sequences: {time.monotonic() - phase:.1f} s")
+            checks.that(len(runs) >= args.sequences, "sequences", f"{len(runs)} played, {args.sequences} asked for")
+            # The time of a click, in this session alone: long click-throughs, whose every click plays all
+            # that came before it again.
+            driver.set_script_timeout(60)
+            clicks = []
+            for seed in range(3):
+                timed = driver.execute_async_script(SEQUENCE, 90000 + seed, languages[seed], 60)
+                checks.that("error" not in timed, "timing", timed.get("error"))
+                clicks.extend(timed.get("clicks", []))
+            clicks.sort()
+            p95 = clicks[int(len(clicks) * 0.95)] if clicks else 0
+            # The suites share the machine with the other trees' builds and tests: on two cores the median
+            # click took two frames there, against a third of one alone. What the load cannot explain is a
+            # click that does the work of many, as one that played the whole click-through again would:
+            # the median is held to a few frames, and the figures are printed for the README's.
+            median = clicks[len(clicks) // 2] if clicks else 0
+            checks.that(bool(clicks) and median < LOADED_FRAMES * FRAME_MS, "clicks",
+                        f"half of {len(clicks)} clicks answer within {median:.1f} ms, more than {LOADED_FRAMES} frames")
+            if args.before:
+                compare_before(driver, url, args.before, languages)
+            # A fresh page for the person's part: keyboard, dialogs at both widths, the replay of loaded files.
+            driver.get(url)
+            wait_ready(driver)
+            check_keyboard(driver, checks, args.out)
+            check_download(driver, checks, args.out, args.kvhost)
+            for width in (1280, 375):
+                driver.set_window_size(width, 900)
+                driver.find_element(By.ID, "box-TavroKiosk").click()
+                time.sleep(0.1)
+                accessible(driver, checks, f"{width} px, a message box", "dialog")
+                driver.save_screenshot(os.path.join(args.out, f"refused-{width}.png"))
+                driver.find_element(By.ID, "message-ok").click()
+                driver.find_element(By.ID, "drivers").click()
+                time.sleep(0.1)
+                checks.that(driver.execute_script("return document.getElementById('host-dialog').open"), "drivers",
+                            "the driver button opens no dialog")
+                accessible(driver, checks, f"{width} px, the driver dialog", "checkbox")
+                driver.find_element(By.ID, "host-dialog-ok").click()
+            driver.set_window_size(1280, 900)
+            check_replay(driver, checks, "examples/kiosk-beside-workstation.json", True,
+                         "Tavro Halvane Workstation est déjà installé. Tavro Halvane Workstation et Tavro Halvane Kiosk "
+                         "ne peut pas être installé sur le même ordinateur.")
+            check_replay(driver, checks, "Tests/kvhost/unmet-expectation.json", False, None)
+            if args.readme_images:
+                driver.get(url)
+                wait_ready(driver)
+                driver.set_window_size(1280, 760)
+                for element, value in (("product-workstation", "installed"), ("language", "de")):
+                    set_control(driver, element, value)
+                driver.find_element(By.ID, "box-TavroKiosk").click()
+                time.sleep(0.2)
+                driver.save_screenshot(os.path.join(args.readme_images, "playground-kiosk-refused-de.png"))
+                driver.find_element(By.ID, "message-ok").click()
+                load_file(driver, os.path.join(ROOT, "Tests/kvhost/unmet-expectation.json"))
+                replay_all_steps(driver)
+                driver.save_screenshot(os.path.join(args.readme_images, "playground-unmet-replayed.png"))
         errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
         checks.that(not errors, "console", f"{errors[:3]}")
         size = os.path.getsize(args.page)
