@@ -114,9 +114,10 @@ std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSi
       Exploration left = a.Explore(*action, options, nullptr);
       Exploration right = b.Explore(*action, options, nullptr);
       if (!(left.inputs == right.inputs)) {
+        // A side that found every input of the space, and nothing more to read, has explored it already.
         const std::vector<Input> space = Union(left.inputs, right.inputs);
-        left = a.Explore(*action, options, &space);
-        right = b.Explore(*action, options, &space);
+        if (!left.settled || !(left.inputs == space)) left = a.Explore(*action, options, &space);
+        if (!right.settled || !(right.inputs == space)) right = b.Explore(*action, options, &space);
       }
       both.first.push_back(std::move(left));
       both.second.push_back(std::move(right));

@@ -692,6 +692,7 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
         }
       }
     }
+    exploration.settled = !grew;
     if (!grew) break;
     earlier.Keep(&exploration);
   }

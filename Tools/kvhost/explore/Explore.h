@@ -113,6 +113,7 @@ struct Exploration {
   std::vector<Outcome> outcomes;       // distinct, in the order they first occur
   std::vector<std::size_t> outcomeOf;  // per case, an index into outcomes
   std::vector<std::string> unvaried;   // inputs the module read that `inputs` lacks
+  bool settled = true;                 // explored until no case read anything new (false: the rounds ran out)
   bool bounded() const { return !note.empty(); }
 };
 
