@@ -217,8 +217,7 @@ TEST(Case, HoldsCopiesMovesAndOrdersItsClassesAsAVectorOfBytes) {
     Case changed = grown;
     changed[size - 1] = static_cast<std::uint8_t>(changed[size - 1] + 1);
     EXPECT_NE(changed, grown) << size;
-    std::vector<std::uint8_t> larger = bytes;
-    larger.back() = static_cast<std::uint8_t>(larger.back() + 1);
+    const std::vector<std::uint8_t> larger(changed.begin(), changed.end());
     EXPECT_EQ(grown < changed, bytes < larger) << size;
     EXPECT_EQ(changed < grown, larger < bytes) << size;
     Case shorter(size - 1, 0);
