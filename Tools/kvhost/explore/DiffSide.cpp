@@ -4,7 +4,7 @@
 
 #include "Errors.h"
 #include "ExploreReader.h"
-#include "JsonFile.h"
+#include "Files.h"
 #include "Text.h"
 
 namespace kvhost {
@@ -38,11 +38,7 @@ DiffSide::DiffSide(const std::string& file) : file_(file) {
     session_->Open(file, /*realComputer=*/false);
     return;
   }
-  std::string text;
-  const Json document = ReadJsonFile(file, &text);
-  // The parser keeps the last of a key given twice: refused, as in a scenario.
-  if (const JsonPlaces places(text, /*keep=*/false); places.duplicate()) throw InputError(places.DuplicateText(file));
-  loaded_ = ExplorationsFromJson(document, file);
+  loaded_ = ReadExplorations(ReadWholeFile(file), file);
 }
 
 DiffSide::~DiffSide() = default;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "Files.h"
+#include "JsonView.h"
 #include "Text.h"
 
 namespace kvhost {
@@ -509,9 +510,15 @@ Scenario ParseScenario(const std::string& path, std::string text, StepReading re
   scenario.file = path;
   const bool asParsed = reading == StepReading::kAsParsed ||
                         (reading == StepReading::kBySize && text.size() >= kReadAsParsedBytes);
-  Json document = asParsed ? ParseJson(path, text, ListTaker{"steps", nullptr}) : ParseJson(path, text);
-  const JsonPlaces keys(text, /*keep=*/false);
-  if (keys.duplicate()) throw InputError(keys.DuplicateText(path));
+  // A text that is not JSON, or that gives a key twice (which the document would keep the last of), is refused.
+  Json document;
+  if (asParsed) {
+    document = ParseJson(path, text, ListTaker{"steps", nullptr});
+    const JsonPlaces keys(text, /*keep=*/false);
+    if (keys.duplicate()) throw InputError(keys.DuplicateText(path));
+  } else {
+    document = JsonView(path, text).root().Document();
+  }
   const std::vector<Problem> problems = Reader(&scenario, &document).Read(asParsed ? &text : nullptr);
   if (problems.empty()) {
     scenario.text = std::move(text);

@@ -14,7 +14,6 @@
 #include "Catalog.h"
 #include "Computer.h"
 #include "Errors.h"
-#include "JsonFile.h"
 #include "JsonText.h"
 #include "Names.h"
 #include "Session.h"
@@ -80,7 +79,7 @@ struct Scenario {
   mutable std::optional<JsonPlaces> places;  // found at the first place named
 };
 
-// What a scenario file may hold beyond what any JSON file may (JsonFile.h),
+// What a scenario file may hold beyond what any JSON file may (JsonText.h),
 // each refused with a message of its own. Real scenarios are a few kilobytes
 // of a few dozen steps; the caps keep a file fed by mistake (a log, a
 // generated monster) to a second.

@@ -63,36 +63,36 @@ void AppendColumn(const std::string& indent, const char* word, std::string* out)
 }
 
 // Printable ASCII, most of what a trace shows, is its own Plain text, and
-// without a quote or a backslash its own JSON string: copied as it is.
-bool Printable(const std::u16string& text, bool quotes) {
+// without a quote or a backslash its own JSON string: appended as it is, in
+// one pass. False, with `out` as it was, for any other text.
+bool AppendPrintable(const std::u16string& text, bool quotes, std::string* out) {
+  const std::size_t at = out->size();
+  out->resize(at + text.size());
+  char* to = &(*out)[at];
   for (const char16_t c : text) {
-    if (c < 0x20 || c >= 0x7F || (quotes && (c == u'"' || c == u'\\'))) return false;
+    if (c < 0x20 || c >= 0x7F || (quotes && (c == u'"' || c == u'\\'))) {
+      out->resize(at);
+      return false;
+    }
+    *to++ = static_cast<char>(c);
   }
   return true;
 }
 
-void AppendNarrow(const std::u16string& text, std::string* out) {
-  for (const char16_t c : text) out->push_back(static_cast<char>(c));
-}
-
 // Plain(Utf8(text)).
 void AppendPlain(const std::u16string& text, std::string* out) {
-  if (!Printable(text, /*quotes=*/false)) {
-    out->append(Plain(Utf8(text)));
-    return;
-  }
-  AppendNarrow(text, out);
+  if (!AppendPrintable(text, /*quotes=*/false, out)) out->append(Plain(Utf8(text)));
 }
 
 // Quoted(text).
 void AppendQuoted(const std::u16string& text, std::string* out) {
-  if (!Printable(text, /*quotes=*/true)) {
-    out->append(Quoted(text));
+  out->push_back('"');
+  if (AppendPrintable(text, /*quotes=*/true, out)) {
+    out->push_back('"');
     return;
   }
-  out->push_back('"');
-  AppendNarrow(text, out);
-  out->push_back('"');
+  out->pop_back();
+  out->append(Quoted(text));
 }
 
 void AppendAssignment(const Event& event, std::string* out) {
