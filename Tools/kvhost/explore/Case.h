@@ -20,6 +20,7 @@ class Case {
   using const_iterator = const std::uint8_t*;
 
   Case() = default;
+  explicit Case(std::size_t size) { Resize(size); }
   Case(std::size_t size, std::uint8_t value) {
     Resize(size);
     std::fill(begin(), end(), value);
