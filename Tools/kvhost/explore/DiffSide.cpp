@@ -44,8 +44,8 @@ DiffSide::DiffSide(const std::string& file) : file_(file) {
 DiffSide::~DiffSide() = default;
 
 Exploration DiffSide::Explore(const sim::ActionRow& action, const ExploreOptions& options,
-                              const std::vector<Input>* space) {
-  return kvhost::Explore(*session_, action, options, space);
+                              const std::vector<Input>* space, const Exploration* known) {
+  return kvhost::Explore(*session_, action, options, space, known);
 }
 
 Exploration* DiffSide::Loaded(const std::string& action) {
@@ -110,10 +110,11 @@ std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSi
       Exploration left = a.Explore(*action, options, nullptr);
       Exploration right = b.Explore(*action, options, nullptr);
       if (!(left.inputs == right.inputs)) {
-        // A side that found every input of the space, and nothing more to read, has explored it already.
         const std::vector<Input> space = Union(left.inputs, right.inputs);
-        if (!left.settled || !(left.inputs == space)) left = a.Explore(*action, options, &space);
-        if (!right.settled || !(right.inputs == space)) right = b.Explore(*action, options, &space);
+        // Each side's own cases stand in the joint space, and only the others run; a side whose inputs are
+        // that space already has run them all.
+        if (!left.settled || !(left.inputs == space)) left = a.Explore(*action, options, &space, &left);
+        if (!right.settled || !(right.inputs == space)) right = b.Explore(*action, options, &space, &right);
       }
       both.first.push_back(std::move(left));
       both.second.push_back(std::move(right));
