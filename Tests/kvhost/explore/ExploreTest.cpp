@@ -379,6 +379,25 @@ TEST_F(ModuleExplore, CasesAlreadyRunAreTakenOverAsTheyWouldRun) {
   }
 }
 
+// When the rounds run out before the space settles, the last round's space
+// and what each of its cases did are the exploration, not an empty one.
+TEST_F(ModuleExplore, RoundsThatRunOutLeaveTheLastRoundsSpace) {
+  const sim::ActionRow& action = *sim::FindAction("Clicked_TavroAdminTool");
+  const Exploration settled = Explored("Clicked_TavroAdminTool");
+  ASSERT_TRUE(settled.settled);
+  for (std::size_t rounds = 1; rounds <= 3; ++rounds) {
+    ExploreOptions options;
+    options.maxRounds = rounds;
+    const Exploration cut = Explore(session_, action, options);
+    const std::string what = std::to_string(rounds) + " rounds";
+    EXPECT_FALSE(cut.settled) << what;
+    ASSERT_FALSE(cut.inputs.empty()) << what;
+    EXPECT_LT(cut.inputs.size(), settled.inputs.size()) << what;
+    ASSERT_FALSE(cut.cases.empty()) << what;
+    ExpectSameCases(cut, Explore(session_, action, {}, &cut.inputs), what);
+  }
+}
+
 TEST(ExploreJson, AFileThatIsNotExploresOutputIsRefusedWithItsPlace) {
   const struct {
     const char* text;

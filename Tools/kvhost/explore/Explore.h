@@ -120,6 +120,7 @@ struct Exploration {
 struct ExploreOptions {
   bool allLanguages = false;  // every language of the string table, else English (United States)
   std::size_t maxCases = 100000;
+  std::size_t maxRounds = 16;  // rounds of running the space to find its inputs
 };
 
 // The cases of a space: every combination while there are at most `maxCases`;
