@@ -1,7 +1,9 @@
-// The native layer's host strings: freed blocks are kept by size and handed
-// out again, and the live strings are tracked by address. Strings of every
-// size class and beyond, freed in an order that empties runs of the tracking
-// set from their middle, must keep their texts, lengths and counts.
+// The native layer's host strings: short ones live in blocks of the layer's
+// own arenas, handed out again once freed, and longer ones are tracked by
+// address. Strings on both sides of that bound, freed in an order that leaves
+// holes among the blocks and empties runs of the tracking set from their
+// middle, must keep their texts, lengths and counts; a pointer that is no
+// live string is a bad free, and leaves every string as it was.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -19,8 +21,9 @@ std::u16string TextOf(std::size_t length, std::size_t seed) {
   return text;
 }
 
-// Lengths at the edges of the kept sizes, and one far beyond them.
-constexpr std::size_t kLengths[] = {0, 1, 15, 16, 17, 32, 33, 64, 65, 128, 129, 256, 257, 1000};
+// Lengths at the edges of the blocks' sizes (507 units is the longest a block
+// holds), and one far beyond them.
+constexpr std::size_t kLengths[] = {0, 1, 15, 16, 17, 64, 65, 256, 257, 506, 507, 508, 509, 1000};
 
 struct Held {
   BSTR string;
@@ -89,6 +92,29 @@ TEST(HostStringStore, AFreedStringFreedAgainIsABadFree) {
     SysFreeString(string);  // NOLINT(clang-analyzer-unix.Malloc): the second free is the point
     EXPECT_EQ(kvplatform::BadFrees(), bad + 1) << "length " << length;
     EXPECT_EQ(kvplatform::LiveStrings(), live - 1) << "length " << length;
+  }
+}
+
+// Inside a live string, just before it, or no string of the layer's at all:
+// each is refused and counted, and the strings stay live and whole.
+TEST(HostStringStore, APointerThatIsNoLiveStringIsABadFree) {
+  OLECHAR notOurs[8] = {u'x'};
+  for (std::size_t length : kLengths) {
+    const std::u16string text = TextOf(length, length + 1);
+    std::vector<Held> held;
+    for (int i = 0; i < 2; ++i) {
+      held.push_back({SysAllocStringLen(text.data(), static_cast<UINT>(text.size())), text});
+      ASSERT_NE(held.back().string, nullptr);
+    }
+    const std::size_t live = kvplatform::LiveStrings();
+    const unsigned bad = kvplatform::BadFrees();
+    const BSTR strays[] = {held[0].string + 1, held[0].string - 4, held[1].string + length + 1, notOurs + 4};
+    for (BSTR stray : strays) SysFreeString(stray);  // NOLINT(clang-analyzer-unix.Malloc): freeing strays is the point
+    EXPECT_EQ(kvplatform::BadFrees(), bad + std::size(strays)) << "length " << length;
+    EXPECT_EQ(kvplatform::LiveStrings(), live) << "length " << length;
+    ExpectIntact(held);
+    for (const Held& one : held) SysFreeString(one.string);
+    EXPECT_EQ(kvplatform::LiveStrings(), live - 2) << "length " << length;
   }
 }
 

@@ -38,6 +38,9 @@ TEST(HtmlReport, EscapesMarkupAndWritesControlCharactersAsTheTraceDoes) {
       {"C1 \xC2\x9B and DEL \x7F", false, "C1 \\u009b and DEL \\u007f"},
       {"cut \xFF short", false, "cut \xEF\xBF\xBD short"},
       {"据え付ける 장치하다 Entfernen", true, "据え付ける 장치하다 Entfernen"},
+      // Markup first, then what only the long way escapes: both parts, each once.
+      {"say \"hi\" & \xE2\x80\xAEtxt <\x1b>\n", false, "say &quot;hi&quot; &amp; \\u202etxt &lt;\\u001b&gt;\\n"},
+      {"a<b\n\xC2\x9B\n'c'", true, "a&lt;b\n\\u009b\n&#39;c&#39;"},
   };
   for (const auto& c : cases) EXPECT_EQ(HtmlEscape(c.text, c.lineFeeds), c.escaped) << c.text;
 }
@@ -435,6 +438,34 @@ TEST(HtmlReport, MarksEachBoxInstallStateAndRequestAsTheModuleReadsThem) {
     EXPECT_EQ(Occurrences(row, feature.installMark), 1u) << feature.id << "\n" << row;
     EXPECT_EQ(Occurrences(row, feature.requestMark), 1u) << feature.id << "\n" << row;
   }
+}
+
+// Each step's table starts where the step before left the features: what
+// the user and the module gave them, step after step.
+TEST(HtmlReport, FollowsEachFeatureFromStepToStep) {
+  const ScenarioFile file("{\"steps\": [\"Clicked_TavroWS\", \"ValidateTavroWS\"]}\n");
+  const Scenario scenario = LoadScenario(file.path());
+  ScenarioResult result;
+  result.file = scenario.file;
+  result.scenario = &scenario;
+  result.before = {{u"FEATURE[TavroWS].installState", u"0"}};
+  StepResult first;
+  first.result = S_OK;
+  first.events = {Event::Property(Event::Kind::kUserSet, u"TAVROWS", u"true"),
+                  Event::Property(Event::Kind::kWrite, u"FEATURE[TavroWS].actionState", u"install")};
+  StepResult second;
+  second.result = S_OK;
+  second.events = {Event::Property(Event::Kind::kRead, u"TAVROWS", u"true"),
+                   Event::Property(Event::Kind::kWrite, u"TAVROWS", u"")};
+  result.steps = {first, second};
+  const std::string html = HtmlReport({result});
+  const std::size_t card = html.find("id=\"s1-2\"");
+  ASSERT_NE(card, std::string::npos) << html;
+  const std::string row = FeatureRowOf(html.substr(card), "TavroWS");
+  EXPECT_EQ(Occurrences(row, "class=\"before\" checked aria-label=\"TAVROWS ticked before\">"), 1u) << row;
+  EXPECT_EQ(Occurrences(row, "class=\"after\" aria-label=\"TAVROWS not ticked after\">"), 1u) << row;
+  EXPECT_EQ(Occurrences(row, "<td>not installed</td><td><span class=\"request install\">install</span></td>"), 1u)
+      << row;
 }
 
 // A step's badge, and a scenario's, say what happened to it.

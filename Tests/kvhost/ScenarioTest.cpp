@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Files.h"
 #include "JsonText.h"
@@ -208,7 +209,7 @@ TEST(Scenarios, NumberAndLabelTheirStepsAsTheTraceShowsThem) {
   for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
     EXPECT_EQ(scenario.steps[i].label, expected[i].label) << "step " << i + 1;
     EXPECT_EQ(scenario.steps[i].path, expected[i].path) << "step " << i + 1;
-    EXPECT_EQ(scenario.steps[i].pointer, expected[i].pointer) << "step " << i + 1;
+    EXPECT_EQ(PointerOf(scenario.steps[i].path), expected[i].pointer) << "step " << i + 1;
     EXPECT_EQ(scenario.steps[i].pageCheck, expected[i].pageCheck) << "step " << i + 1;
   }
   EXPECT_EQ(scenario.steps[1].set.size(), 1u);
@@ -216,6 +217,68 @@ TEST(Scenarios, NumberAndLabelTheirStepsAsTheTraceShowsThem) {
   EXPECT_EQ(scenario.steps[6].computer->language, std::optional<WORD>(0x0C07));
   EXPECT_EQ(PlaceText(scenario, "steps[2].action"), file.path() + ":8:22");
   EXPECT_EQ(scenario.description, std::optional<std::string>("what each step is called"));
+}
+
+// A large file's steps are read as a second pass of the parser hands them
+// over; any file reads the same both ways: the same steps, or the same
+// problems in the same order, those of the parts after "steps" included.
+TEST(Scenarios, ReadTheSameFromTheDocumentAndAsParsed) {
+  std::string many = R"({"steps": [)";
+  for (int i = 0; i < 25; ++i) many += std::string(i == 0 ? "" : ", ") + "\"Nope" + std::to_string(i) + "\"";
+  many += "]}";
+  const std::string cases[] = {
+      // What a step names is checked against the file's extraProperties, given after the steps.
+      R"({"name": "n", "steps": [{"page": "Client", "setup": "InitClientFeatures",
+          "clicks": [{"click": {"TAVROWS": "true"}}], "expect": {"properties": {"Mine": "1"}}},
+          {"set": {"Mine": "2"}, "action": "InitSummary"}, "InitMaintSummary"],
+          "extraProperties": ["Mine"], "computer": {"language": "de-AT"}})",
+      // Problems before, among and after the steps.
+      R"({"wat": 1, "steps": [{"action": "Nope"}, {"set": {"Unknown": "1"}}], "computer": {"windows": 3}, "who": 2})",
+      many,
+      R"({"steps": {"InitSummary": 1}})",
+      R"({"steps": []})",
+      // Only the root's "steps" is read as parsed.
+      R"({"description": {"steps": ["InitSummary"]}, "steps": ["InitSummary", {"set": {"steps": "x"}}]})",
+      R"({"steps": ["InitSummary"], "steps": ["InitMaintSummary"]})",
+  };
+  const auto read = [](const std::string& text, StepReading reading) {
+    try {
+      const Scenario scenario = ParseScenario("s.json", text, reading);
+      std::string steps = scenario.name + " extra " + std::to_string(scenario.extraProperties.size()) + "\n";
+      for (const Step& step : scenario.steps) {
+        steps += step.path + " " + step.label + " page " + (step.page ? *step.page : "-") + " expects " +
+                 std::to_string(step.expect.properties.size()) + " computer " + (step.computer ? "yes" : "no") + "\n";
+      }
+      return steps;
+    } catch (const InputError& error) {
+      return std::string("error ") + error.what();
+    }
+  };
+  for (const std::string& text : cases) {
+    const std::string fromDocument = read(text, StepReading::kFromDocument);
+    EXPECT_EQ(read(text, StepReading::kAsParsed), fromDocument) << text;
+    EXPECT_EQ(read(text, StepReading::kBySize), fromDocument) << text;
+  }
+  // The first case plays; the second and the third report what they hold, in the file's order.
+  EXPECT_EQ(read(cases[0], StepReading::kAsParsed).rfind("n extra 1\nsteps[0].setup Client, set-up", 0), 0u);
+  const std::string second = read(cases[1], StepReading::kAsParsed);
+  EXPECT_LT(second.find("unknown key \"who\""), second.find("computer.windows"));
+  EXPECT_LT(second.find("computer.windows"), second.find("unknown action \"Nope\""));
+  EXPECT_LT(second.find("unknown action \"Nope\""), second.find("unknown property \"Unknown\""));
+  EXPECT_NE(read(many, StepReading::kAsParsed).find("more than 20 problems"), std::string::npos);
+}
+
+// The elements of the root's list, each handed over as it is read and null in its place.
+TEST(JsonText, HandsOverTheElementsOfTheRootsListAsItReadsThem) {
+  std::vector<std::string> taken;
+  const Json document = ParseJson("t.json", R"({"a": 1, "steps": [1, {"x": [2]}, "s"], "z": {"steps": [3]}, "b": [4]})",
+                                  ListTaker{"steps", [&](std::size_t i, const Json& element) {
+                                              taken.push_back(std::to_string(i) + " " + element.dump());
+                                            }});
+  EXPECT_EQ(taken, (std::vector<std::string>{"0 1", "1 {\"x\":[2]}", "2 \"s\""}));
+  EXPECT_EQ(document.dump(), R"({"a":1,"steps":[null,null,null],"z":{"steps":[3]},"b":[4]})");
+  EXPECT_EQ(ParseJson("t.json", R"({"steps": [1, 2]})", ListTaker{"steps", nullptr}).dump(),
+            R"({"steps":[null,null]})");
 }
 
 TEST(JsonPlaces, FindsEachMemberAtItsKeyAndEachElementAtItsValue) {

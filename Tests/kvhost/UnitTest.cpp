@@ -379,6 +379,30 @@ TEST_F(FilesTest, ReplacesAFileWholeAndLeavesNothingBeside) {
   EXPECT_EQ(names, (std::set<std::string>{"scenario.json", "other-name.json"}));
 }
 
+// A file written part by part is the old one until the last part is
+// written, and what the parts make after; one given up leaves nothing beside.
+TEST_F(FilesTest, WritesAFilePartByPartAndReplacesItOnlyWhenWhole) {
+  const std::filesystem::path file = folder_ / "report.html";
+  WriteWholeFile(file.u8string(), "old");
+  {
+    FileWriter abandoned(file.u8string());
+    abandoned.Write("never ");
+    abandoned.Write("finished");
+  }
+  EXPECT_EQ(Bytes(file), "old");
+  FileWriter page(file.u8string());
+  page.Write("new ");
+  page.Write("");
+  page.Write("page");
+  EXPECT_EQ(Bytes(file), "old") << "replaced before it was whole";
+  page.Finish();
+  EXPECT_EQ(Bytes(file), "new page");
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    names.insert(entry.path().filename().u8string());
+  EXPECT_EQ(names, (std::set<std::string>{"report.html"}));
+}
+
 #if !defined(_WIN32)
 // A report replaces a link at its name and never writes into the file the
 // link leads to; a scenario rewritten through a link is the file it leads to.
@@ -769,7 +793,7 @@ TEST(Play, KeepsOnlyTheLastStepWholeWhenOnlyTheTraceReadsTheSteps) {
     EXPECT_EQ(kept.steps.back().result, whole.steps.back().result) << row.name;
     EXPECT_EQ(kept.steps.back().unmet.has_value(), !row.passed) << row.name;
     EXPECT_EQ(kept.after, whole.after) << row.name;
-    EXPECT_FALSE(whole.steps.back().after.empty()) << row.name << ": the page's store after each step";
+    EXPECT_FALSE(whole.steps.back().after.empty()) << row.name << ": --update's store after each step";
     EXPECT_TRUE(kept.steps.back().after.empty()) << row.name << ": no page reads it";
   }
 }

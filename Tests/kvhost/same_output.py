@@ -113,7 +113,96 @@ def commands(actions, changed_module):
     for bad in (["diff"], ["diff", "{module}"], ["diff", "{module}", "Tests/kvhost/not-a-module.dll"],
                 ["diff", "Tests/kvhost/malformed.json", "{module}"]):
         add(bad)
+    for name, _ in DECISION_FILES:
+        add(["diff", "{out}/decisions-%s.json" % name, "{out}/decisions.json"])
     return every
+
+
+def member_twice(text, member):
+    """The text with the first `"member": value` line given a second time."""
+    at = text.index('"%s": ' % member)
+    line = text[at:text.index("\n", at)].rstrip(",")
+    return text[:at] + line + ", " + text[at:]
+
+
+def first_event(document, kind):
+    return next(e for a in document["actions"] for o in a["outcomes"] for e in o["events"] if e["type"] == kind)
+
+
+def edited(change):
+    """A change to the document, made on a copy and laid out as Python lays JSON out."""
+    def text_of(text):
+        document = json.loads(text)
+        change(document)
+        return json.dumps(document, indent=2, ensure_ascii=False)
+    return text_of
+
+
+def setting(where, member, value):
+    return edited(lambda d: where(d).__setitem__(member, value))
+
+
+ACTION = lambda d: d["actions"][0]
+CASE = lambda d: d["actions"][0]["cases"]
+# Decision files that explore would not write, each read by diff against the
+# file it was made from: truncated, malformed, a key twice, members of the
+# wrong type or out of range, and ones that explore's reader takes as they
+# are (members reordered, escapes, a byte order mark).
+DECISION_FILES = [
+    ("empty", lambda t: ""),
+    ("cut-in-a-key", lambda t: t[:t.index('"events"') + 4]),
+    ("cut-in-a-number", lambda t: t[:t.index('"cases"') + 20]),
+    ("cut-at-the-end", lambda t: t.rstrip()[:-1]),
+    ("trailing-comma", lambda t: t.replace('"unvaried": []', '"unvaried": ["x",]', 1)),
+    ("after-the-document", lambda t: t + "{}"),
+    ("nul-after-the-document", lambda t: t + "\x00{"),
+    ("nul-inside", lambda t: t.replace('"actions"', '"act\x00ions"', 1)),
+    ("control-in-a-string", lambda t: t.replace('"ShowMessageBox"', '"Show\tMessageBox"', 1)),
+    ("latin1-byte", lambda t: t.replace('"Hello"', '"H\udce9llo"', 1)),
+    ("overlong-utf8", lambda t: t.replace('"Hello"', '"H\udcc0\udcafllo"', 1)),
+    ("lone-surrogate", lambda t: t.replace('"Hello"', '"\\ud800Hello"', 1)),
+    ("bad-escape", lambda t: t.replace('"Hello"', '"\\xHello"', 1)),
+    ("escapes", lambda t: t.replace('"Hello"', '"\\u0048\\u00e9\\ud83d\\ude00\\/\\t"', 1)
+     .replace('"action":', '"\\u0061ction":')),
+    ("byte-order-mark", lambda t: "\ufeff" + t),
+    ("deep-in-a-table", lambda t: t.replace('"table": [', '"table": [' + "[" * 61 + "]" * 61 + ",", 1)),
+    ("deepest-in-a-table", lambda t: t.replace('"table": [', '"table": [' + "[" * 60 + "]" * 60 + ",", 1)),
+    ("number-overflow", lambda t: t.replace('"space": ', '"space": 1e400, "x": ', 1)),
+    ("long-integer", lambda t: t.replace('"space": ', '"space": 123456789012345678901234567890, "x": ', 1)),
+    ("key-twice-at-the-top", lambda t: member_twice(t, "format")),
+    ("key-twice-in-an-event", lambda t: member_twice(t, "style")),
+    ("key-twice-in-a-table", lambda t: member_twice(t, "cases")),
+    ("key-twice-by-an-escape", lambda t: t.replace('"format": 1', '"format": 1, "\\u0066ormat": 1', 1)),
+    ("reordered", edited(lambda d: d.update({"actions": [dict(reversed(list(a.items()))) for a in d.pop("actions")]}))),
+    ("format-string", setting(lambda d: d, "format", "1")),
+    ("format-float", setting(lambda d: d, "format", 1.0)),
+    ("format-two", setting(lambda d: d, "format", 2)),
+    ("no-format", edited(lambda d: d.pop("format"))),
+    ("max-cases-negative", setting(lambda d: d, "maxCases", -5)),
+    ("actions-object", setting(lambda d: d, "actions", {})),
+    ("actions-empty", setting(lambda d: d, "actions", [])),
+    ("action-twice", edited(lambda d: d["actions"].append(d["actions"][0]))),
+    ("unknown-action", setting(ACTION, "action", "Clicked_Nobody")),
+    ("inputs-object", setting(ACTION, "inputs", {})),
+    ("no-classes", edited(lambda d: ACTION(d)["inputs"][0].__setitem__("classes", []))),
+    ("unknown-kind", edited(lambda d: ACTION(d)["inputs"][0].__setitem__("kind", "colour"))),
+    ("class-a-number", edited(lambda d: ACTION(d)["inputs"][0]["classes"].__setitem__(0, 7))),
+    ("odd-members", edited(lambda d: ACTION(d).update({"after": 3, "space": "many", "bounded": 1, "unvaried": [1, "x"]}))),
+    ("space-a-double", setting(ACTION, "space", 1.5e17)),
+    ("style-beyond-32-bits", edited(lambda d: first_event(d, "message").__setitem__("style", 2 ** 32))),
+    ("style-negative", edited(lambda d: first_event(d, "message").__setitem__("style", -2 ** 31))),
+    ("style-a-double", edited(lambda d: first_event(d, "message").__setitem__("style", 48.0))),
+    ("text-a-number", edited(lambda d: first_event(d, "log").__setitem__("text", 5))),
+    ("verdict-raw-wide", edited(lambda d: first_event(d, "verdict").__setitem__("raw", 2 ** 64 - 2 ** 31))),
+    ("verdict-raw-double", edited(lambda d: first_event(d, "verdict").__setitem__("raw", -1.0))),
+    ("unknown-event", edited(lambda d: first_event(d, "log").__setitem__("type", "shout"))),
+    ("result-unknown", edited(lambda d: ACTION(d)["outcomes"][0].__setitem__("result", "S_MAYBE"))),
+    ("case-short", edited(lambda d: CASE(d)[0].pop())),
+    ("case-class-beyond", edited(lambda d: CASE(d)[0].__setitem__(0, 99))),
+    ("case-class-beyond-32-bits", edited(lambda d: CASE(d)[0].__setitem__(0, 2 ** 32))),
+    ("case-class-negative-zero", lambda t: t.replace('"cases": [\n        [\n          0', '"cases": [\n        [\n          -0', 1)),
+    ("case-outcome-beyond", edited(lambda d: CASE(d)[0].__setitem__(-1, 10 ** 6))),
+]
 
 
 def module_of(kvhost, wine):
@@ -137,6 +226,13 @@ def prepare(out, explored):
     for name, doc in (("changed.json", changed), ("partial.json", partial)):
         with open(os.path.join(out, name), "w", encoding="utf-8") as f:
             json.dump(doc, f, indent=2, ensure_ascii=False)
+    # A few actions, whose outcomes hold a message, a verdict and an escape, for the decision files.
+    few = ("ShowMessageBox", "KVSuiteExt_Evaluate", "InitSummary")
+    decisions = dict(document, actions=[a for a in document["actions"] if a["action"] in few])
+    text = json.dumps(decisions, indent=2, ensure_ascii=False)
+    for name, change in [("", lambda t: t)] + DECISION_FILES:
+        with open(os.path.join(out, "decisions%s.json" % ("-" + name if name else "")), "wb") as f:
+            f.write(change(text).encode("utf-8", "surrogateescape"))
 
 
 def run(kvhost, wine, args):

@@ -25,10 +25,13 @@ struct KnownKey {
   kvplatform::RegistryView view;
 };
 
+// The opens whose access masks are kept since the log was cleared: tests look
+// at a few; a caller that never clears (kvhost, over a long scenario) keeps no more.
+constexpr std::size_t kAccessesKept = 256;
+
 struct RegistryState {
   std::vector<KnownKey> keys;    // a handful: looked through in one pass
-  std::u16string opened;         // every sub-key asked for, each followed by a NUL
-  std::vector<REGSAM> accesses;  // the access mask of each of them
+  std::vector<REGSAM> accesses;  // the access mask of each open, the first kAccessesKept
   std::u16string folded;         // room for the path being looked up, kept between opens
   std::size_t openHandles = 0;
   kvplatform::KeyOpenObserver observer = nullptr;
@@ -85,8 +88,7 @@ extern "C" LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD /*options*/, R
   kvplatform::LayerGuard guard;
   RegistryState& state = State();
   const std::u16string_view path(subKey);
-  state.opened.append(path).push_back(u'\0');
-  state.accesses.push_back(access);
+  if (state.accesses.size() < kAccessesKept) state.accesses.push_back(access);
   if (state.observer != nullptr) state.observer(subKey, state.observerContext);
   FoldInto(path, &state.folded);
   const auto view = (access & KEY_WOW64_64KEY) != 0 ? kvplatform::RegistryView::k64Bit
@@ -127,21 +129,8 @@ void SetKey(const std::u16string& subKey, KeyState state, RegistryView view) {
   State().keys.push_back({std::move(path), state, view});
 }
 void ClearRegistry() { State().keys.clear(); }
-std::vector<std::u16string> KeysOpened() {
-  std::vector<std::u16string> keys;
-  const std::u16string& log = State().opened;
-  for (std::size_t start = 0; start < log.size();) {
-    const std::size_t end = log.find(u'\0', start);
-    keys.push_back(log.substr(start, end - start));
-    start = end + 1;
-  }
-  return keys;
-}
 std::vector<REGSAM> KeyAccesses() { return State().accesses; }
-void ClearOpenLog() {
-  State().opened.clear();
-  State().accesses.clear();
-}
+void ClearOpenLog() { State().accesses.clear(); }
 std::size_t OpenKeys() { return State().openHandles; }
 void SetKeyOpenObserver(KeyOpenObserver observer, void* context) {
   State().observer = observer;

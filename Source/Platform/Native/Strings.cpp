@@ -79,65 +79,96 @@ class LiveSet {
   std::size_t size_ = 0;
 };
 
-// Blocks of freed strings, kept by size to be handed out again: a caller
-// allocates and frees a string around nearly every host call, most of them
-// short. A parked block is poisoned under the address sanitizer, so that a
-// read of a freed string is still caught; under valgrind nothing is parked.
-class Parking {
+// Host strings of up to kShortUnits units live in blocks of one size carved
+// from arenas that the layer keeps: a caller allocates and frees a string
+// around nearly every host call, most of them short. A block is found from
+// its string by the arena it lies in and its place there, so that a free of
+// any pointer (a string freed twice, one that was never a host string) is
+// told apart without reading memory that is not the layer's; whether a block
+// is live is kept beside the arena, not in the block. A free block is
+// poisoned under the address sanitizer, and a live one beyond its string's
+// end, so that a read of a freed string or past a string's end is caught.
+// Longer strings, and every string under valgrind (which tells a read of a
+// freed string only when its memory is truly freed: KVPLATFORM_NO_PARKING),
+// are allocated one by one and tracked by address.
+class Arenas {
  public:
-  // The size class of a string of `length` units, or kClasses when it is too long to park.
-  static std::size_t ClassOf(UINT length) {
-    std::size_t sizeClass = 0;
-    while (sizeClass < kClasses && length > Units(sizeClass)) ++sizeClass;
-    return sizeClass;
-  }
-  // The block's bytes for a string of that class (at least `length` units).
-  static std::size_t Bytes(std::size_t sizeClass, UINT length) {
-    const std::size_t units = sizeClass < kClasses ? Units(sizeClass) : length;
-    return kHeader + units * sizeof(OLECHAR) + sizeof(OLECHAR);
-  }
-  void* Take(std::size_t sizeClass) {
-    if (sizeClass >= kClasses || counts_[sizeClass] == 0) return nullptr;
-    void* block = slots_[sizeClass][--counts_[sizeClass]];
-    KV_UNPARK(block, Bytes(sizeClass, 0));
-    return block;
-  }
-  // False when the block is not kept (too long, or its class is full): the caller frees it.
-  bool Park(void* block, std::size_t sizeClass) {
+  static constexpr std::size_t kBlockBytes = 1024;
+  static constexpr std::size_t kHeader = 2 * sizeof(std::uint32_t);  // a word of its own, then the length prefix
+  static constexpr UINT kShortUnits = (kBlockBytes - kHeader) / sizeof(OLECHAR) - 1;
 #if defined(KVPLATFORM_NO_PARKING)
-    (void)block;
-    (void)sizeClass;
-    return false;
+  static constexpr bool kUsed = false;
 #else
-    if (sizeClass >= kClasses || counts_[sizeClass] == kSlots) return false;
-    KV_PARK(block, Bytes(sizeClass, 0));
-    slots_[sizeClass][counts_[sizeClass]++] = block;
-    return true;
+  static constexpr bool kUsed = true;
 #endif
+
+  // A free block, or null when a new arena cannot be had.
+  unsigned char* Take() {
+    if (free_.empty() && !Grow()) return nullptr;
+    const Block block = free_.back();
+    free_.pop_back();
+    arenas_[block.arena].live[block.index] = true;
+    ++live_;
+    return arenas_[block.arena].base + block.index * kBlockBytes;
   }
-  // The size class and the length prefix come first.
-  static constexpr std::size_t kHeader = 2 * sizeof(std::uint32_t);
+  // The block of a live short string, or null when `text` is none.
+  unsigned char* LiveBlockOf(BSTR text, std::size_t* arena, std::size_t* index) const {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(text) - kHeader;
+    for (std::size_t a = 0; a < arenas_.size(); ++a) {
+      const std::uintptr_t offset = at - reinterpret_cast<std::uintptr_t>(arenas_[a].base);  // wraps below the arena
+      if (offset >= kArenaBytes) continue;
+      if (offset % kBlockBytes != 0 || !arenas_[a].live[offset / kBlockBytes]) return nullptr;
+      *arena = a;
+      *index = offset / kBlockBytes;
+      return arenas_[a].base + offset;
+    }
+    return nullptr;
+  }
+  void Give(std::size_t arena, std::size_t index) {
+    arenas_[arena].live[index] = false;
+    --live_;
+    KV_PARK(arenas_[arena].base + index * kBlockBytes, kBlockBytes);
+    free_.push_back({static_cast<std::uint32_t>(arena), static_cast<std::uint32_t>(index)});
+  }
+  std::size_t live() const { return live_; }
 
  private:
-  static constexpr std::size_t kClasses = 5;  // up to 16, 32, 64, 128, 256 units
-  static constexpr std::size_t kSlots = 64;
-  static std::size_t Units(std::size_t sizeClass) { return std::size_t{16} << sizeClass; }
-  void* slots_[kClasses][kSlots] = {};
-  std::size_t counts_[kClasses] = {};
+  static constexpr std::size_t kBlocks = 128;
+  static constexpr std::size_t kArenaBytes = kBlocks * kBlockBytes;
+  struct Arena {
+    unsigned char* base;
+    bool live[kBlocks];
+  };
+  struct Block {
+    std::uint32_t arena;
+    std::uint32_t index;
+  };
+  bool Grow() {
+    auto* base = static_cast<unsigned char*>(std::malloc(kArenaBytes));
+    if (base == nullptr) return false;
+    KV_PARK(base, kArenaBytes);
+    arenas_.push_back({base, {}});
+    // The first block on top, so that a run of strings takes the arena from its start.
+    for (std::size_t i = kBlocks; i-- > 0;) {
+      free_.push_back({static_cast<std::uint32_t>(arenas_.size() - 1), static_cast<std::uint32_t>(i)});
+    }
+    return true;
+  }
+  std::vector<Arena> arenas_;  // never given back: the layer outlives every module
+  std::vector<Block> free_;
+  std::size_t live_ = 0;
 };
 
 struct StringState {
   unsigned failAt = 0;
   unsigned attempted = 0;
   unsigned badFrees = 0;
-  LiveSet live;
-  Parking parking;
+  Arenas arenas;
+  LiveSet long_;  // the strings beyond Arenas::kShortUnits, by address
 };
 
-StringState& State() {
-  static StringState* state = new StringState;  // outlives every module unload
-  return *state;
-}
+// Made at load and never destroyed: it outlives every module unload.
+StringState& g_state = *new StringState;
 
 std::size_t Length(const OLECHAR* text) {
   std::size_t n = 0;
@@ -145,27 +176,25 @@ std::size_t Length(const OLECHAR* text) {
   return n;
 }
 
-// A block is the size class, the length prefix, the characters and a NUL;
+// A block is a word of its own, the length prefix, the characters and a NUL;
 // the string is the address of its characters.
 BSTR Allocate(StringState& state, const OLECHAR* text, UINT length) {
   const std::size_t bytes = static_cast<std::size_t>(length) * sizeof(OLECHAR);
-  const std::size_t sizeClass = Parking::ClassOf(length);
-  void* taken = state.parking.Take(sizeClass);
-  if (taken == nullptr) taken = std::malloc(Parking::Bytes(sizeClass, length));
-  auto* block = static_cast<unsigned char*>(taken);
+  const bool isShort = Arenas::kUsed && length <= Arenas::kShortUnits;
+  auto* block = isShort ? state.arenas.Take()
+                        : static_cast<unsigned char*>(std::malloc(Arenas::kHeader + bytes + sizeof(OLECHAR)));
   if (block == nullptr) return nullptr;
-  const auto classWord = static_cast<std::uint32_t>(sizeClass);
+  if (isShort) KV_UNPARK(block, Arenas::kHeader + bytes + sizeof(OLECHAR));
   const auto prefix = static_cast<std::uint32_t>(bytes);
-  std::memcpy(block, &classWord, sizeof classWord);
-  std::memcpy(block + sizeof classWord, &prefix, sizeof prefix);
-  auto* chars = reinterpret_cast<BSTR>(block + Parking::kHeader);
+  std::memcpy(block + sizeof prefix, &prefix, sizeof prefix);
+  auto* chars = reinterpret_cast<BSTR>(block + Arenas::kHeader);
   if (text != nullptr) {
     std::memcpy(chars, text, bytes);
   } else {
     std::memset(chars, 0, bytes);
   }
   chars[length] = 0;
-  state.live.Insert(chars);
+  if (!isShort) state.long_.Insert(chars);
   return chars;
 }
 
@@ -180,7 +209,7 @@ bool InjectedFailure(StringState& state) {
 
 extern "C" BSTR SysAllocStringLen(const OLECHAR* text, UINT length) {
   kvplatform::LayerGuard guard;
-  StringState& state = State();
+  StringState& state = g_state;
   if (InjectedFailure(state)) return nullptr;
   return Allocate(state, text, length);
 }
@@ -193,23 +222,30 @@ extern "C" BSTR SysAllocString(const OLECHAR* text) {
 extern "C" void SysFreeString(BSTR text) {
   if (text == nullptr) return;
   kvplatform::LayerGuard guard;
-  StringState& state = State();
-  if (!state.live.Erase(text)) {
+  StringState& state = g_state;
+  std::size_t arena;
+  std::size_t index;
+  if (state.arenas.LiveBlockOf(text, &arena, &index) != nullptr) {
+    state.arenas.Give(arena, index);
+  } else if (state.long_.Erase(text)) {
+    std::free(reinterpret_cast<unsigned char*>(text) - Arenas::kHeader);
+  } else {
     ++state.badFrees;
-    return;
   }
-  auto* block = reinterpret_cast<unsigned char*>(text) - Parking::kHeader;
-  std::uint32_t sizeClass;
-  std::memcpy(&sizeClass, block, sizeof sizeClass);
-  if (!state.parking.Park(block, sizeClass)) std::free(block);
 }
 
-extern "C" UINT SysStringLen(BSTR text) {
+namespace {
+
+UINT LengthOf(BSTR text) {
   if (text == nullptr) return 0;
   std::uint32_t bytes;
   std::memcpy(&bytes, reinterpret_cast<unsigned char*>(text) - sizeof bytes, sizeof bytes);
   return bytes / sizeof(OLECHAR);
 }
+
+}  // namespace
+
+extern "C" UINT SysStringLen(BSTR text) { return LengthOf(text); }
 
 namespace {
 
@@ -231,12 +267,14 @@ OLECHAR NextWeighed(BSTR text, UINT length, UINT* at) {
 // that of their first weighed characters that differ: the module asks only
 // whether they are equal.
 extern "C" HRESULT VarBstrCmp(BSTR left, BSTR right, LCID /*locale*/, ULONG /*flags*/) {
-  const UINT leftLength = SysStringLen(left);
-  const UINT rightLength = SysStringLen(right);
+  const UINT leftLength = LengthOf(left);
+  const UINT rightLength = LengthOf(right);
   if (leftLength == 0 || rightLength == 0) {
     if (leftLength == rightLength) return VARCMP_EQ;
     return leftLength < rightLength ? VARCMP_LT : VARCMP_GT;
   }
+  // The same units weigh the same: most comparisons end here.
+  if (leftLength == rightLength && std::memcmp(left, right, leftLength * sizeof(OLECHAR)) == 0) return VARCMP_EQ;
   const bool leftLed = left[0] == 0;
   const bool rightLed = right[0] == 0;
   if (leftLed != rightLed) return leftLed ? VARCMP_LT : VARCMP_GT;
@@ -252,26 +290,26 @@ extern "C" HRESULT VarBstrCmp(BSTR left, BSTR right, LCID /*locale*/, ULONG /*fl
 
 namespace kvplatform {
 
-void FailAllocation(unsigned nth) { State().failAt = nth; }
-unsigned AllocationsAttempted() { return State().attempted; }
+void FailAllocation(unsigned nth) { g_state.failAt = nth; }
+unsigned AllocationsAttempted() { return g_state.attempted; }
 std::size_t LiveStrings() {
   LayerGuard guard;
-  return State().live.size();
+  return g_state.arenas.live() + g_state.long_.size();
 }
 unsigned BadFrees() {
   LayerGuard guard;
-  return State().badFrees;
+  return g_state.badFrees;
 }
 
 BSTR AllocHostString(const WCHAR* text, UINT length) {
   LayerGuard guard;
-  return Allocate(State(), text, length);
+  return Allocate(g_state, text, length);
 }
 
 void ResetCounters() {
-  State().attempted = 0;
-  State().badFrees = 0;
-  State().failAt = 0;
+  g_state.attempted = 0;
+  g_state.badFrees = 0;
+  g_state.failAt = 0;
 }
 
 }  // namespace kvplatform

@@ -1,6 +1,9 @@
 // The fuzzer of kvhost's own input: the bytes are a scenario file. Each is
 // read as kvhost play reads it, played when it can be, and written through
-// every output (the trace, JSON, JUnit, HTML), whether it played or not.
+// every output (the trace, JSON, JUnit, HTML), whether it played or not. The
+// same bytes are read as diff reads explore's JSON, through JsonView, which
+// must take and refuse what the parser does, in its words, and read each
+// value as the document does.
 // The module is linked into the fuzzer, as in the fuzzer of the actions.
 // A rule is broken by anything but a clean refusal (InputError), and by an
 // output that is not UTF-8 or shows a control or format character raw.
@@ -9,11 +12,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ExploreReader.h"
 #include "HtmlReport.h"
 #include "JsonText.h"
+#include "JsonView.h"
 #include "Junit.h"
 #include "Names.h"
 #include "Play.h"
@@ -103,6 +110,69 @@ void WriteEverything(const ScenarioResult& result) {
   CheckShown("the HTML report", HtmlReport(results));
 }
 
+// The document and the view hold the same value.
+bool Same(const Json& document, const JsonValue& value) {
+  switch (document.type()) {
+    case Json::value_t::null:
+      return value.IsNull();
+    case Json::value_t::boolean:
+      return value.IsBoolean() && value.AsBoolean() == document.get<bool>();
+    case Json::value_t::number_unsigned:
+      return value.IsUnsigned() && value.AsUnsigned() == document.get<std::uint64_t>();
+    case Json::value_t::number_integer:
+      return value.IsInteger() && !value.IsUnsigned() && value.AsSigned() == document.get<std::int64_t>();
+    case Json::value_t::number_float:
+      return value.IsNumber() && !value.IsInteger() && value.AsDouble() == document.get<double>();
+    case Json::value_t::string:
+      return value.IsString() && value.Text() == document.get<std::string>() &&
+             value.Utf16Text() == Utf16(document.get<std::string>());
+    case Json::value_t::array: {
+      if (!value.IsArray() || value.size() != document.size()) return false;
+      std::size_t i = 0;
+      for (const JsonValue element : value) {
+        if (!Same(document[i++], element)) return false;
+      }
+      return true;
+    }
+    case Json::value_t::object:
+      if (!value.IsObject() || value.size() != document.size()) return false;
+      for (const auto& [key, member] : document.items()) {
+        const std::optional<JsonValue> found = value.Find(key);
+        if (!found || !Same(member, *found)) return false;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The bytes as diff reads a side that is explore's JSON.
+void ReadAsExploreJson(const std::string& text) {
+  std::string parsed;
+  std::optional<Json> document;
+  try {
+    document = ParseJson("fuzz.json", text);
+    if (const JsonPlaces places(text, /*keep=*/false); places.duplicate()) parsed = places.DuplicateText("fuzz.json");
+  } catch (const InputError& error) {
+    parsed = error.what();
+  }
+  try {
+    const JsonView view("fuzz.json", text);
+    if (!parsed.empty()) Broken("JsonView took what the parser refuses", parsed);
+    if (!Same(*document, view.root())) Broken("JsonView read a value otherwise than the parser", text);
+    if (view.root().Document().dump() != document->dump()) Broken("JsonView's document is not the parser's", text);
+  } catch (const InputError& error) {
+    if (parsed != error.what()) Broken("JsonView refused otherwise than the parser", parsed + "\n" + error.what());
+  } catch (const std::logic_error& error) {
+    Broken("JsonView refused what the parser takes", error.what());
+  }
+  try {
+    ReadExplorations(text, "fuzz.json");
+  } catch (const InputError& error) {
+    CheckRefusal(error.what());
+  }
+}
+
 Session& OneSession() {
   static Session* session = [] {
     auto* opened = new Session;
@@ -123,6 +193,7 @@ using namespace kvhost;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  ReadAsExploreJson(text);
   Scenario scenario;
   try {
     scenario = ParseScenario("fuzz.json", text);

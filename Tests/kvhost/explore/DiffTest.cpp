@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "../TemporaryFiles.h"
 #include "Diff.h"
 #include "DiffReport.h"
 #include "DiffSide.h"
 #include "Explore.h"
+#include "ExploreJson.h"
 #include "Text.h"
 #include "setuphostsim/Module.h"
 
@@ -90,6 +92,86 @@ TEST(Diff, ComparesEveryActionAndCaseOfBothSides) {
     EXPECT_EQ(action.differs(), std::string(action.action) != "Same") << action.action;
   }
   EXPECT_EQ(comparison.differing(), 5u);
+}
+
+// explore's JSON may list an outcome twice, or a case twice: equal outcomes
+// agree whichever of their places a case names, and a case one side gives
+// twice is matched once, its second time standing alone.
+TEST(Diff, OutcomesAgreeByWhatTheyAreAndACaseIsMatchedOnce) {
+  const auto logged = [](const char* text) { return Outcome{S_OK, {Event::Log(Utf16(text))}}; };
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::size_t, std::size_t>> a;  // per case: its class of BOX, its outcome
+    std::vector<Outcome> aOutcomes;
+    std::vector<std::pair<std::size_t, std::size_t>> b;
+    std::vector<Outcome> bOutcomes;
+    std::size_t compared;
+    std::vector<std::pair<std::string, std::string>> differences;
+  } rows[] = {
+      {"B lists one outcome twice",
+       {{kAbsent, 0}, {kTrue, 1}},
+       {logged("x"), logged("y")},
+       {{kAbsent, 1}, {kTrue, 2}},
+       {logged("y"), logged("x"), logged("y")},
+       2,
+       {}},
+      {"A gives a case twice",
+       {{kAbsent, 0}, {kAbsent, 0}},
+       {logged("x")},
+       {{kAbsent, 0}},
+       {logged("x")},
+       1,
+       {{"x", "(not run)"}}},
+      {"B gives a case A lacks twice",
+       {{kAbsent, 0}},
+       {logged("x")},
+       {{kTrue, 0}, {kAbsent, 1}, {kTrue, 0}},
+       {logged("y"), logged("x")},
+       1,
+       {{"(not run)", "y"}, {"(not run)", "y"}}},
+  };
+  for (const auto& row : rows) {
+    const auto side = [](const std::vector<std::pair<std::size_t, std::size_t>>& cases, std::vector<Outcome> outcomes) {
+      Exploration exploration;
+      exploration.action = "Twice";
+      exploration.inputs = {Box("BOX")};
+      exploration.outcomes = std::move(outcomes);
+      for (const auto& [which, outcome] : cases) {
+        exploration.cases.push_back({static_cast<std::uint8_t>(which)});
+        exploration.outcomeOf.push_back(outcome);
+      }
+      return exploration;
+    };
+    const Comparison comparison = Compare({side(row.a, row.aOutcomes)}, {side(row.b, row.bOutcomes)});
+    ASSERT_EQ(comparison.actions.size(), 1u) << row.name;
+    const ActionDifference& action = comparison.actions[0];
+    EXPECT_EQ(action.cases, row.compared) << row.name;
+    std::vector<std::pair<std::string, std::string>> sides;
+    for (const CaseDifference& difference : action.differences) {
+      sides.emplace_back(Logged(difference.a), Logged(difference.b));
+    }
+    EXPECT_EQ(sides, row.differences) << row.name;
+  }
+}
+
+// An action named twice against explore's JSON is the JSON's whole exploration of it both times.
+TEST(Diff, AnActionNamedTwiceIsTheJsonsWholeExplorationEachTime) {
+  const Exploration explored = Explored("ShowMessageBox", {{kAbsent, "x"}, {kTrue, "y"}});
+  const ScenarioFile file(ExplorationsText({explored}, ExploreOptions{}));
+  DiffSide a(file.path());
+  DiffSide b(file.path());
+  const sim::ActionRow* action = sim::FindAction("ShowMessageBox");
+  const auto [left, right] = ExploreBoth(a, b, {action, action}, ExploreOptions{});
+  for (const std::vector<Exploration>* side : {&left, &right}) {
+    ASSERT_EQ(side->size(), 2u);
+    for (const Exploration& given : *side) {
+      EXPECT_EQ(given.action, "ShowMessageBox");
+      EXPECT_EQ(given.cases, explored.cases);
+      EXPECT_EQ(given.outcomes, explored.outcomes);
+      EXPECT_EQ(given.outcomeOf, explored.outcomeOf);
+    }
+  }
+  EXPECT_EQ(Compare(left, right).differing(), 0u);
 }
 
 // The text names each side by its own file, marks what only B does "+" and

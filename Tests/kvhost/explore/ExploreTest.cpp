@@ -157,6 +157,35 @@ TEST(DecisionTable, AValueEchoedInALogLineStandsForItsInput) {
   }
 }
 
+// A line that is not well-formed UTF-16 is generalised as its UTF-8 reads,
+// with U+FFFD for what does not convert; a name with a brace can appear only
+// once another input's value is written {NAME}, and is then generalised too.
+TEST(DecisionTable, LinesNotWellFormedAndNamesWithBracesAreGeneralisedAsTheyRead) {
+  const struct {
+    std::vector<Input> inputs;
+    Case which;
+    std::u16string logged;
+    std::u16string shown;
+  } cases[] = {
+      {{Property("TAVROWS")}, {kTrue}, u"TAVROWS = 'true' \xD800", u"TAVROWS = '{TAVROWS}' \uFFFD"},
+      {{Property("TAVROWS")}, {kTrue}, u"\xDC00 is not TAVROWS", u"\uFFFD is not TAVROWS"},
+      {{Property("TAVROWS")}, {kTrue}, u"no name \xD800", u"no name \uFFFD"},
+      {{Property("K"), Property("{K}'")}, {kTrue, kEmpty}, u"K = 'true' = ''", u"K = '{K}' = '{{K}'}'"},
+      {{Property("{K}'"), Property("K")}, {kEmpty, kTrue}, u"K = 'true' = ''", u"K = '{K}' = ''"},
+  };
+  for (const auto& row : cases) {
+    const Outcome outcome{S_OK, {Event::Log(row.logged)}};
+    EXPECT_EQ(Generalised(outcome, row.inputs, row.which).events.at(0).value, row.shown) << Utf8(row.logged);
+  }
+  // In a table, each case of such inputs stands in a row that shows what it did.
+  const std::vector<Input> braces = {Property("K"), Property("{K}'")};
+  const Exploration exploration = Synthetic(braces, [&](const Case& which) {
+    return "K = '" + Utf8(braces[0].classes[which[0]].value.value_or(u"")) + "' = '" +
+           Utf8(braces[1].classes[which[1]].value.value_or(u"")) + "'";
+  });
+  ExpectRowsCoverCases(exploration, MakeTable(exploration));
+}
+
 TEST(Enumerate, RunsEveryCombinationWithinTheBoundAndEveryPairBeyondIt) {
   const std::vector<Input> inputs = {Property("A"), Property("B"), Property("C")};
   const struct {
@@ -258,7 +287,7 @@ TEST_F(ModuleExplore, TheSameModuleGivesTheSameBytes) {
 
 TEST_F(ModuleExplore, ItsJsonReadBackAgreesWithTheModule) {
   std::vector<Exploration> explored = {Explored("Clicked_TavroKiosk"), Explored("ValidateClientFeatures")};
-  const std::vector<Exploration> read = ExplorationsFromJson(Json::parse(ExplorationsText(explored, {})), "x.json");
+  const std::vector<Exploration> read = ReadExplorations(ExplorationsText(explored, {}), "x.json");
   const Comparison comparison = Compare(explored, read);
   EXPECT_EQ(comparison.differing(), 0u);
   ASSERT_EQ(comparison.actions.size(), 2u);
@@ -283,18 +312,26 @@ TEST(ExploreJson, AFileThatIsNotExploresOutputIsRefusedWithItsPlace) {
     const char* text;
     const char* error;
   } cases[] = {
+      {R"({"format": 1, "actions": [})",
+       "x.json:1:27: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal"},
+      {R"({"format": 1, "format": 1, "actions": []})", "x.json:1:15: the key \"format\" is given twice (first at 1:2)"},
+      {R"({"actions": [], "format": 1})",
+       "x.json: actions: holds no action, so nothing would be compared (not the JSON of kvhost explore)"},
       {R"({"format": 1})", "x.json: the document: lacks \"actions\" (not the JSON of kvhost explore)"},
       {R"({"format": 2, "actions": []})", "x.json: format: is not 1 (not the JSON of kvhost explore)"},
       {R"({"format": 1, "actions": [{"action": "Clicked_Nobody"}]})",
        "x.json: actions[0].action: unknown action (not the JSON of kvhost explore)"},
       {R"({"format": 1, "actions": [{"action": "ShowMessageBox", "inputs": [{"kind": "language", "name": "language", "classes": ["en-US"]}], "after": null, "space": 1, "bounded": null, "unvaried": [], "outcomes": [], "cases": [[1, 0]]}]})",
        "x.json: actions[0].cases[0]: names a class the input lacks (not the JSON of kvhost explore)"},
+      // An index beyond 32 bits is not cut to fit a 32-bit size_t (4294967296 is not class 0).
+      {R"({"format": 1, "actions": [{"action": "ShowMessageBox", "inputs": [{"kind": "language", "name": "language", "classes": ["en-US"]}], "after": null, "space": 1, "bounded": null, "unvaried": [], "outcomes": [], "cases": [[4294967296, 0]]}]})",
+       "x.json: actions[0].cases[0]: names a class the input lacks (not the JSON of kvhost explore)"},
       {R"({"format": 1, "actions": [{"action": "ShowMessageBox", "inputs": [{"kind": "product", "name": "kiosk", "classes": ["gone"]}]}]})",
        "x.json: actions[0].inputs[0].classes[0]: unknown product state (not the JSON of kvhost explore)"},
   };
   for (const auto& row : cases) {
     try {
-      ExplorationsFromJson(Json::parse(row.text), "x.json");
+      ReadExplorations(row.text, "x.json");
       ADD_FAILURE() << "accepted " << row.text;
     } catch (const InputError& error) {
       EXPECT_STREQ(error.what(), row.error);

@@ -253,7 +253,7 @@ class NewFile {
 
   bool opened() const { return descriptor_ >= 0; }
 
-  // All of `contents`, on the disk; false with errno set.
+  // All of `contents`, after what was written before; false with errno set.
   bool Write(const std::string& contents) {
     for (std::size_t done = 0; done < contents.size();) {
       const std::size_t chunk = std::min<std::size_t>(contents.size() - done, 1u << 20);
@@ -266,6 +266,11 @@ class NewFile {
       if (n <= 0) return false;
       done += static_cast<std::size_t>(n);
     }
+    return true;
+  }
+
+  // What was written, on the disk, and the file closed; false with errno set.
+  bool Finish() {
 #if defined(_WIN32)
     if (_commit(descriptor_) != 0) return false;
 #else
@@ -325,22 +330,9 @@ class NewFile {
 
 // Writes `contents` as the file `target`; a failure names `shown`.
 void WriteAs(const std::string& target, const std::string& contents, const std::string& shown) {
-  const Standing standing = Look(target);
-  if (standing.kind == Standing::Kind::kFolder) Fail(shown, "written", kFolderError);
-  if (standing.kind == Standing::Kind::kDevice) {
-    // Nothing of the user's to lose, and nothing could be renamed over it.
-    errno = 0;
-    File file = Open(target, "wb");
-    if (!file) Fail(shown, "written", errno);
-    if (std::fwrite(contents.data(), 1, contents.size(), file.get()) != contents.size()) Fail(shown, "written", errno);
-    // What a full disk refuses may show only when the buffer is flushed.
-    if (std::fclose(file.release()) != 0) Fail(shown, "written", errno);
-    return;
-  }
-  errno = 0;
-  NewFile file(target, standing.kind == Standing::Kind::kFile ? standing.mode : 0);
-  if (!file.opened()) Fail(shown, "written", errno);
-  if (!file.Write(contents) || !file.RenameOver(target)) Fail(shown, "written", errno);
+  FileWriter file(target, shown);
+  file.Write(contents);
+  file.Finish();
 }
 
 // The file that a symbolic link at `path` leads to; `path` itself when it is
@@ -369,6 +361,48 @@ bool Begins(const std::string& path, const std::string& start) {
 }
 
 }  // namespace
+
+// A device or a pipe is written as it is: nothing of the user's to lose, and
+// nothing could be renamed over it. Any other file is written beside itself.
+struct FileWriter::Written {
+  File device;
+  std::unique_ptr<NewFile> file;
+};
+
+FileWriter::FileWriter(const std::string& path) : FileWriter(path, path) {}
+
+FileWriter::FileWriter(const std::string& target, const std::string& shown)
+    : target_(target), shown_(shown), written_(std::make_unique<Written>()) {
+  const Standing standing = Look(target);
+  if (standing.kind == Standing::Kind::kFolder) Fail(shown, "written", kFolderError);
+  errno = 0;
+  if (standing.kind == Standing::Kind::kDevice) {
+    written_->device = Open(target, "wb");
+    if (!written_->device) Fail(shown, "written", errno);
+    return;
+  }
+  written_->file = std::make_unique<NewFile>(target, standing.kind == Standing::Kind::kFile ? standing.mode : 0);
+  if (!written_->file->opened()) Fail(shown, "written", errno);
+}
+
+FileWriter::~FileWriter() = default;
+
+void FileWriter::Write(const std::string& part) {
+  if (written_->device) {
+    if (std::fwrite(part.data(), 1, part.size(), written_->device.get()) != part.size()) Fail(shown_, "written", errno);
+  } else if (!written_->file->Write(part)) {
+    Fail(shown_, "written", errno);
+  }
+}
+
+void FileWriter::Finish() {
+  if (written_->device) {
+    // What a full disk refuses may show only when the buffer is flushed.
+    if (std::fclose(written_->device.release()) != 0) Fail(shown_, "written", errno);
+  } else if (!written_->file->Finish() || !written_->file->RenameOver(target_)) {
+    Fail(shown_, "written", errno);
+  }
+}
 
 [[noreturn]] void TooLarge(const std::string& path) {
   throw InputError(path + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MiB, more than a scenario can be");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,27 @@ std::string ReadFileStart(const std::string& path, std::size_t bytes);
 // written through; a device or a pipe (/dev/null, /dev/stdout) is written as
 // it is. Throws InputError "PATH: cannot be written: REASON".
 void WriteWholeFile(const std::string& path, const std::string& contents);
+// The same for contents written part by part, for a report too large to be
+// held whole: the file at `path` is what the parts make once Finish has
+// written them; a writer destroyed before that leaves it as it was. Each
+// call throws what WriteWholeFile throws.
+class FileWriter {
+ public:
+  explicit FileWriter(const std::string& path);
+  // Writes `target`; a failure names `shown`.
+  FileWriter(const std::string& target, const std::string& shown);
+  ~FileWriter();
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+  void Write(const std::string& part);
+  void Finish();
+
+ private:
+  struct Written;
+  std::string target_;
+  std::string shown_;
+  std::unique_ptr<Written> written_;
+};
 // WriteWholeFile to the file that `path` names once its symbolic links are
 // followed: a scenario that is a link is rewritten where it lies, and the link
 // stays. Throws what WriteWholeFile throws, naming `path`.

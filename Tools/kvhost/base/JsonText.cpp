@@ -122,7 +122,7 @@ struct Stop {
 // given twice is refused afterwards, from the places).
 class Builder {
  public:
-  explicit Builder(Json* root) : root_(*root) {}
+  Builder(Json* root, const ListTaker* list) : root_(*root), list_(list) {}
 
   bool null() { return Add(Json(nullptr)); }
   bool boolean(bool value) { return Add(Json(value)); }
@@ -169,6 +169,7 @@ class Builder {
   }
   bool Add(Json value) {
     Place(std::move(value));
+    Read();
     return true;
   }
   bool Open(Json container) {
@@ -176,15 +177,29 @@ class Builder {
       tooDeep_ = true;
       return false;
     }
+    const bool taken = list_ != nullptr && open_.size() == 1 && open_[0]->is_object() && container.is_array() &&
+                       key_ == list_->member;
     open_.push_back(Place(std::move(container)));
+    if (taken) taken_ = open_.back();
     return true;
   }
   bool Close() {
+    if (open_.back() == taken_) taken_ = nullptr;
     open_.pop_back();
+    Read();
     return true;
+  }
+  // A value just read that is an element of the taken list goes to its taker, null in its place.
+  void Read() {
+    if (taken_ == nullptr || open_.back() != taken_) return;
+    Json::array_t& elements = taken_->get_ref<Json::array_t&>();
+    if (list_->take) list_->take(elements.size() - 1, elements.back());
+    elements.back() = nullptr;
   }
 
   Json& root_;
+  const ListTaker* list_;
+  Json* taken_ = nullptr;    // the list whose elements are handed over, while it is open
   std::vector<Json*> open_;  // each points into its parent, which grows only after it is closed
   std::string key_;
   std::optional<Stop> problem_;
@@ -193,9 +208,11 @@ class Builder {
 
 }  // namespace
 
-Json ParseJson(const std::string& path, const std::string& text) {
+Json ParseJson(const std::string& path, const std::string& text) { return ParseJson(path, text, ListTaker{}); }
+
+Json ParseJson(const std::string& path, const std::string& text, const ListTaker& list) {
   Json document;
-  Builder builder(&document);
+  Builder builder(&document, list.member.empty() ? nullptr : &list);
   if (Json::sax_parse(text, &builder)) return document;
   Stop stop{0, "not a JSON document"};
   if (builder.tooDeep()) {

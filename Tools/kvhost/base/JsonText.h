@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,6 +32,16 @@ constexpr std::size_t kMaxJsonDepth = 64;
 // InputError "PATH:LINE:COLUMN: what is wrong" for a text that is not JSON, a
 // number out of range, or a deeper nesting, at the place where it is found.
 Json ParseJson(const std::string& path, const std::string& text);
+// What the parser does with each element of one list, the root object's
+// member `member`, as soon as it has read it: hands it to `take` with its
+// index (an empty `take` drops it) and keeps null in its place, so that a
+// long list is never held whole.
+struct ListTaker {
+  std::string member;
+  std::function<void(std::size_t index, const Json& element)> take;
+};
+// ParseJson, with each element of that list handed over as it is read.
+Json ParseJson(const std::string& path, const std::string& text, const ListTaker& list);
 
 // JSON as kvhost prints it: indented by two, with ill-formed UTF-8 (which
 // only a file name or a message quoting a file's bytes can bring) as U+FFFD

@@ -9,7 +9,15 @@
 
 namespace kvhost {
 
-std::string Utf8(const std::u16string& utf16) { return sim::ToUtf8(utf16).text; }
+std::string Utf8(const std::u16string& utf16) {
+  // ASCII, most of what kvhost shows, is its own UTF-8: copied, not converted.
+  std::string ascii(utf16.size(), '\0');
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    if (utf16[i] >= 0x80) return sim::ToUtf8(utf16).text;
+    ascii[i] = static_cast<char>(utf16[i]);
+  }
+  return ascii;
+}
 
 std::u16string Utf16(const std::string& utf8) { return sim::ToUtf16(utf8).text; }
 

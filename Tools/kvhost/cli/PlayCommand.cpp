@@ -53,9 +53,9 @@ ScenarioResult PlayFile(const std::string& file, const std::string& where, const
   const bool trace = !options.json && options.junit != "-";
   const bool full = trace && !options.quiet;
   // Only the trace and the count: each step is printed as it plays, and only the last is looked at again.
-  // The reports and the coverage read every step.
-  const bool reports = options.json || !options.junit.empty() || !options.html.empty() || options.update ||
-                       options.coverage;
+  // The reports and the coverage read every step; --update the store after each too.
+  const bool reports = options.json || !options.junit.empty() || !options.html.empty() || options.coverage;
+  const Keep keep = options.update ? Keep::kEveryStep : reports ? Keep::kEveryStepButTheStore : Keep::kLastStep;
   ScenarioResult result;
   result.scenario = scenario.get();
   result.realComputer = options.realComputer;
@@ -67,7 +67,7 @@ ScenarioResult PlayFile(const std::string& file, const std::string& where, const
         console.Progress("kvhost: " + where + ": step " + std::to_string(step + 1) + " of " +
                          std::to_string(scenario->steps.size()));
       },
-      reports ? Keep::kEveryStep : Keep::kLastStep);
+      keep);
   if (full) {
     console.Out(FormatEnd(result, paint));
   } else if (trace && !result.passed()) {
@@ -201,8 +201,15 @@ ExitStatus PlayCommand(const Options& options, Console& console) {
   } else if (!options.junit.empty() && !Write(options.junit, JunitReport(results, properties), console)) {
     errored = true;
   }
-  if (!options.html.empty() && !Write(options.html, HtmlReport(results, coverage ? &*coverage : nullptr), console)) {
-    errored = true;
+  if (!options.html.empty()) {
+    try {
+      FileWriter page(options.html);
+      WriteHtmlReport(results, coverage ? &*coverage : nullptr, [&](const std::string& part) { page.Write(part); });
+      page.Finish();
+    } catch (const InputError& error) {
+      console.Problem(error.what());
+      errored = true;
+    }
   }
   if (options.json) {
     Json document = ResultsJson(results);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Explore.h"
@@ -28,6 +29,48 @@ struct DecisionTable {
 // for an input property ("TAVROWS = 'true'", "Param1: 'blah'") becomes {NAME},
 // so that cases differing only in what they echo join one row.
 Outcome Generalised(const Outcome& outcome, const std::vector<Input>& inputs, const Case& which);
+
+// Generalised for many cases of the same inputs: the names and the logged
+// values looked for are made once.
+class Generaliser {
+ public:
+  explicit Generaliser(const std::vector<Input>& inputs);
+  Outcome operator()(const Outcome& outcome, const Case& which);
+  // The inputs whose classes can change what the outcome shows: those whose
+  // name its log lines hold, every property input where a name holds a brace
+  // (a value written {NAME} could then make another name appear).
+  std::vector<std::size_t> Echoed(const Outcome& outcome);
+
+ private:
+  struct Echo {
+    std::size_t input;
+    std::u16string name;
+    std::vector<std::u16string> logged[2];  // per separator, per class: NAME = 'value', NAME: 'value'
+    std::u16string general[2];              // NAME = '{NAME}', NAME: '{NAME}'
+  };
+  // What a log line is to the inputs, found once per line: whether it is
+  // generalised as it is, in UTF-16 (it and every name and logged value are
+  // well-formed), and then which echoes' names it holds (every one where a
+  // name holds a brace).
+  struct Line {
+    bool asIs = false;
+    std::vector<std::size_t> named;
+  };
+  struct TextHash {
+    std::size_t operator()(const std::u16string& text) const { return OutcomeTextHash(text); }
+  };
+  struct TextEqual {
+    bool operator()(const std::u16string& a, const std::u16string& b) const { return SameText(a, b); }
+  };
+  const Line& LineOf(const std::u16string& text);
+  void GeneraliseLine(std::u16string* text, const Line& line, const Case& which) const;
+
+  const std::vector<Input>& inputs_;
+  std::vector<Echo> echoes_;
+  bool braces_ = false;
+  bool wellFormed_ = true;  // every name and logged value
+  std::unordered_map<std::u16string, Line, TextHash, TextEqual> lines_;
+};
 
 // Joins rows of one outcome that differ in one input only, input after input,
 // until no two can be joined: every row stays a product of class sets. The

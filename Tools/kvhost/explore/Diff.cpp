@@ -1,7 +1,7 @@
 #include "Diff.h"
 
 #include <algorithm>
-#include <string_view>
+#include <cstdint>
 #include <unordered_map>
 
 #include "Explore.h"
@@ -16,11 +16,96 @@ std::string InputNames(const std::vector<Input>& inputs) {
   return names;
 }
 
-// A case's classes hashed as the bytes they are.
-struct CaseHash {
-  std::size_t operator()(const Case& which) const {
-    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(which.data()), which.size()));
+std::uint64_t CaseHash(const Case& which) {
+  std::uint64_t hash = 0xcbf29ce484222325ull ^ which.size();
+  for (const std::uint8_t c : which) hash = (hash ^ c) * 0x100000001b3ull;
+  return hash ^ (hash >> 29);
+}
+
+// The same cases on both sides in the same order, each once, as explore runs a whole space (in the order of
+// its classes, the last input changing fastest): each case is found at its own place on the other side.
+bool SameCasesOnce(const std::vector<Case>& a, const std::vector<Case>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] || (i > 0 && !(a[i - 1] < a[i]))) return false;
   }
+  return true;
+}
+
+// The outcomes of both sides by number, equal ones by the same: a case's two
+// outcomes are compared by their numbers.
+class OutcomeNumbers {
+ public:
+  std::vector<std::size_t> Of(const std::vector<Outcome>& outcomes) {
+    std::vector<std::size_t> numbers;
+    numbers.reserve(outcomes.size());
+    for (const Outcome& outcome : outcomes) {
+      const std::size_t hash = OutcomeHash(outcome);
+      std::size_t number = known_.size();
+      const auto [first, last] = byHash_.equal_range(hash);
+      for (auto at = first; at != last && number == known_.size(); ++at) {
+        if (*known_[at->second] == outcome) number = at->second;
+      }
+      if (number == known_.size()) {
+        byHash_.emplace(hash, number);
+        known_.push_back(&outcome);
+      }
+      numbers.push_back(number);
+    }
+    return numbers;
+  }
+
+ private:
+  std::vector<const Outcome*> known_;
+  std::unordered_multimap<std::size_t, std::size_t> byHash_;
+};
+
+// B's cases, each found again by its classes: the first of cases given twice
+// stands for them all, and a case once matched is taken.
+class CasesOf {
+ public:
+  explicit CasesOf(const std::vector<Case>& cases) : cases_(cases), slotOf_(cases.size()) {
+    std::size_t size = 16;
+    while (size < 2 * cases.size()) size *= 2;
+    slots_.assign(size, {0, kEmpty, false});
+    for (std::size_t j = 0; j < cases.size(); ++j) {
+      const std::uint64_t hash = CaseHash(cases[j]);
+      const std::size_t at = Probe(cases[j], hash);
+      if (slots_[at].index == kEmpty) slots_[at] = {hash, j, false};
+      slotOf_[j] = at;
+    }
+  }
+  // The first of B's cases equal to `which` that no case has taken yet, taken now; or kEmpty.
+  std::size_t Take(const Case& which) {
+    Slot& slot = slots_[Probe(which, CaseHash(which))];
+    if (slot.index == kEmpty || slot.taken) return kEmpty;
+    slot.taken = true;
+    return slot.index;
+  }
+  // Whether B's case j, or the first case equal to it, is still untaken; and that first case.
+  bool Untaken(std::size_t j) const { return !slots_[slotOf_[j]].taken; }
+  std::size_t FirstOf(std::size_t j) const { return slots_[slotOf_[j]].index; }
+
+  static constexpr std::size_t kEmpty = ~std::size_t{0};
+
+ private:
+  struct Slot {
+    std::uint64_t hash;
+    std::size_t index;
+    bool taken;
+  };
+  std::size_t Probe(const Case& which, std::uint64_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = (hash ^ (hash >> 32)) & mask;
+    while (slots_[at].index != kEmpty && !(slots_[at].hash == hash && cases_[slots_[at].index] == which)) {
+      at = (at + 1) & mask;
+    }
+    return at;
+  }
+
+  const std::vector<Case>& cases_;
+  std::vector<Slot> slots_;
+  std::vector<std::size_t> slotOf_;
 };
 
 ActionDifference CompareAction(const std::string& action, const Exploration* a, const Exploration* b) {
@@ -47,24 +132,38 @@ ActionDifference CompareAction(const std::string& action, const Exploration* a, 
     difference.problem += std::string(difference.problem.empty() ? "" : "; ") + side +
                           " reads what the space does not vary: " + names;
   }
-  std::unordered_map<Case, const Outcome*, CaseHash> others;
-  others.reserve(b->cases.size());
-  for (std::size_t i = 0; i < b->cases.size(); ++i) others.emplace(b->cases[i], &b->outcomes[b->outcomeOf[i]]);
+  OutcomeNumbers numbers;
+  const std::vector<std::size_t> numberA = numbers.Of(a->outcomes);
+  const std::vector<std::size_t> numberB = numbers.Of(b->outcomes);
+  if (SameCasesOnce(a->cases, b->cases)) {
+    for (std::size_t i = 0; i < a->cases.size(); ++i) {
+      const std::size_t mine = a->outcomeOf[i];
+      const std::size_t theirs = b->outcomeOf[i];
+      if (numberA[mine] != numberB[theirs]) {
+        difference.differences.push_back({a->cases[i], a->outcomes[mine], b->outcomes[theirs]});
+      }
+    }
+    difference.cases = a->cases.size();
+    return difference;
+  }
+  CasesOf others(b->cases);
   for (std::size_t i = 0; i < a->cases.size(); ++i) {
-    const Outcome& mine = a->outcomes[a->outcomeOf[i]];
-    const auto found = others.find(a->cases[i]);
-    if (found == others.end()) {
-      difference.differences.push_back({a->cases[i], mine, std::nullopt});
+    const std::size_t mine = a->outcomeOf[i];
+    const std::size_t found = others.Take(a->cases[i]);
+    if (found == CasesOf::kEmpty) {
+      difference.differences.push_back({a->cases[i], a->outcomes[mine], std::nullopt});
       continue;
     }
     ++difference.cases;
-    if (*found->second != mine) difference.differences.push_back({a->cases[i], mine, *found->second});
-    others.erase(found);
+    const std::size_t theirs = b->outcomeOf[found];
+    if (numberA[mine] != numberB[theirs]) {
+      difference.differences.push_back({a->cases[i], a->outcomes[mine], b->outcomes[theirs]});
+    }
   }
   // Cases B ran and A did not, in B's order.
-  for (const Case& which : b->cases) {
-    if (const auto found = others.find(which); found != others.end()) {
-      difference.differences.push_back({which, std::nullopt, *found->second});
+  for (std::size_t j = 0; j < b->cases.size(); ++j) {
+    if (others.Untaken(j)) {
+      difference.differences.push_back({b->cases[j], std::nullopt, b->outcomes[b->outcomeOf[others.FirstOf(j)]]});
     }
   }
   return difference;

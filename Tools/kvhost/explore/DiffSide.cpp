@@ -1,8 +1,10 @@
 #include "DiffSide.h"
 
+#include <algorithm>
+
 #include "Errors.h"
 #include "ExploreReader.h"
-#include "JsonFile.h"
+#include "Files.h"
 #include "Text.h"
 
 namespace kvhost {
@@ -36,11 +38,7 @@ DiffSide::DiffSide(const std::string& file) : file_(file) {
     session_->Open(file, /*realComputer=*/false);
     return;
   }
-  std::string text;
-  const Json document = ReadJsonFile(file, &text);
-  // The parser keeps the last of a key given twice: refused, as in a scenario.
-  if (const JsonPlaces places(text, /*keep=*/false); places.duplicate()) throw InputError(places.DuplicateText(file));
-  loaded_ = ExplorationsFromJson(document, file);
+  loaded_ = ReadExplorations(ReadWholeFile(file), file);
 }
 
 DiffSide::~DiffSide() = default;
@@ -48,6 +46,14 @@ DiffSide::~DiffSide() = default;
 Exploration DiffSide::Explore(const sim::ActionRow& action, const ExploreOptions& options,
                               const std::vector<Input>* space) {
   return kvhost::Explore(*session_, action, options, space);
+}
+
+Exploration* DiffSide::Loaded(const std::string& action) {
+  if (module_) return nullptr;
+  for (Exploration& exploration : loaded_) {
+    if (exploration.action == action) return &exploration;
+  }
+  return nullptr;
 }
 
 bool DiffSide::Has(const sim::ActionRow& action) const {
@@ -68,30 +74,38 @@ std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSi
   if (json != nullptr && !json->empty() && json->front().maxCases != 0) options.maxCases = json->front().maxCases;
 
   std::pair<std::vector<Exploration>, std::vector<Exploration>> both;
-  for (const sim::ActionRow* action : actions) {
+  both.first.reserve(actions.size());
+  both.second.reserve(actions.size());
+  for (std::size_t k = 0; k < actions.size(); ++k) {
+    const sim::ActionRow* action = actions[k];
     const bool inA = a.Has(*action);
     const bool inB = b.Has(*action);
     if (!inA && !inB) {
       throw InputError("neither side has " + std::string(action->name) + ": " + a.file() + " and " + b.file() +
                        " lack it, so nothing would be compared");
     }
-    const Exploration* fromA = a.loaded() != nullptr ? ExplorationOf(*a.loaded(), action->name) : nullptr;
-    const Exploration* fromB = b.loaded() != nullptr ? ExplorationOf(*b.loaded(), action->name) : nullptr;
+    Exploration* fromA = a.Loaded(action->name);
+    Exploration* fromB = b.Loaded(action->name);
+    // The JSON's exploration is moved out where no later action named asks for it again.
+    const bool last = std::find(actions.begin() + static_cast<std::ptrdiff_t>(k) + 1, actions.end(), action) ==
+                      actions.end();
+    const auto given = [last](Exploration* loaded) { return last ? std::move(*loaded) : *loaded; };
     if (!inA || !inB) {
       // Explored on one side only: the comparison says so.
-      if (inA) both.first.push_back(fromA != nullptr ? *fromA : a.Explore(*action, options, nullptr));
-      if (inB) both.second.push_back(fromB != nullptr ? *fromB : b.Explore(*action, options, nullptr));
+      if (inA) both.first.push_back(fromA != nullptr ? given(fromA) : a.Explore(*action, options, nullptr));
+      if (inB) both.second.push_back(fromB != nullptr ? given(fromB) : b.Explore(*action, options, nullptr));
       continue;
     }
     if (fromA != nullptr && fromB != nullptr) {
-      both.first.push_back(*fromA);
-      both.second.push_back(*fromB);
+      both.first.push_back(given(fromA));
+      both.second.push_back(given(fromB));
     } else if (fromA != nullptr) {
-      both.first.push_back(*fromA);
-      both.second.push_back(b.Explore(*action, options, &fromA->inputs));
+      Exploration explored = b.Explore(*action, options, &fromA->inputs);
+      both.first.push_back(given(fromA));
+      both.second.push_back(std::move(explored));
     } else if (fromB != nullptr) {
       both.first.push_back(a.Explore(*action, options, &fromB->inputs));
-      both.second.push_back(*fromB);
+      both.second.push_back(given(fromB));
     } else {
       Exploration left = a.Explore(*action, options, nullptr);
       Exploration right = b.Explore(*action, options, nullptr);

@@ -26,6 +26,8 @@ class DiffSide {
   const std::string& file() const { return file_; }
   // The explorations that the JSON holds; null for a module.
   const std::vector<Exploration>* loaded() const { return module_ ? nullptr : &loaded_; }
+  // The JSON's exploration of the action, to read or to take; null for a module or an action the JSON lacks.
+  Exploration* Loaded(const std::string& action);
   // The module exports the action, or the JSON holds it.
   bool Has(const sim::ActionRow& action) const;
   // A module's action explored, over `space` where given; the JSON's

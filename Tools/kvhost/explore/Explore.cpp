@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -82,22 +83,29 @@ struct NameEqual {
   bool operator()(const std::u16string& a, const std::u16string& b) const { return SameText(a, b); }
 };
 using NameSet = std::unordered_set<std::u16string, NameHash, NameEqual>;
-using NameIndex = std::unordered_map<std::u16string, std::size_t, NameHash, NameEqual>;
 
-// An input as a case sets it up, resolved once for all the cases: its name as
-// the host holds it, and the product it is.
+// The inputs as a case sets them up, resolved once for all the cases: each
+// property's slot in the store, each product's index, and per slot of the
+// store the input it is (kNoInput: a property the module wrote).
+constexpr std::size_t kNoInput = ~std::size_t{0};
 struct Prepared {
-  std::u16string name;
-  std::size_t product = 0;
+  std::vector<Properties::Slot> slot;
+  std::vector<std::size_t> product;
+  std::vector<std::size_t> inputOfSlot;
 };
 
-std::vector<Prepared> Prepare(const std::vector<Input>& inputs) {
-  std::vector<Prepared> prepared;
+// Empties the store and names the inputs' properties in it.
+Prepared Prepare(const std::vector<Input>& inputs, Properties* store) {
+  Prepared prepared;
+  store->clear();
   for (const Input& input : inputs) {
-    Prepared one;
-    if (input.kind == InputKind::kProperty || input.kind == InputKind::kValue) one.name = Utf16(input.name);
-    if (input.kind == InputKind::kProduct) one.product = FindProduct(input.name).value();
-    prepared.push_back(std::move(one));
+    const bool property = input.kind == InputKind::kProperty || input.kind == InputKind::kValue;
+    prepared.slot.push_back(property ? store->Intern(Utf16(input.name)) : Properties::kNoSlot);
+    prepared.product.push_back(input.kind == InputKind::kProduct ? FindProduct(input.name).value() : 0);
+  }
+  prepared.inputOfSlot.assign(store->slots(), kNoInput);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (prepared.slot[i] != Properties::kNoSlot) prepared.inputOfSlot[prepared.slot[i]] = i;
   }
   return prepared;
 }
@@ -152,19 +160,18 @@ class Reads {
 // (under other names gone, an input's set anew), and sets each input whose
 // class changed.
 void RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRow* after,
-             const std::vector<Input>& inputs, const std::vector<Prepared>& prepared, const NameIndex& indexOf,
-             const Case& which, CaseRun* into) {
+             const std::vector<Input>& inputs, const Prepared& prepared, const Case& which, CaseRun* into) {
   Properties& properties = session.properties();
   const bool first = !into->started;
-  if (first) properties.clear();
   into->dirty.assign(inputs.size(), first);
   for (const ActionRun* last : {&into->before, &into->run}) {
-    for (const auto& written : last->written) {
-      const auto input = indexOf.find(written.first);
-      if (input == indexOf.end()) {
-        properties.erase(written.first);
+    for (const PropertyJournal::Entry& written : last->written) {
+      const std::size_t input = written.slot < prepared.inputOfSlot.size() ? prepared.inputOfSlot[written.slot]
+                                                                           : kNoInput;
+      if (input == kNoInput) {
+        properties.Erase(written.slot);
       } else {
-        into->dirty[input->second] = true;
+        into->dirty[input] = true;
       }
     }
   }
@@ -176,9 +183,9 @@ void RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRo
     if (input.kind != InputKind::kProperty && input.kind != InputKind::kValue) {
       computerChanged = true;
     } else if (chosen.value) {
-      properties[prepared[i].name] = *chosen.value;
+      properties.Set(prepared.slot[i], *chosen.value);
     } else {
-      properties.erase(prepared[i].name);
+      properties.Erase(prepared.slot[i]);
     }
   }
   into->started = true;
@@ -192,7 +199,7 @@ void RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRo
         case InputKind::kValue:
           break;
         case InputKind::kProduct:
-          computer.products[prepared[i].product] = chosen.product;
+          computer.products[prepared.product[i]] = chosen.product;
           break;
         case InputKind::kWindows:
           computer.windows = ExploreWindows()[chosen.index];
@@ -217,29 +224,33 @@ class Outcomes {
  public:
   explicit Outcomes(std::vector<Outcome>* outcomes) : outcomes_(outcomes) {}
   // The index of an outcome equal to the run's, added if there is none.
-  std::size_t IndexOf(const ActionRun& run) {
+  std::size_t IndexOf(const ActionRun& run) { return Intern(run.result, run.events); }
+  // The same for an outcome kept from an earlier round.
+  std::size_t IndexOf(const Outcome& kept) { return Intern(kept.result, kept.events); }
+
+ private:
+  std::size_t Intern(HRESULT result, const std::vector<Event>& events) {
     // Neighbouring cases often do the same.
-    if (last_ < outcomes_->size() && Same((*outcomes_)[last_], run)) return last_;
-    const std::size_t hash = HashOf(run);
+    if (last_ < outcomes_->size() && Same((*outcomes_)[last_], result, events)) return last_;
+    const std::size_t hash = HashOf(result, events);
     const auto [first, last] = index_.equal_range(hash);
     for (auto at = first; at != last; ++at) {
-      if (Same((*outcomes_)[at->second], run)) return last_ = at->second;
+      if (Same((*outcomes_)[at->second], result, events)) return last_ = at->second;
     }
     index_.emplace(hash, outcomes_->size());
     Outcome outcome;
-    outcome.result = run.result;
-    for (const Event& event : run.events) {
+    outcome.result = result;
+    for (const Event& event : events) {
       if (Observed(event.kind)) outcome.events.push_back(event);
     }
     outcomes_->push_back(std::move(outcome));
     return last_ = outcomes_->size() - 1;
   }
 
- private:
   // A hash of a few units of each text, at both its ends, and its length:
   // equal outcomes hash the same, and Same tells those that only hash the same.
-  static std::size_t HashOf(const ActionRun& run) {
-    std::size_t hash = static_cast<std::size_t>(static_cast<unsigned long>(run.result));
+  static std::size_t HashOf(HRESULT result, const std::vector<Event>& events) {
+    std::size_t hash = static_cast<std::size_t>(static_cast<unsigned long>(result));
     auto mix = [&hash](std::size_t part) { hash ^= part + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
     auto text = [&mix](std::basic_string_view<char16_t> units) {
       constexpr std::size_t kEnds = 4;
@@ -249,7 +260,7 @@ class Outcomes {
         mix(units[i]);
       }
     };
-    for (const Event& event : run.events) {
+    for (const Event& event : events) {
       if (!Observed(event.kind)) continue;
       mix(static_cast<std::size_t>(event.kind));
       text(event.name);
@@ -264,10 +275,10 @@ class Outcomes {
     return hash;
   }
 
-  static bool Same(const Outcome& outcome, const ActionRun& run) {
-    if (outcome.result != run.result) return false;
+  static bool Same(const Outcome& outcome, HRESULT result, const std::vector<Event>& events) {
+    if (outcome.result != result) return false;
     std::size_t i = 0;
-    for (const Event& event : run.events) {
+    for (const Event& event : events) {
       if (!Observed(event.kind)) continue;
       if (i == outcome.events.size() || outcome.events[i] != event) return false;
       ++i;
@@ -278,6 +289,107 @@ class Outcomes {
   std::vector<Outcome>* outcomes_;
   std::unordered_multimap<std::size_t, std::size_t> index_;
   std::size_t last_ = 0;  // the outcome of the last case
+};
+
+// Whether an input at its first class sets up what a case had while it was
+// no input: a property not set, a product absent, the Windows version that
+// the computer has by default.
+bool FirstClassIsUnset(const Input& input) {
+  const InputClass& first = input.classes.front();
+  switch (input.kind) {
+    case InputKind::kProperty:
+    case InputKind::kValue:
+      return !first.value;
+    case InputKind::kProduct:
+      return first.product == ProductState::kAbsent;
+    case InputKind::kWindows: {
+      const VersionRow& row = ExploreWindows()[first.index];
+      const VersionRow unset = Computer{}.windows;
+      return row.major == unset.major && row.minor == unset.minor;
+    }
+    case InputKind::kLanguage:
+      return TableLanguages().begin()[first.index].id == Computer{}.language;
+  }
+  return false;
+}
+
+// The last round's cases and what each did. A case of the next round whose
+// new inputs all stand at a first class that sets up nothing is a case of
+// the last round: its outcome is known, and the case is not run again.
+class EarlierRound {
+ public:
+  // Takes over what the round found, which the next round makes anew.
+  void Keep(Exploration* exploration) {
+    inputs_ = std::move(exploration->inputs);
+    cases_ = std::move(exploration->cases);
+    outcomes_ = std::move(exploration->outcomes);
+    outcomeOf_ = std::move(exploration->outcomeOf);
+    every_ = !exploration->bounded();
+    kept_ = true;
+  }
+  // Readies the mapping into the next round's inputs; false when no case of
+  // it can be one of the last round's.
+  bool Map(const std::vector<Input>& inputs) {
+    usable_ = false;
+    if (!kept_) return false;
+    placeOf_.assign(inputs_.size(), 0);
+    std::vector<bool> earlier(inputs.size(), false);
+    for (std::size_t j = 0; j < inputs_.size(); ++j) {
+      std::size_t i = 0;
+      while (i < inputs.size() && !(inputs[i] == inputs_[j])) ++i;
+      if (i == inputs.size()) return false;
+      placeOf_[j] = i;
+      earlier[i] = true;
+    }
+    added_.clear();
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      if (earlier[i]) continue;
+      if (!FirstClassIsUnset(inputs[i])) return false;
+      added_.push_back(i);
+    }
+    // Every combination in Enumerate's order: a case's index follows from its classes.
+    stride_.assign(inputs_.size(), 1);
+    for (std::size_t j = inputs_.size(); j-- > 1;) stride_[j - 1] = stride_[j] * inputs_[j].classes.size();
+    byCase_.clear();
+    if (!every_) {
+      for (std::size_t c = 0; c < cases_.size(); ++c)
+        byCase_.emplace(std::string(cases_[c].begin(), cases_[c].end()), c);
+    }
+    usable_ = true;
+    return true;
+  }
+  // The last round's outcome of the case, or null: the case is to be run.
+  const Outcome* OutcomeOf(const Case& which) {
+    if (!usable_) return nullptr;
+    for (std::size_t i : added_) {
+      if (which[i] != 0) return nullptr;
+    }
+    std::size_t index = 0;
+    if (every_) {
+      for (std::size_t j = 0; j < inputs_.size(); ++j) index += which[placeOf_[j]] * stride_[j];
+    } else {
+      key_.clear();
+      for (std::size_t j = 0; j < inputs_.size(); ++j) key_.push_back(static_cast<char>(which[placeOf_[j]]));
+      const auto found = byCase_.find(key_);
+      if (found == byCase_.end()) return nullptr;
+      index = found->second;
+    }
+    return index < outcomeOf_.size() ? &outcomes_[outcomeOf_[index]] : nullptr;
+  }
+
+ private:
+  bool kept_ = false;
+  bool usable_ = false;
+  bool every_ = false;  // the cases are every combination of the inputs
+  std::vector<Input> inputs_;
+  std::vector<Case> cases_;
+  std::vector<Outcome> outcomes_;
+  std::vector<std::size_t> outcomeOf_;
+  std::vector<std::size_t> placeOf_;  // per earlier input, its place among the next round's
+  std::vector<std::size_t> added_;    // the places of the inputs the next round adds
+  std::vector<std::size_t> stride_;
+  std::unordered_map<std::string, std::size_t> byCase_;  // a bounded round's cases, by their classes
+  std::string key_;
 };
 
 }  // namespace
@@ -327,6 +439,60 @@ std::u16string OutcomeKey(const Outcome& outcome) {
     key.append(event.detail.begin(), event.detail.end());
   }
   return key;
+}
+
+namespace {
+
+// A text folded into `hash` by its size and its first and last 16 bytes: an
+// outcome is hashed after every case, and outcomes that differ only within
+// long texts of the same size are told apart by comparing them.
+std::uint64_t Fold(std::uint64_t hash, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  hash = (hash ^ size) * 0x100000001b3ull;
+  std::uint64_t words[4] = {0, 0, 0, 0};
+  if (size >= 32) {
+    std::memcpy(words, bytes, 16);
+    std::memcpy(words + 2, bytes + size - 16, 16);
+  } else if (size > 0) {
+    std::memcpy(words, bytes, size);
+  }
+  for (const std::uint64_t word : words) {
+    hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+    hash ^= hash >> 29;
+  }
+  return hash;
+}
+
+}  // namespace
+
+std::size_t OutcomeHash(const Outcome& outcome) {
+  std::uint64_t hash = static_cast<unsigned long>(outcome.result);
+  for (const Event& event : outcome.events) {
+    hash = Fold(hash, event.name.data(), event.name.size() * sizeof(char16_t));
+    const std::uint64_t shape = static_cast<std::uint64_t>(event.kind) << 33 |
+                                static_cast<std::uint64_t>(event.value.has_value()) << 32 |
+                                static_cast<std::uint32_t>(event.number);
+    hash = (hash ^ shape) * 0x9e3779b97f4a7c15ull;
+    if (event.value) hash = Fold(hash, event.value->data(), event.value->size() * sizeof(char16_t));
+    if (!event.detail.empty()) hash = Fold(hash, event.detail.data(), event.detail.size());
+  }
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
+
+std::size_t OutcomeTextHash(const std::u16string& text) {
+  const std::uint64_t hash = Fold(0, text.data(), text.size() * sizeof(char16_t));
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
+
+std::size_t OutcomeIndex::IndexOf(Outcome&& outcome) {
+  const std::size_t hash = OutcomeHash(outcome);
+  const auto [first, last] = index_.equal_range(hash);
+  for (auto at = first; at != last; ++at) {
+    if ((*outcomes_)[at->second] == outcome) return at->second;
+  }
+  index_.emplace(hash, outcomes_->size());
+  outcomes_->push_back(std::move(outcome));
+  return outcomes_->size() - 1;
 }
 
 namespace {
@@ -456,6 +622,7 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
   exploration.action = action.name;
   exploration.after = afterName != nullptr ? afterName : "";
   exploration.maxCases = options.maxCases;
+  EarlierRound earlier;
   for (std::size_t round = 0; round < kMaxRounds; ++round) {
     if (space != nullptr) {
       exploration.inputs = *space;
@@ -468,22 +635,25 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
       exploration.inputs.push_back(language);
     }
     exploration.cases = Enumerate(exploration.inputs, options.maxCases, &exploration.fullCount, &exploration.note);
+    earlier.Map(exploration.inputs);
     exploration.outcomes.clear();
     exploration.outcomeOf.clear();
     exploration.unvaried.clear();
     Outcomes seen(&exploration.outcomes);
-    const std::vector<Prepared> prepared = Prepare(exploration.inputs);
+    const Prepared prepared = Prepare(exploration.inputs, &session.properties());
     NameSet known;
     for (const Input& input : exploration.inputs) known.insert(Utf16(input.name));
-    NameIndex indexOf;
-    for (std::size_t i = 0; i < exploration.inputs.size(); ++i) indexOf.emplace(Utf16(exploration.inputs[i].name), i);
     bool grew = false;
     CaseRun run;
     Reads reads;
     std::vector<const Event*> fresh;  // this case's reads that the last case did not read there
     exploration.outcomeOf.reserve(exploration.cases.size());
     for (const Case& which : exploration.cases) {
-      RunCase(session, action, after, exploration.inputs, prepared, indexOf, which, &run);
+      if (const Outcome* known = earlier.OutcomeOf(which)) {
+        exploration.outcomeOf.push_back(seen.IndexOf(*known));
+        continue;
+      }
+      RunCase(session, action, after, exploration.inputs, prepared, which, &run);
       exploration.outcomeOf.push_back(seen.IndexOf(run.run));
       fresh.clear();
       reads.Each(run, [&fresh](const Event& event) { fresh.push_back(&event); });
@@ -523,6 +693,7 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
       }
     }
     if (!grew) break;
+    earlier.Keep(&exploration);
   }
   return exploration;
 }

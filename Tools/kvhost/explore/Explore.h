@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Computer.h"
@@ -84,6 +85,23 @@ struct Outcome {
 };
 // The same outcome always gives the same key, and a different one another.
 std::u16string OutcomeKey(const Outcome& outcome);
+
+// Equal outcomes hash alike, and equal texts: by their sizes and their ends,
+// since the texts of one action's outcomes are many and mostly short.
+std::size_t OutcomeHash(const Outcome& outcome);
+std::size_t OutcomeTextHash(const std::u16string& text);
+
+// The distinct outcomes of a list, each found again by its hash.
+class OutcomeIndex {
+ public:
+  explicit OutcomeIndex(std::vector<Outcome>* outcomes) : outcomes_(outcomes) {}
+  // The index of an outcome equal to this one, added at the end if there is none.
+  std::size_t IndexOf(Outcome&& outcome);
+
+ private:
+  std::vector<Outcome>* outcomes_;
+  std::unordered_multimap<std::size_t, std::size_t> index_;  // the hash of an outcome, its index
+};
 
 struct Exploration {
   std::string action;

@@ -1,16 +1,16 @@
-// Explore's JSON document read back into explorations, as report/ExploreJson.h
-// writes it: every member the tables and diff use checked first.
+// Explore's JSON read back into explorations, as report/ExploreJson.h writes
+// it: every member the tables and diff use checked first.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "Explore.h"
-#include "JsonText.h"
 
 namespace kvhost {
 
-// Throws InputError naming the place in `file` that is not explore's JSON.
-std::vector<Exploration> ExplorationsFromJson(const Json& document, const std::string& file);
+// The explorations that `text`, the bytes of `file`, holds. Throws InputError
+// naming the place in `file` that is not JSON, or not explore's.
+std::vector<Exploration> ReadExplorations(const std::string& text, const std::string& file);
 
 }  // namespace kvhost

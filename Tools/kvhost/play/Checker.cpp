@@ -60,9 +60,10 @@ void Walk(const Step& step, const Properties& store, const StepResult& result, V
     return visit(what, same ? std::nullopt : std::optional<Unmet>(unmet()));
   };
   if (expect.result) {
-    const std::string actual = ResultName(*result.result);
-    const auto unmet = [&] { return Unmet{"result", Member(at, "result"), *expect.result, actual}; };
-    if (!held("result", actual == *expect.result, unmet)) return;
+    const auto unmet = [&] {
+      return Unmet{"result", Member(at, "result"), ResultName(*expect.result), ResultName(*result.result)};
+    };
+    if (!held("result", *result.result == *expect.result, unmet)) return;
   }
   if (expect.verdict) {
     std::optional<bool> actual;

@@ -1,6 +1,7 @@
 #include "Play.h"
 
 #include <chrono>
+#include <iterator>
 
 #include "Catalog.h"
 #include "Checker.h"
@@ -15,7 +16,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The store after a step, as far as the reports show it: the features'
+// The store after a step, as far as --update reads it: the features'
 // properties, and what the step set, changed or expects. A whole copy per
 // step would grow with the steps times the properties.
 // The features' properties: each feature's checkbox, request and state.
@@ -62,7 +63,7 @@ ScenarioResult Play(Session& session, const Scenario& scenario, bool check, cons
   for (const auto& [name, value] : scenario.properties) session.UserSet(name, value);
   result.before = session.properties();
   Computer computer = scenario.computer;
-  if (keep == Keep::kEveryStep) result.steps.reserve(scenario.steps.size());
+  if (keep != Keep::kLastStep) result.steps.reserve(scenario.steps.size());
   for (std::size_t i = 0; i < scenario.steps.size(); ++i) {
     const Clock::time_point stepStart = Clock::now();
     const Step& step = scenario.steps[i];
@@ -80,7 +81,11 @@ ScenarioResult Play(Session& session, const Scenario& scenario, bool check, cons
     if (step.action != nullptr) {
       ActionRun run = session.Run(*step.action, step.host);
       played.result = run.result;
-      for (Event& event : run.events) played.events.push_back(std::move(event));
+      // Room for exactly the step's events: a run keeps every step's, and a
+      // list grown one event at a time would hold up to twice as many.
+      played.events.reserve(played.events.size() + run.events.size());
+      played.events.insert(played.events.end(), std::make_move_iterator(run.events.begin()),
+                           std::make_move_iterator(run.events.end()));
       played.changes = Changes(run.written, session.properties());
     }
     if (keep == Keep::kEveryStep) played.after = ShownAfter(step, played, session.properties());

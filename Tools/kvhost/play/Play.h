@@ -39,7 +39,7 @@ struct StepResult {
   std::optional<HRESULT> result;
   std::optional<Computer> computer;  // the computer from this step on, when the step changes it
   std::vector<Change> changes;       // what the action changed in the store
-  Properties after;                  // the store after the step, as far as the reports show it
+  Properties after;                  // the store after the step, as far as --update writes it (Keep::kEveryStep)
   std::vector<std::string> met;      // what was checked and held
   std::optional<Unmet> unmet;
   double seconds = 0;
@@ -66,11 +66,13 @@ struct ScenarioResult {
 // Called after each step, for a trace that grows as the scenario plays.
 using StepObserver = std::function<void(const ScenarioResult& so_far, std::size_t step)>;
 
-// What a run keeps of its steps: every step whole, for the reports that show
-// each one (JSON, JUnit, the page, --update); or the last step alone and of
-// the others only how many ran, for a trace, which prints each step as it
+// What a run keeps of its steps: every step whole with the store after it,
+// for --update, which writes expectations from the store; every step but the
+// store, for the reports that show each step (JSON, JUnit, the page, which
+// follows the store through the steps' events); or the last step alone and
+// of the others only how many ran, for a trace, which prints each step as it
 // plays, and the closing count. A long scenario then keeps nothing per step.
-enum class Keep { kEveryStep, kLastStep };
+enum class Keep { kEveryStep, kEveryStepButTheStore, kLastStep };
 
 // With `check` false every step plays and nothing is checked: the run records
 // what the module does.

@@ -214,7 +214,7 @@ Json Recorded(const Scenario& scenario, const ScenarioResult& result) {
   for (std::size_t i = 0; i < result.steps.size(); ++i) {
     const Step& step = scenario.steps[i];
     if (!Records(step)) continue;
-    Json& node = document[Json::json_pointer(step.pointer)];
+    Json& node = document[Json::json_pointer(PointerOf(step.path))];
     if (node.is_string()) node = Json{{"action", node}};
     node["expect"] = step.action != nullptr ? ActionExpectations(step, result.steps[i])
                                             : Json{{"properties", ExpectedProperties(step, result.steps[i])}};
@@ -234,7 +234,7 @@ std::string RecordedText(const Scenario& scenario, const ScenarioResult& result,
     const Step& step = scenario.steps[i];
     if (!Records(step)) continue;
     std::string path = step.pageCheck ? Member(step.path, "expect") : step.path;
-    std::string pointer = step.pageCheck ? step.pointer + "/expect" : step.pointer;
+    std::string pointer = PointerOf(step.path) + (step.pageCheck ? "/expect" : "");
     while (!path.empty()) {
       const std::size_t cut = path.find_last_of(".[");
       const std::string parent = cut == std::string::npos ? std::string() : path.substr(0, cut);

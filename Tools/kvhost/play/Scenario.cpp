@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "Files.h"
+#include "JsonView.h"
 #include "Text.h"
 
 namespace kvhost {
@@ -37,9 +38,21 @@ class Reader {
   Reader(Scenario* scenario, Json* document) : scenario_(*scenario), document_(*document) {}
 
   // The problems found, in the order of the file; none when it can be played.
-  std::vector<Problem> Read() {
+  // With `text` the document's "steps" hold null, and each entry is read as a
+  // second pass of the parser over the text hands it over.
+  std::vector<Problem> Read(const std::string* text) {
     try {
-      ReadDocument();
+      ReadHead();
+      if (text == nullptr) {
+        for (std::size_t i = 0; i < document_["steps"].size(); ++i) {
+          ReadEntry(i, document_["steps"][i]);
+          // A long scenario's peak would otherwise hold its steps twice: as read and as built.
+          document_["steps"][i] = nullptr;
+        }
+      } else {
+        ParseJson(scenario_.file, *text,
+                  ListTaker{"steps", [&](std::size_t i, const Json& entry) { ReadEntry(i, entry); }});
+      }
     } catch (const Problem& problem) {
       problems_.push_back(problem);
     }
@@ -47,7 +60,8 @@ class Reader {
   }
 
  private:
-  void ReadDocument() {
+  // All but the entries of "steps".
+  void ReadHead() {
     const Json& json = document_;
     // "$schema" names the file's JSON Schema, for an editor; kvhost reads the file itself.
     ExpectObject(json, "", {"$schema", "name", "description", "computer", "properties", "extraProperties", "steps"});
@@ -72,19 +86,16 @@ class Reader {
       Fail("steps", "the scenario needs a list of steps");
     }
     scenario_.steps.reserve(json["steps"].size());  // at least one step per entry
-    for (std::size_t i = 0; i < json["steps"].size(); ++i) {
-      const Json& step = json["steps"][i];
-      const std::string path = Element("steps", i);
-      const std::string pointer = "/steps/" + std::to_string(i);
-      entry_ = i;
-      page_.reset();
-      if (step.is_object() && step.contains("page")) {
-        Part([&] { ParsePage(step, path, pointer); });
-      } else {
-        Part([&] { Add(step, path, pointer, ""); });
-      }
-      // A long scenario's peak would otherwise hold its steps twice: as read and as built.
-      document_["steps"][i] = nullptr;
+  }
+
+  void ReadEntry(std::size_t i, const Json& step) {
+    const std::string path = Element("steps", i);
+    entry_ = i;
+    page_.reset();
+    if (step.is_object() && step.contains("page")) {
+      Part([&] { ParsePage(step, path); });
+    } else {
+      Part([&] { Add(step, path, ""); });
     }
   }
 
@@ -294,7 +305,7 @@ class Reader {
       const std::optional<HRESULT> result = ParseResult(text);
       if (!result)
         Fail(at, "unknown result \"" + text + "\" (S_OK, E_OUTOFMEMORY, E_POINTER, E_INVALIDARG or a number)");
-      expect.result = ResultName(*result);
+      expect.result = result;
     }
     if (value.contains("verdict")) {
       const std::string at = Member(where, "verdict");
@@ -327,7 +338,7 @@ class Reader {
   }
 
   // A step of its own, numbered next: an action's name, or an object.
-  void Add(const Json& value, const std::string& where, const std::string& pointer, const std::string& prefix) {
+  void Add(const Json& value, const std::string& where, const std::string& prefix) {
     step_ = ++numbered_;
     if (numbered_ > kMaxSteps) {
       Fail(where, "the scenario has more than the " + std::to_string(kMaxSteps) + " steps kvhost plays", where,
@@ -335,7 +346,6 @@ class Reader {
     }
     Step step;
     step.path = where;
-    step.pointer = pointer;
     step.entry = entry_;
     step.page = page_;
     if (value.is_string()) {
@@ -353,7 +363,10 @@ class Reader {
     // step to read for its own problems, but what the step does is not known.
     bool unread = false;
     if (value.contains("computer")) {
-      unread |= !Part([&] { step.computer = ParseComputer(value["computer"], Member(where, "computer")); });
+      unread |= !Part([&] {
+        step.computer =
+            std::make_shared<const ComputerChange>(ParseComputer(value["computer"], Member(where, "computer")));
+      });
     }
     if (value.contains("set")) {
       unread |= !Part([&] { step.set = ParseProperties(value["set"], Member(where, "set"), Names::kChecked); });
@@ -407,21 +420,21 @@ class Reader {
 
   // A page is its set-up, the user's clicks and its validation, in that order;
   // what it expects is checked once the validation has run.
-  void ParsePage(const Json& value, const std::string& where, const std::string& pointer) {
+  void ParsePage(const Json& value, const std::string& where) {
     const std::size_t before = numbered_;
     step_ = before + 1;
     ExpectObject(value, where, {"page", "name", "setup", "clicks", "validate", "expect"});
     const std::string page = String(value["page"], Member(where, "page"));
-    page_ = page;
+    page_ = std::make_shared<const std::string>(page);
     if (value.contains("setup")) {
-      Part([&] { Add(value["setup"], Member(where, "setup"), pointer + "/setup", page + ", set-up: "); });
+      Part([&] { Add(value["setup"], Member(where, "setup"), page + ", set-up: "); });
     }
     for (const char* part : {"clicks", "validate"}) {
       if (!value.contains(part)) continue;
       const std::string at = Member(where, part);
       const std::string prefix = page + (part == std::string("clicks") ? ", " : ", validation: ");
       for (std::size_t i = 0; i < Array(value[part], at).size(); ++i) {
-        Part([&] { Add(value[part][i], Element(at, i), pointer + "/" + part + "/" + std::to_string(i), prefix); });
+        Part([&] { Add(value[part][i], Element(at, i), prefix); });
       }
     }
     step_ = numbered_ + 1;
@@ -432,7 +445,6 @@ class Reader {
       step_ = ++numbered_;
       Step check;
       check.path = where;
-      check.pointer = pointer;
       check.entry = entry_;
       check.page = page_;
       check.pageCheck = true;
@@ -453,8 +465,8 @@ class Reader {
   mutable std::vector<Problem> problems_;
   std::size_t numbered_ = 0;  // the steps read so far, those found wrong included
   std::size_t step_ = 0;
-  std::size_t entry_ = 0;            // the entry of "steps" being read
-  std::optional<std::string> page_;  // its page's name, when it is a page
+  std::size_t entry_ = 0;                    // the entry of "steps" being read
+  std::shared_ptr<const std::string> page_;  // its page's name, when it is a page
 };
 
 // The byte at which a line and column of the text stand, counted as
@@ -492,14 +504,22 @@ TextPosition ValuePosition(const std::string& text, const TextPosition& place) {
 
 Scenario LoadScenario(const std::string& path) { return ParseScenario(path, ReadWholeFile(path)); }
 
-Scenario ParseScenario(const std::string& path, std::string text) {
+Scenario ParseScenario(const std::string& path, std::string text, StepReading reading) {
   if (text.size() > kMaxFileBytes) TooLarge(path);
   Scenario scenario;
   scenario.file = path;
-  Json document = ParseJson(path, text);
-  const JsonPlaces keys(text, /*keep=*/false);
-  if (keys.duplicate()) throw InputError(keys.DuplicateText(path));
-  const std::vector<Problem> problems = Reader(&scenario, &document).Read();
+  const bool asParsed = reading == StepReading::kAsParsed ||
+                        (reading == StepReading::kBySize && text.size() >= kReadAsParsedBytes);
+  // A text that is not JSON, or that gives a key twice (which the document would keep the last of), is refused.
+  Json document;
+  if (asParsed) {
+    document = ParseJson(path, text, ListTaker{"steps", nullptr});
+    const JsonPlaces keys(text, /*keep=*/false);
+    if (keys.duplicate()) throw InputError(keys.DuplicateText(path));
+  } else {
+    document = JsonView(path, text).root().Document();
+  }
+  const std::vector<Problem> problems = Reader(&scenario, &document).Read(asParsed ? &text : nullptr);
   if (problems.empty()) {
     scenario.text = std::move(text);
     return scenario;
@@ -515,6 +535,19 @@ Scenario ParseScenario(const std::string& path, std::string text) {
     lines.push_back(where + problem.message);
   }
   throw InputError(lines);
+}
+
+std::string PointerOf(const std::string& path) {
+  // A step's place names only plain keys and indexes: "steps[0].clicks[1]".
+  std::string pointer = "/";
+  for (const char c : path) {
+    if (c == '.' || c == '[') {
+      pointer += '/';
+    } else if (c != ']') {
+      pointer += c;
+    }
+  }
+  return pointer;
 }
 
 std::string PlaceText(const Scenario& scenario, const std::string& path) {

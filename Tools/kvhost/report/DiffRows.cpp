@@ -80,10 +80,6 @@ std::u16string Shape(const std::optional<Outcome>& a, const std::optional<Outcom
   return shape;
 }
 
-std::u16string SideKey(const std::optional<Outcome>& outcome) {
-  return Counted(outcome ? OutcomeKey(*outcome) : std::u16string(u"\x1c"));
-}
-
 }  // namespace
 
 std::vector<DiffLine> DiffLines(const std::optional<Outcome>& a, const std::optional<Outcome>& b) {
@@ -106,43 +102,62 @@ std::vector<DiffRow> DifferenceRows(const ActionDifference& action) {
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (inputs[i].kind == InputKind::kLanguage) language = i;
   }
-  struct Member {
-    std::size_t difference;
-    std::size_t language;
-    std::optional<Outcome> a;
-    std::optional<Outcome> b;
+  // The two outcomes of a case as the rows show them, each pair of them lined
+  // up once: many cases differ alike.
+  constexpr std::size_t kNotRun = ~std::size_t{0};
+  std::vector<Outcome> shown;
+  OutcomeIndex shownIndex(&shown);
+  struct Pair {
+    std::size_t a;
+    std::size_t b;
     std::vector<DiffLine> lines;
     std::u16string shape;
   };
+  std::vector<Pair> pairs;
+  std::map<std::pair<std::size_t, std::size_t>, std::size_t> pairOf;
+  struct Member {
+    std::size_t difference;
+    std::size_t language;
+    std::size_t pair;
+  };
   // The differing cases of the same inputs but for the language.
   std::map<Case, std::vector<Member>> others;
+  Generaliser generalise(inputs);
   for (std::size_t k = 0; k < action.differences.size(); ++k) {
     const CaseDifference& difference = action.differences[k];
-    Member member{k, language < inputs.size() ? difference.inputs[language] : std::size_t{0}, {}, {}, {}, {}};
-    if (difference.a) member.a = Generalised(*difference.a, inputs, difference.inputs);
-    if (difference.b) member.b = Generalised(*difference.b, inputs, difference.inputs);
-    member.lines = DiffLines(member.a, member.b);
-    member.shape = Shape(member.a, member.b, member.lines);
+    const std::size_t a = difference.a ? shownIndex.IndexOf(generalise(*difference.a, difference.inputs)) : kNotRun;
+    const std::size_t b = difference.b ? shownIndex.IndexOf(generalise(*difference.b, difference.inputs)) : kNotRun;
+    const auto [at, added] = pairOf.emplace(std::pair{a, b}, pairs.size());
+    if (added) {
+      std::optional<Outcome> left;
+      std::optional<Outcome> right;
+      if (a != kNotRun) left = shown[a];
+      if (b != kNotRun) right = shown[b];
+      std::vector<DiffLine> lines = DiffLines(left, right);
+      std::u16string shape = Shape(left, right, lines);
+      pairs.push_back({a, b, std::move(lines), std::move(shape)});
+    }
     Case rest = difference.inputs;
     if (language < inputs.size()) rest[language] = 0;
-    others[rest].push_back(std::move(member));
+    others[rest].push_back({k, language < inputs.size() ? difference.inputs[language] : std::size_t{0}, at->second});
   }
-  std::map<std::u16string, std::size_t> keys;
+  // Cases of the same inputs but for the language that differ alike join one key: the same languages, each
+  // with the same outcomes.
+  std::map<std::vector<std::size_t>, std::size_t> keys;
   std::vector<std::vector<DiffVariant>> variants;  // per key
   std::vector<std::size_t> keyOf(action.differences.size());
   for (auto& [rest, members] : others) {
     std::map<std::u16string, std::vector<const Member*>> alike;
-    for (const Member& member : members) alike[member.shape].push_back(&member);
+    for (const Member& member : members) alike[pairs[member.pair].shape].push_back(&member);
     for (auto& [shape, same] : alike) {
       std::sort(same.begin(), same.end(), [](const Member* x, const Member* y) { return x->language < y->language; });
-      std::u16string key;
-      for (const Member* member : same) {
-        key += Counted(Utf16(std::to_string(member->language))) + SideKey(member->a) + SideKey(member->b);
-      }
+      std::vector<std::size_t> key;
+      for (const Member* member : same)
+        key.insert(key.end(), {member->language, pairs[member->pair].a, pairs[member->pair].b});
       const auto [at, added] = keys.emplace(std::move(key), variants.size());
       if (added) {
         variants.emplace_back();
-        for (const Member* member : same) variants.back().push_back({member->language, member->lines});
+        for (const Member* member : same) variants.back().push_back({member->language, pairs[member->pair].lines});
       }
       for (const Member* member : same) keyOf[member->difference] = at->second;
     }

@@ -48,19 +48,34 @@ constexpr const char* kButtonSets[][3] = {
 std::string Escape(const std::string& utf8) { return HtmlEscape(utf8, false); }
 std::string Shown(const std::u16string& text) { return HtmlEscape(Utf8(text), true); }
 std::string Value(const std::optional<std::u16string>& value) {
-  return "<span class=\"value\">" + Joints(ValueText(value)) + "</span>";
+  std::string out;
+  AppendValue(value, &out);
+  return out;
+}
+
+void AppendValue(const std::optional<std::u16string>& value, std::string* out) {
+  out->append("<span class=\"value\">");
+  AppendJoints(ValueText(value), out);
+  out->append("</span>");
 }
 
 std::string Joints(const std::string& utf8) {
+  std::string out;
+  AppendJoints(utf8, &out);
+  return out;
+}
+
+void AppendJoints(const std::string& utf8, std::string* out) {
   const auto joint = [](char c) { return c == '.' || c == '[' || c == ']' || c == '_'; };
   const auto word = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
   const std::string escaped = Escape(utf8);
-  std::string out;
-  for (std::size_t i = 0; i < escaped.size(); ++i) {
-    out += escaped[i];
-    if (joint(escaped[i]) && i + 1 < escaped.size() && word(escaped[i + 1])) out += "<wbr>";
+  std::size_t from = 0;
+  for (std::size_t i = 0; i + 1 < escaped.size(); ++i) {
+    if (!joint(escaped[i]) || !word(escaped[i + 1])) continue;
+    out->append(escaped, from, i + 1 - from).append("<wbr>");
+    from = i + 1;
   }
-  return out;
+  out->append(escaped, from, std::string::npos);
 }
 
 std::string Name(const std::string& utf8) { return "<span class=\"name\">" + Joints(utf8) + "</span>"; }
@@ -111,14 +126,22 @@ std::string DialogWindow(const Event& dialog) {
          "</code> opened.</p></div><div class=\"buttons\"><span class=\"button answered\">OK"
          "</span></div></dialog><p class=\"answer\">Dialog, answered OK</p>";
 }
+std::string PageStart(const PageParts& page) {
+  return std::string("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n") +
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n" +
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"" + kPolicy + "\">\n" + "<title>" +
+         Escape(page.title) + "</title>\n<style>" + kPageStyle + page.style + "</style>\n</head>\n<body>\n<header>" +
+         page.header + "</header>\n<main>\n";
+}
+
+std::string PageEnd(const PageParts& page) {
+  return "\n</main>\n<footer><p>Written by kvhost " KV_VERSION " from " + page.source +
+         ".</p></footer>\n</body>\n</html>\n";
+}
+
 std::string Page(const PageParts& page) {
-  std::string head = std::string("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n") +
-                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n" +
-                     "<meta http-equiv=\"Content-Security-Policy\" content=\"" + kPolicy + "\">\n" + "<title>" +
-                     Escape(page.title) + "</title>\n<style>" + kPageStyle + page.style +
-                     "</style>\n</head>\n<body>\n<header>" + page.header + "</header>\n<main>\n";
-  const std::string foot = "\n</main>\n<footer><p>Written by kvhost " KV_VERSION " from " + page.source +
-                           ".</p></footer>\n</body>\n</html>\n";
+  std::string head = PageStart(page);
+  const std::string foot = PageEnd(page);
   // A page of many steps is hundreds of megabytes: its main part is copied once, into a page of its size.
   head.reserve(head.size() + page.main.size() + foot.size());
   head.append(page.main).append(foot);

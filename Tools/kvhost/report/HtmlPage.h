@@ -19,12 +19,14 @@ std::string Escape(const std::string& utf8);
 std::string Shown(const std::u16string& text);
 // A property value as the trace writes it, in a span of its own.
 std::string Value(const std::optional<std::u16string>& value);
+void AppendValue(const std::optional<std::u16string>& value, std::string* out);
 std::string Element(const char* tag, const std::string& attributes, const std::string& content);
 // ` name="value"`, the value escaped.
 std::string Attribute(const char* name, const std::string& value);
 // Escaped text whose identifiers break only at their joints: a <wbr> after each
 // `.`, `[`, `]` and `_` that a letter or digit follows, and nowhere else.
 std::string Joints(const std::string& utf8);
+void AppendJoints(const std::string& utf8, std::string* out);
 // An identifier (a property, feature, action or input name), breaking only at
 // its joints: never inside a word, however narrow the box it stands in.
 std::string Name(const std::string& utf8);
@@ -46,5 +48,9 @@ struct PageParts {
 };
 
 std::string Page(const PageParts& page);
+// The page around its main part, for a page written in one piece: Page is
+// PageStart, the main part, then PageEnd.
+std::string PageStart(const PageParts& page);
+std::string PageEnd(const PageParts& page);
 
 }  // namespace kvhost::html

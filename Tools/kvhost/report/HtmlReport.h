@@ -8,6 +8,7 @@
 // external resource; the system's fonts serve every language.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ namespace kvhost {
 
 // With `coverage`, the page ends with the decision tables, each row marked reached or not.
 std::string HtmlReport(const std::vector<ScenarioResult>& results, const Coverage* coverage = nullptr);
+// The same page given to `write` part by part, in order, never held whole:
+// a page of many steps is hundreds of megabytes.
+void WriteHtmlReport(const std::vector<ScenarioResult>& results, const Coverage* coverage,
+                     const std::function<void(const std::string&)>& write);
 // The decision tables of a played suite's coverage, for the run's page.
 std::string CoverageSection(const Coverage& coverage);
 

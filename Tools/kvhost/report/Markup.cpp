@@ -30,6 +30,7 @@ const char* ReferenceOf(char c, Dialect dialect) {
 // reference, with the bytes it took; 0 for an ordinary byte.
 std::size_t XmlOnly(const std::string& valid, std::size_t i, std::string* out) {
   const auto byte = static_cast<unsigned char>(valid[i]);
+  if (byte >= 0x20 && byte < 0x7F) return 0;  // printable ASCII, most of a report, is what it is
   const auto next = i + 1 < valid.size() ? static_cast<unsigned char>(valid[i + 1]) : 0;
   if (byte < 0x20) {
     // XML 1.0 has no place for the other C0 controls, nor for U+FFFE and U+FFFF.
@@ -69,18 +70,23 @@ std::string Escaped(const std::string& valid, Dialect dialect) {
 
 }  // namespace
 
-std::string HtmlEscape(const std::string& utf8, bool lineFeeds) {
-  // Printable ASCII without a character markup gives a meaning to, most of a
-  // page's text, is its own escape.
-  bool asItIs = true;
-  bool ascii = true;
-  for (const char c : utf8) {
-    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    asItIs = asItIs && c >= 0x20 && c < 0x7F && ReferenceOf(c, Dialect::kHtml) == nullptr;
+namespace {
+
+// What the bytes of printable ASCII become in HTML: their references, else themselves (null).
+struct HtmlReferences {
+  const char* of[0x80] = {};
+  constexpr HtmlReferences() {
+    for (const auto& row : kReferences) {
+      if (row.html != nullptr) of[static_cast<unsigned char>(row.character)] = row.html;
+    }
   }
-  if (asItIs) return utf8;
-  // ASCII is well-formed already; other text goes through UTF-16 and back, each ill-formed part U+FFFD.
-  const std::string valid = ascii ? utf8 : Utf8(Utf16(utf8));
+};
+constexpr HtmlReferences kHtmlReferences;
+
+// The text from a byte that printable ASCII does not hold on: ill-formed parts
+// as U+FFFD, control and format characters written as escapes, then references.
+std::string EscapedRest(const std::string& utf8, bool lineFeeds) {
+  const std::string valid = Utf8(Utf16(utf8));
   std::string plain;
   if (lineFeeds) {
     for (std::size_t start = 0;;) {
@@ -94,6 +100,42 @@ std::string HtmlEscape(const std::string& utf8, bool lineFeeds) {
     plain = Plain(valid);
   }
   return Escaped(plain, Dialect::kHtml);
+}
+
+}  // namespace
+
+void AppendHtml(const std::string& utf8, bool lineFeeds, std::string* out) {
+  // Printable ASCII (and kept line feeds), most of a page's text, goes by the
+  // table in one pass, a run of bytes that are their own escape at a time;
+  // the rest of a text from its first other byte takes the long way. A text
+  // splits so at a character of its own, which Plain and the conversion leave
+  // where it stands: both ways give the same bytes.
+  const auto own = [](unsigned char byte) {
+    return byte >= 0x20 && byte < 0x7F && kHtmlReferences.of[byte] == nullptr;
+  };
+  out->reserve(out->size() + utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::size_t run = i;
+    while (run < utf8.size() && own(static_cast<unsigned char>(utf8[run]))) ++run;
+    out->append(utf8, i, run - i);
+    if (run == utf8.size()) return;
+    const auto byte = static_cast<unsigned char>(utf8[run]);
+    if (byte < 0x80 && kHtmlReferences.of[byte] != nullptr) {
+      out->append(kHtmlReferences.of[byte]);
+    } else if (byte == '\n' && lineFeeds) {
+      out->push_back('\n');
+    } else {
+      out->append(EscapedRest(utf8.substr(run), lineFeeds));
+      return;
+    }
+    i = run + 1;
+  }
+}
+
+std::string HtmlEscape(const std::string& utf8, bool lineFeeds) {
+  std::string out;
+  AppendHtml(utf8, lineFeeds, &out);
+  return out;
 }
 
 std::string XmlEscape(const std::string& utf8) {

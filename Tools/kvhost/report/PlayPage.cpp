@@ -3,8 +3,9 @@
 // message boxes and dialogs, the summary text as it is displayed, and each
 // unmet expectation beside what happened. Drawn from what the play recorded.
 #include <algorithm>
-#include <cstring>
+#include <functional>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "Catalog.h"
@@ -26,19 +27,79 @@ using namespace html;
 constexpr const char* kSummaryProperty = "KVInstallSummary";
 // Between the values a box or a request held: a line may break after it.
 constexpr const char* kArrow = "<span class=\"arrow\">→</span><wbr>";
+// The page goes to its writer a part of about this size at a time.
+constexpr std::size_t kPartBytes = 1u << 20;
 
-std::optional<std::u16string> Lookup(const Properties& store, const std::u16string& name) {
-  const auto found = store.find(name);
-  if (found == store.end()) return std::nullopt;
-  return found->second;
+// A property's value as the run recorded it, in a store or an event; null when it is not set.
+using Held = const std::u16string*;
+
+// The features' properties through a scenario: each feature's checkbox,
+// request and install state, followed from the store before the first step
+// through every value the user or the module gave them.
+enum Slot : std::size_t { kBox, kRequest, kInstall, kSlots };
+
+// Each feature property's place among the values: feature i's slot s at kSlots * i + s.
+const std::unordered_map<std::u16string, std::size_t>& SlotsByName() {
+  static const std::unordered_map<std::u16string, std::size_t> slots = [] {
+    std::unordered_map<std::u16string, std::size_t> named;
+    std::size_t i = 0;
+    for (const FeatureRow& row : Features()) {
+      const std::u16string id = Utf16(row.id);
+      named.emplace(sim::CheckboxOf(id), kSlots * i + kBox);
+      named.emplace(sim::ActionStateOf(id), kSlots * i + kRequest);
+      named.emplace(sim::InstallStateOf(id), kSlots * i + kInstall);
+      ++i;
+    }
+    return named;
+  }();
+  return slots;
 }
 
-// A feature's three properties, named once for the whole page.
+// The slot of a feature's property; kNoSlot for any other name.
+constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+std::size_t SlotOf(const std::u16string& name) {
+  const auto found = SlotsByName().find(name);
+  return found == SlotsByName().end() ? kNoSlot : found->second;
+}
+
+std::size_t FeatureIndex(const FeatureRow& feature) { return static_cast<std::size_t>(&feature - Features().begin()); }
+
+using FeatureValues = std::vector<Held>;
+
+FeatureValues ValuesIn(const Properties& store) {
+  FeatureValues values(kSlots * Features().count, nullptr);
+  for (const auto& [name, value] : store) {
+    if (const std::size_t slot = SlotOf(name); slot != kNoSlot) values[slot] = &value;
+  }
+  return values;
+}
+
+// What the step's settings and writes made of the values, in turn.
+void Follow(const std::vector<Event>& events, FeatureValues* values) {
+  for (const Event& event : events) {
+    if (event.kind != Event::Kind::kUserSet && event.kind != Event::Kind::kWrite) continue;
+    if (const std::size_t slot = SlotOf(event.name); slot != kNoSlot) {
+      (*values)[slot] = event.value ? &*event.value : nullptr;
+    }
+  }
+}
+
+bool Same(Held a, Held b) { return a == nullptr ? b == nullptr : b != nullptr && *a == *b; }
+
+std::optional<std::u16string> Copied(Held value) {
+  return value != nullptr ? std::optional<std::u16string>(*value) : std::nullopt;
+}
+
+// A feature's three properties, and what every row of it writes the same,
+// made once for the whole page.
 struct FeatureProperties {
   std::string checkbox;
   std::u16string checkbox16;
   std::u16string request;
   std::u16string install;
+  std::string row;        // the row's attribute: data-feature="..."
+  std::string ariaLabel;  // the box's aria-label up to what it holds: aria-label="TAVROWS
+  std::string names;      // the feature and its box as names, for the feature's cell
 };
 
 const FeatureProperties& PropertiesOf(const FeatureRow& feature) {
@@ -46,8 +107,10 @@ const FeatureProperties& PropertiesOf(const FeatureRow& feature) {
     std::vector<FeatureProperties> named;
     for (const FeatureRow& row : Features()) {
       const std::u16string id = Utf16(row.id);
-      named.push_back(
-          {sim::CheckboxOf(std::string(row.id)), sim::CheckboxOf(id), sim::ActionStateOf(id), sim::InstallStateOf(id)});
+      const std::string checkbox = sim::CheckboxOf(std::string(row.id));
+      named.push_back({checkbox, sim::CheckboxOf(id), sim::ActionStateOf(id), sim::InstallStateOf(id),
+                       Attribute("data-feature", row.id), " aria-label=\"" + Escape(checkbox),
+                       Name(row.id) + "<br><small>" + Name(checkbox) + "</small>"});
     }
     return named;
   }();
@@ -63,7 +126,7 @@ std::string Anchor(std::size_t scenario, std::size_t step) {
 struct Group {
   std::size_t first;
   std::size_t end;
-  std::optional<std::string> page;
+  std::shared_ptr<const std::string> page;
 };
 
 std::vector<Group> Groups(const Scenario& scenario) {
@@ -79,20 +142,14 @@ std::vector<Group> Groups(const Scenario& scenario) {
   return groups;
 }
 
-bool NamesFeature(const FeatureRow& feature, const std::u16string& name) {
-  const FeatureProperties& properties = PropertiesOf(feature);
-  return SameText(name, properties.checkbox16) || SameText(name, properties.request) ||
-         SameText(name, properties.install);
-}
-
 // The features of the pages (client, administration) whose properties the
 // group's steps touch: the page shows all of its features.
 std::vector<const FeatureRow*> FeaturesShown(const ScenarioResult& result, const Group& group) {
   std::set<std::string> pages;
   for (std::size_t i = group.first; i < group.end && i < result.steps.size(); ++i) {
     for (const Event& event : result.steps[i].events) {
-      for (const FeatureRow& feature : Features()) {
-        if (NamesFeature(feature, event.name)) pages.insert(feature.page);
+      if (const std::size_t slot = SlotOf(event.name); slot != kNoSlot) {
+        pages.insert(Features().begin()[slot / kSlots].page);
       }
     }
   }
@@ -103,99 +160,133 @@ std::vector<const FeatureRow*> FeaturesShown(const ScenarioResult& result, const
   return shown;
 }
 
-std::string Checkbox(const std::optional<std::u16string>& value, const std::string& name, const char* when) {
-  const bool ticked = value && *value == u"true";
+// The feature's box holding `value`; `ariaLabel` begins its label with the box's escaped name.
+void AppendCheckbox(Held value, const std::string& ariaLabel, const char* when, std::string* out) {
+  const bool ticked = value != nullptr && *value == u"true";
   // Not disabled, which would grey it out: the page only shows it, and takes no click.
-  std::string box = std::string("<input type=\"checkbox\" tabindex=\"-1\" class=\"") + when + "\"" +
-                    (ticked ? " checked" : "") +
-                    Attribute("aria-label", name + (ticked ? " ticked " : " not ticked ") + when) + ">";
+  out->append("<input type=\"checkbox\" tabindex=\"-1\" class=\"").append(when).append("\"");
+  if (ticked) out->append(" checked");
+  out->append(ariaLabel).append(ticked ? " ticked " : " not ticked ").append(when).append("\">");
   // A value other than the two the module writes is not ticked: say what it holds.
-  if (value && !value->empty() && *value != u"true") box += " <small>" + Value(value) + "</small>";
-  return box;
-}
-
-std::string InstallState(const std::optional<std::u16string>& value) {
-  if (value && *value == u"0") return "not installed";
-  return "installed <small>" + (value ? Value(value) : std::string("(not set)")) + "</small>";
-}
-
-std::string Request(const std::optional<std::u16string>& value) {
-  if (value && (*value == u"install" || *value == u"remove")) {
-    return "<span class=\"request " + Utf8(*value) + "\">" + Utf8(*value) + "</span>";
+  if (value != nullptr && !value->empty() && *value != u"true") {
+    out->append(" <small>");
+    AppendValue(Copied(value), out);
+    out->append("</small>");
   }
-  if (!value) return "<span class=\"request\">none <small>(not set)</small></span>";
-  if (value->empty()) return "<span class=\"request\">none</span>";
-  return "<span class=\"request\">none <small>" + Value(value) + "</small></span>";
+}
+
+void AppendInstallState(Held value, std::string* out) {
+  if (value != nullptr && *value == u"0") {
+    out->append("not installed");
+    return;
+  }
+  out->append("installed <small>");
+  if (value != nullptr) {
+    AppendValue(Copied(value), out);
+  } else {
+    out->append("(not set)");
+  }
+  out->append("</small>");
+}
+
+void AppendRequest(Held value, std::string* out) {
+  if (value != nullptr && (*value == u"install" || *value == u"remove")) {
+    const char* request = *value == u"install" ? "install" : "remove";
+    out->append("<span class=\"request ").append(request).append("\">").append(request).append("</span>");
+  } else if (value == nullptr) {
+    out->append("<span class=\"request\">none <small>(not set)</small></span>");
+  } else if (value->empty()) {
+    out->append("<span class=\"request\">none</span>");
+  } else {
+    out->append("<span class=\"request\">none <small>");
+    AppendValue(Copied(value), out);
+    out->append("</small></span>");
+  }
 }
 
 // A box's values over a step: before it, then each value the user or the
 // module gave it, in the step's order; a value the same as the one before it
 // is not a change.
-std::vector<std::optional<std::u16string>> BoxHistory(const std::u16string& checkbox, const Properties& before,
-                                                      const std::vector<Event>& events) {
-  std::vector<std::optional<std::u16string>> history = {Lookup(before, checkbox)};
+// Appended to `history`, which holds the boxes of the rows before.
+void BoxHistory(const std::u16string& checkbox, Held before, const std::vector<Event>& events,
+                std::vector<Held>* history) {
+  history->push_back(before);
   for (const Event& event : events) {
     const bool sets = event.kind == Event::Kind::kUserSet || event.kind == Event::Kind::kWrite;
-    if (sets && event.name == checkbox && event.value != history.back()) history.push_back(event.value);
+    const Held value = event.value ? &*event.value : nullptr;
+    if (sets && event.name == checkbox && !Same(value, history->back())) history->push_back(value);
   }
-  return history;
 }
 
 // The box through the step: before, every tick and clear in turn, after.
-std::string BoxCell(const std::vector<std::optional<std::u16string>>& history, const std::string& checkbox) {
-  std::string box;
-  for (std::size_t i = 0; i < history.size(); ++i) {
-    const char* when = i + 1 == history.size() ? "after" : i == 0 ? "before" : "then";
-    box += (i == 0 ? "" : kArrow) + Checkbox(history[i], checkbox, when);
+void AppendBoxCell(const Held* history, std::size_t size, const std::string& ariaLabel, std::string* out) {
+  for (std::size_t i = 0; i < size; ++i) {
+    const char* when = i + 1 == size ? "after" : i == 0 ? "before" : "then";
+    if (i != 0) out->append(kArrow);
+    AppendCheckbox(history[i], ariaLabel, when, out);
   }
-  return box;
 }
 
-// The page's features after the step, each with what the step changed; the
-// empty string when the step changed none of them, unless `always`.
-std::string FeatureTable(const std::vector<const FeatureRow*>& features, const Properties& before,
-                         const StepResult& played, bool always) {
-  const Properties& after = played.after;
+// The page's features after the step, each with what the step changed;
+// nothing, and false, when the step changed none of them, unless `always`.
+bool AppendFeatureTable(const std::vector<const FeatureRow*>& features, const FeatureValues& before,
+                        const FeatureValues& after, const StepResult& played, bool always, std::string* out) {
   struct Shown {
     const FeatureRow* feature;
-    std::vector<std::optional<std::u16string>> box;
-    std::optional<std::u16string> requestBefore, requestAfter, installBefore, installAfter;
+    std::size_t box, boxEnd;  // the box's history in `boxes`
+    Held requestBefore, requestAfter, installBefore, installAfter;
     bool changed;
   };
   std::vector<Shown> shown;
+  std::vector<Held> boxes;
+  shown.reserve(features.size());
   bool any = always;
   for (const FeatureRow* feature : features) {
     const FeatureProperties& properties = PropertiesOf(*feature);
-    std::vector<std::optional<std::u16string>> box = BoxHistory(properties.checkbox16, before, played.events);
-    if (const auto last = Lookup(after, properties.checkbox16); box.back() != last) box.push_back(last);
+    const std::size_t at = kSlots * FeatureIndex(*feature);
+    const std::size_t box = boxes.size();
+    BoxHistory(properties.checkbox16, before[at + kBox], played.events, &boxes);
+    if (const Held last = after[at + kBox]; !Same(boxes.back(), last)) boxes.push_back(last);
     Shown row{feature,
-              std::move(box),
-              Lookup(before, properties.request),
-              Lookup(after, properties.request),
-              Lookup(before, properties.install),
-              Lookup(after, properties.install),
+              box,
+              boxes.size(),
+              before[at + kRequest],
+              after[at + kRequest],
+              before[at + kInstall],
+              after[at + kInstall],
               false};
-    row.changed = row.box.size() > 1 || row.requestBefore != row.requestAfter || row.installBefore != row.installAfter;
+    row.changed = row.boxEnd - row.box > 1 || !Same(row.requestBefore, row.requestAfter) ||
+                  !Same(row.installBefore, row.installAfter);
     any = any || row.changed;
-    shown.push_back(std::move(row));
+    shown.push_back(row);
   }
   // A table only where the step changed a feature: rows are written for those steps alone.
-  if (!any) return "";
-  std::string rows;
+  if (!any) return false;
+  out->append(
+      "<table class=\"features\"><thead><tr><th>Box</th><th>Feature</th><th>Install state</th>"
+      "<th>Request</th></tr></thead><tbody>");
   for (const Shown& row : shown) {
-    const std::string id = row.feature->id;
-    const std::string& checkbox = PropertiesOf(*row.feature).checkbox;
-    std::string install = InstallState(row.installAfter);
-    if (row.installBefore != row.installAfter) install = InstallState(row.installBefore) + " → " + install;
-    std::string request = Request(row.requestAfter);
-    if (row.requestBefore != row.requestAfter) request = Request(row.requestBefore) + kArrow + request;
-    rows += Element("tr", Attribute("data-feature", id) + (row.changed ? " class=\"changed\"" : ""),
-                    "<td>" + BoxCell(row.box, checkbox) + "</td><td>" + Name(id) + "<br><small>" + Name(checkbox) +
-                        "</small></td><td>" + install + "</td><td>" + request + "</td>");
+    const FeatureProperties& properties = PropertiesOf(*row.feature);
+    out->append("<tr").append(properties.row);
+    if (row.changed) out->append(" class=\"changed\"");
+    out->append("><td>");
+    AppendBoxCell(boxes.data() + row.box, row.boxEnd - row.box, properties.ariaLabel, out);
+    out->append("</td><td>").append(properties.names).append("</td><td>");
+    if (!Same(row.installBefore, row.installAfter)) {
+      AppendInstallState(row.installBefore, out);
+      out->append(" → ");
+    }
+    AppendInstallState(row.installAfter, out);
+    out->append("</td><td>");
+    if (!Same(row.requestBefore, row.requestAfter)) {
+      AppendRequest(row.requestBefore, out);
+      out->append(kArrow);
+    }
+    AppendRequest(row.requestAfter, out);
+    out->append("</td></tr>");
   }
-  return "<table class=\"features\"><thead><tr><th>Box</th><th>Feature</th><th>Install state</th>"
-         "<th>Request</th></tr></thead><tbody>" +
-         rows + "</tbody></table>";
+  out->append("</tbody></table>");
+  return true;
 }
 
 std::string Summary(const std::u16string& text, const std::string& language) {
@@ -266,32 +357,40 @@ struct StepView {
   std::size_t index;
   const Computer& computer;  // the computer the step played on
   const std::vector<const FeatureRow*>& features;
+  const FeatureValues& before;  // the features' values before and after the step
+  const FeatureValues& after;
 };
 
-std::string StepCard(const StepView& view) {
+void AppendStepCard(const StepView& view, std::string* out) {
   const ScenarioResult& result = view.result;
   const Step& step = result.scenario->steps[view.index];
-  const std::string title = "<span class=\"n\">" + std::to_string(view.index + 1) + ".</span> " +
-                            Joints(Plain(step.label));
   const std::string id = Attribute("id", Anchor(view.scenario, view.index));
+  const auto title = [&] {
+    out->append("<h4><span class=\"n\">").append(std::to_string(view.index + 1)).append(".</span> ");
+    out->append(Joints(Plain(step.label))).append(" ");
+  };
   if (view.index >= result.steps.size()) {
-    return Element("section", " class=\"step skipped\"" + id,
-                   "<h4>" + title + " <span class=\"badge\">not reached</span></h4>");
+    out->append("<section class=\"step skipped\"").append(id).append(">");
+    title();
+    out->append("<span class=\"badge\">not reached</span></h4></section>");
+    return;
   }
   const StepResult& played = result.steps[view.index];
   const std::string language = TextsLanguageName(result, view.computer);
-  std::string body = "<h4>" + title + " " + StepBadge(result, played) + "</h4>";
+  out->append("<section class=\"step ").append(played.unmet ? "unmet" : "played").append("\"").append(id).append(">");
+  title();
+  out->append(StepBadge(result, played)).append("</h4>");
   if (step.action != nullptr) {
-    body += "<p class=\"meta\">Action <code>" + Name(step.action->name) + "</code>, result <code>" +
-            Escape(played.result ? ResultName(*played.result) : std::string("none")) + "</code></p>";
+    out->append("<p class=\"meta\">Action <code>").append(Name(step.action->name)).append("</code>, result <code>");
+    out->append(Escape(played.result ? ResultName(*played.result) : std::string("none"))).append("</code></p>");
   }
   // A step that changes the computer says so first, as its trace does.
   auto event = played.events.begin();
   if (played.computer) {
-    body += "<p class=\"note\">From this step on, the computer is " +
-            Escape(result.realComputer ? std::string("the real one kvhost runs on: unchanged")
-                                       : Describe(*played.computer)) +
-            ".</p>";
+    out->append("<p class=\"note\">From this step on, the computer is ");
+    out->append(Escape(result.realComputer ? std::string("the real one kvhost runs on: unchanged")
+                                           : Describe(*played.computer)));
+    out->append(".</p>");
     ++event;
   }
   std::string drawn;
@@ -299,10 +398,10 @@ std::string StepCard(const StepView& view) {
   for (; event != played.events.end(); ++event) {
     switch (event->kind) {
       case Event::Kind::kNote:
-        body += "<p class=\"note\">kvhost notes: " + Escape(Plain(event->detail)) + "</p>";
+        out->append("<p class=\"note\">kvhost notes: ").append(Escape(Plain(event->detail))).append("</p>");
         break;
       case Event::Kind::kUserSet:
-        body += UserLine(*event);
+        out->append(UserLine(*event));
         break;
       case Event::Kind::kMessage:
         drawn += MessageBox(*event, language);
@@ -317,17 +416,17 @@ std::string StepCard(const StepView& view) {
         break;
     }
   }
-  body += drawn;
-  if (summary) body += Summary(*summary, language);
+  out->append(drawn);
+  if (summary) out->append(Summary(*summary, language));
   if (!view.features.empty()) {
-    const Properties& before = view.index == 0 ? result.before : result.steps[view.index - 1].after;
-    const std::string table = FeatureTable(view.features, before, played, step.pageCheck);
-    body += table.empty() ? "<p class=\"meta\">No box, install state or request changed.</p>" : table;
+    if (!AppendFeatureTable(view.features, view.before, view.after, played, step.pageCheck, out)) {
+      out->append("<p class=\"meta\">No box, install state or request changed.</p>");
+    }
   }
-  if (played.unmet) body += UnmetBox(result, *played.unmet);
-  body += "<details class=\"trace\"><summary>Trace</summary><pre>" +
-          HtmlEscape(FormatStep(result, view.index, Paint{}), true) + "</pre></details>";
-  return Element("section", std::string(" class=\"step ") + (played.unmet ? "unmet" : "played") + "\"" + id, body);
+  if (played.unmet) out->append(UnmetBox(result, *played.unmet));
+  out->append("<details class=\"trace\"><summary>Trace</summary><pre>");
+  AppendHtml(FormatStep(result, view.index, Paint{}), true, out);
+  out->append("</pre></details></section>");
 }
 
 std::string Timeline(const ScenarioResult& result, std::size_t scenario) {
@@ -362,7 +461,9 @@ std::string Verdict(const ScenarioResult& result) {
   return "<span class=\"badge failed\">failed at step " + std::to_string(result.steps.size()) + "</span>";
 }
 
-std::string PlayedScenario(const ScenarioResult& result, std::size_t k) {
+// `ready` is called after each step's card, which it may take from `out`.
+void AppendPlayedScenario(const ScenarioResult& result, std::size_t k, std::string* out,
+                          const std::function<void()>& ready) {
   const Scenario& scenario = *result.scenario;
   std::string body = "<h2>" + Escape(Plain(scenario.name)) + " " + Verdict(result) + "</h2><p class=\"file\"><code>" +
                      Escape(Plain(ReportPath(scenario.file))) + "</code></p>";
@@ -378,21 +479,26 @@ std::string PlayedScenario(const ScenarioResult& result, std::size_t k) {
     }
     body += "<h3>Properties at the start</h3>" + PropertiesTable("start", "<th>Property</th><th>Value</th>", rows);
   }
-  body += Timeline(result, k);
+  out->append(body);
+  out->append(Timeline(result, k));
 
   Computer computer = scenario.computer;
+  FeatureValues before;
+  FeatureValues after = ValuesIn(result.before);
   for (const Group& group : Groups(scenario)) {
     const std::vector<const FeatureRow*> features = FeaturesShown(result, group);
-    std::string cards;
+    if (group.page)
+      out->append("<section class=\"page\"><h3>Page: ").append(Joints(Plain(*group.page))).append("</h3>");
     for (std::size_t i = group.first; i < group.end; ++i) {
-      if (i < result.steps.size() && result.steps[i].computer) computer = *result.steps[i].computer;
-      cards += StepCard({result, k, i, computer, features});
+      if (i < result.steps.size()) {
+        if (result.steps[i].computer) computer = *result.steps[i].computer;
+        before = after;
+        Follow(result.steps[i].events, &after);
+      }
+      AppendStepCard({result, k, i, computer, features, before, after}, out);
+      ready();
     }
-    if (group.page) {
-      body += "<section class=\"page\"><h3>Page: " + Joints(Plain(*group.page)) + "</h3>" + cards + "</section>";
-    } else {
-      body += cards;
-    }
+    if (group.page) out->append("</section>");
   }
 
   std::string rows;
@@ -400,48 +506,65 @@ std::string PlayedScenario(const ScenarioResult& result, std::size_t k) {
     rows += "<tr><td><code>" + Name(Plain(Utf8(change.name))) + "</code></td><td>" + Value(change.before) + " → " +
             Value(change.after) + "</td></tr>";
   }
-  body += "<h3>Properties changed by the scenario</h3>" +
-          (rows.empty() ? std::string("<p>None.</p>")
-                        : PropertiesTable("changed", "<th>Property</th><th>Before → after</th>", rows));
-  return body;
+  out->append("<h3>Properties changed by the scenario</h3>");
+  out->append(rows.empty() ? std::string("<p>None.</p>")
+                           : PropertiesTable("changed", "<th>Property</th><th>Before → after</th>", rows));
 }
 
 }  // namespace
 
 std::string HtmlReport(const std::vector<ScenarioResult>& results, const Coverage* coverage) {
+  std::string page;
+  WriteHtmlReport(results, coverage, [&](const std::string& part) { page += part; });
+  return page;
+}
+
+void WriteHtmlReport(const std::vector<ScenarioResult>& results, const Coverage* coverage,
+                     const std::function<void(const std::string&)>& write) {
   const Counts counts = Count(results);
   const std::string count = CountLine(counts);
   std::string index;
-  std::string articles;
   for (std::size_t k = 0; k < results.size(); ++k) {
     const ScenarioResult& result = results[k];
-    const std::string id = "scenario-" + std::to_string(k + 1);
-    const bool good = result.scenario != nullptr && (result.recorded || result.passed());
     const std::string name = result.scenario != nullptr ? Plain(result.scenario->name) : Plain(ReportPath(result.file));
-    index += "<li><a href=\"#" + id + "\">" + Escape(name) + "</a> " + Verdict(result) + "</li>";
-    const std::string body = result.scenario != nullptr ? PlayedScenario(result, k)
-                                                        : "<h2>" + Escape(name) + " " + Verdict(result) +
-                                                              "</h2><div class=\"unmet-box\" role=\"alert\"><h5>"
-                                                              "The scenario file could not be played</h5>" +
-                                                              Problems(result.error) + "</div>";
-    // The article written in place of Element's copies: a scenario's part, hundreds of megabytes
-    // for many steps, is copied once, into room made for it.
-    const std::string open = "<article" + Attribute("id", id) + " class=\"scenario " + (good ? "passed" : "failed") +
-                             "\">";
-    const std::size_t size = articles.size() + open.size() + body.size() + std::strlen("</article>");
-    if (size > articles.capacity()) articles.reserve(std::max(size, 2 * articles.capacity()));
-    articles.append(open).append(body).append("</article>");
+    index += "<li><a href=\"#scenario-" + std::to_string(k + 1) + "\">" + Escape(name) + "</a> " + Verdict(result) +
+             "</li>";
   }
   std::string covered;
   if (coverage != nullptr) {
     covered = "<p><a href=\"#coverage\">Coverage</a>: " + Escape(CoverageLine(*coverage)) + "</p>";
-    articles += CoverageSection(*coverage);
   }
   const std::string header = "<h1>kvhost play</h1><p class=\"counts\"><span class=\"badge " +
                              std::string(counts.failed == 0 ? "passed" : "failed") + "\">" + count + "</span></p>" +
                              covered + "<ol class=\"runs\">" + index + "</ol>";
-  return Page({"kvhost play: " + count, coverage != nullptr ? kTableStyle : "", header, std::move(articles),
-               "what the run recorded"});
+  const PageParts parts{"kvhost play: " + count, coverage != nullptr ? kTableStyle : "", header, "",
+                        "what the run recorded"};
+  // A page of many steps is hundreds of megabytes: each part is appended
+  // where it stands, and given to the writer a mebibyte at a time.
+  std::string page = PageStart(parts);
+  page.reserve(2 * kPartBytes);
+  const auto ready = [&] {
+    if (page.size() < kPartBytes) return;
+    write(page);
+    page.clear();
+  };
+  for (std::size_t k = 0; k < results.size(); ++k) {
+    const ScenarioResult& result = results[k];
+    const bool good = result.scenario != nullptr && (result.recorded || result.passed());
+    page.append("<article").append(Attribute("id", "scenario-" + std::to_string(k + 1)));
+    page.append(" class=\"scenario ").append(good ? "passed" : "failed").append("\">");
+    if (result.scenario != nullptr) {
+      AppendPlayedScenario(result, k, &page, ready);
+    } else {
+      page.append("<h2>" + Escape(Plain(ReportPath(result.file))) + " " + Verdict(result) +
+                  "</h2><div class=\"unmet-box\" role=\"alert\"><h5>The scenario file could not be played</h5>" +
+                  Problems(result.error) + "</div>");
+    }
+    page.append("</article>");
+  }
+  if (coverage != nullptr) page.append(CoverageSection(*coverage));
+  page.append(PageEnd(parts));
+  write(page);
 }
 
 }  // namespace kvhost

@@ -28,7 +28,7 @@ std::string FormatHeading(const ScenarioResult& result, const Paint& paint) {
 std::string FormatStep(const ScenarioResult& result, std::size_t step, const Paint& paint) {
   const StepResult& played = result.Played(step);
   std::string text = "-- " + Plain(StepTitle(result, step)) + "\n";
-  for (const Event& event : played.events) text += FormatEvent(event, kIndent);
+  for (const Event& event : played.events) AppendEvent(event, kIndent, &text);
   if (played.result) text += kIndent + "result   " + ResultName(*played.result) + "\n";
   if (!played.met.empty()) {
     std::string met;

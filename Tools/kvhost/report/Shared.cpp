@@ -1,6 +1,7 @@
 #include "Shared.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <variant>
@@ -53,15 +54,55 @@ const char* EventType(Event::Kind kind) {
 
 namespace {
 
-std::string Column(const std::string& indent, const char* word) {
-  char column[16];
-  std::snprintf(column, sizeof column, "%-9s", word);
-  return indent + column;
+// The word padded to the trace's column of nine characters, after the indent.
+void AppendColumn(const std::string& indent, const char* word, std::string* out) {
+  constexpr std::size_t kColumn = 9;
+  const std::size_t length = std::strlen(word);
+  out->append(indent).append(word, length);
+  if (length < kColumn) out->append(kColumn - length, ' ');
 }
 
-std::string Assignment(const Event& event) {
-  if (!event.value) return Plain(Utf8(event.name)) + " (not set)";
-  return Plain(Utf8(event.name)) + " = " + Quoted(*event.value);
+// Printable ASCII, most of what a trace shows, is its own Plain text, and
+// without a quote or a backslash its own JSON string: appended as it is, in
+// one pass. False, with `out` as it was, for any other text.
+bool AppendPrintable(const std::u16string& text, bool quotes, std::string* out) {
+  const std::size_t at = out->size();
+  out->resize(at + text.size());
+  char* to = &(*out)[at];
+  for (const char16_t c : text) {
+    if (c < 0x20 || c >= 0x7F || (quotes && (c == u'"' || c == u'\\'))) {
+      out->resize(at);
+      return false;
+    }
+    *to++ = static_cast<char>(c);
+  }
+  return true;
+}
+
+// Plain(Utf8(text)).
+void AppendPlain(const std::u16string& text, std::string* out) {
+  if (!AppendPrintable(text, /*quotes=*/false, out)) out->append(Plain(Utf8(text)));
+}
+
+// Quoted(text).
+void AppendQuoted(const std::u16string& text, std::string* out) {
+  out->push_back('"');
+  if (AppendPrintable(text, /*quotes=*/true, out)) {
+    out->push_back('"');
+    return;
+  }
+  out->pop_back();
+  out->append(Quoted(text));
+}
+
+void AppendAssignment(const Event& event, std::string* out) {
+  AppendPlain(event.name, out);
+  if (!event.value) {
+    out->append(" (not set)");
+  } else {
+    out->append(" = ");
+    AppendQuoted(*event.value, out);
+  }
 }
 
 std::string VerdictText(LONG verdict) {
@@ -89,50 +130,57 @@ std::string StyleText(LONG style) {
   return text + ")";
 }
 
-std::string FormatEvent(const Event& event, const std::string& indent) {
-  std::string line = Column(indent, EventType(event.kind));
+void AppendEvent(const Event& event, const std::string& indent, std::string* out) {
+  AppendColumn(indent, EventType(event.kind), out);
   switch (event.kind) {
     case Event::Kind::kUserSet:
     case Event::Kind::kRead:
     case Event::Kind::kValue:
     case Event::Kind::kWrite:
-      line += Assignment(event);
+      AppendAssignment(event, out);
       break;
     case Event::Kind::kLog:
-      line += Quoted(event.value.value_or(u""));
+      AppendQuoted(event.value.value_or(u""), out);
       break;
     case Event::Kind::kMessage:
-      line += Quoted(event.name) + ", style " + StyleText(event.number) + ", answered OK\n" + Column(indent, "") +
-              Quoted(event.value.value_or(u""));
+      out->append(Quoted(event.name)).append(", style ").append(StyleText(event.number)).append(", answered OK\n");
+      AppendColumn(indent, "", out);
+      out->append(Quoted(event.value.value_or(u"")));
       break;
     case Event::Kind::kDialog:
-      line += Quoted(event.name) + ", answered OK";
+      out->append(Quoted(event.name)).append(", answered OK");
       break;
     case Event::Kind::kRegistry:
-      line += "HKLM\\" + Plain(Utf8(event.name)) + ": " + event.detail;
+      out->append("HKLM\\");
+      AppendPlain(event.name, out);
+      out->append(": ").append(event.detail);
       break;
     case Event::Kind::kVerdict:
-      line += VerdictText(event.number);
+      out->append(VerdictText(event.number));
       break;
     case Event::Kind::kNote:
-      line += Plain(event.detail);
+      out->append(Plain(event.detail));
       break;
   }
-  return line + "\n";
+  out->push_back('\n');
 }
 
 std::string FormatRun(const ActionRun& run, const std::string& indent) {
   std::string text;
-  for (const Event& event : run.events) text += FormatEvent(event, indent);
-  return text + Column(indent, "result") + ResultName(run.result) + "\n";
+  for (const Event& event : run.events) AppendEvent(event, indent, &text);
+  AppendColumn(indent, "result", &text);
+  return text + ResultName(run.result) + "\n";
 }
 
 std::string FormatChanges(const std::vector<Change>& changes, const std::string& indent) {
-  if (changes.empty()) return Column(indent, "changed") + "nothing\n";
   std::string text;
+  if (changes.empty()) {
+    AppendColumn(indent, "changed", &text);
+    return text + "nothing\n";
+  }
   for (const Change& change : changes) {
-    text += Column(indent, "changed") + Plain(Utf8(change.name)) + ": " + ValueText(change.before) + " -> " +
-            ValueText(change.after) + "\n";
+    AppendColumn(indent, "changed", &text);
+    text += Plain(Utf8(change.name)) + ": " + ValueText(change.before) + " -> " + ValueText(change.after) + "\n";
   }
   return text;
 }

@@ -34,8 +34,8 @@ struct Paint {
 const char* EventType(Event::Kind kind);
 
 // The trace's lines. The event as one or two lines, each starting with
-// `indent` and ending in a line feed.
-std::string FormatEvent(const Event& event, const std::string& indent);
+// `indent` and ending in a line feed, appended to `out`.
+void AppendEvent(const Event& event, const std::string& indent, std::string* out);
 // The events of a run and its result.
 std::string FormatRun(const ActionRun& run, const std::string& indent);
 std::string FormatChanges(const std::vector<Change>& changes, const std::string& indent);

@@ -1,5 +1,7 @@
 #include "Changes.h"
 
+#include <algorithm>
+
 namespace kvhost {
 
 std::vector<Change> Changes(const Properties& before, const Properties& after) {
@@ -24,12 +26,17 @@ std::vector<Change> Changes(const Properties& before, const Properties& after) {
 }
 
 std::vector<Change> Changes(const PropertyJournal& written, const Properties& after) {
+  // By name, as the store is walked.
+  std::vector<const PropertyJournal::Entry*> byName;
+  for (const PropertyJournal::Entry& entry : written) byName.push_back(&entry);
+  std::sort(byName.begin(), byName.end(), [&after](const PropertyJournal::Entry* a, const PropertyJournal::Entry* b) {
+    return NameOrder{}(after.NameAt(a->slot), after.NameAt(b->slot));
+  });
   std::vector<Change> changes;
-  for (const auto& [name, before] : written) {
-    const auto now = after.find(name);
-    const std::optional<std::u16string> value = now == after.end() ? std::nullopt
-                                                                   : std::optional<std::u16string>(now->second);
-    if (value != before) changes.push_back({name, before, value});
+  for (const PropertyJournal::Entry* entry : byName) {
+    const std::u16string* now = after.Value(entry->slot);
+    const std::optional<std::u16string> value = now == nullptr ? std::nullopt : std::optional<std::u16string>(*now);
+    if (value != entry->before) changes.push_back({after.NameAt(entry->slot), entry->before, value});
   }
   return changes;
 }

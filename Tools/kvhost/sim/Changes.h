@@ -16,8 +16,8 @@ struct Change {
   std::optional<std::u16string> after;
 };
 std::vector<Change> Changes(const Properties& before, const Properties& after);
-// The same for an action, from what it wrote: each property it wrote with its
-// value before the first write, in the order of the journal (by name); the
+// The same for an action, from what it wrote into `after`: each property it
+// wrote with its value before the first write, in the order of names; the
 // events hold the order of the writes.
 std::vector<Change> Changes(const PropertyJournal& written, const Properties& after);
 

@@ -33,22 +33,6 @@ void SetValue(std::optional<std::u16string>& value, std::u16string_view text) {
 
 }  // namespace
 
-bool NameOrder::operator()(std::u16string_view a, std::u16string_view b) const {
-  const std::size_t common = a.size() < b.size() ? a.size() : b.size();
-  std::size_t i = 0;
-  for (; i + 4 <= common; i += 4) {
-    std::uint64_t left;
-    std::uint64_t right;
-    std::memcpy(&left, a.data() + i, sizeof left);
-    std::memcpy(&right, b.data() + i, sizeof right);
-    if (left != right) break;
-  }
-  for (; i < common; ++i) {
-    if (a[i] != b[i]) return a[i] < b[i];
-  }
-  return a.size() < b.size();
-}
-
 HRESULT SimulatedHost::QueryInterface(sim::Interface, const IID* iid, void** result) {
   if (result == nullptr) return E_POINTER;
   *result = nullptr;
@@ -76,17 +60,10 @@ HRESULT SimulatedHost::GetValue(BSTR name, BSTR* value) { return Answer(Event::K
 HRESULT SimulatedHost::SetProperty(BSTR name, BSTR value) {
   const std::u16string_view key = View(name);
   const std::u16string_view text = View(value);
-  const auto found = properties_.find(key);
+  const Properties::Slot slot = properties_.Intern(key);
   // The journal keeps the value before the first write of each name.
-  if (journal_ != nullptr && journal_->find(key) == journal_->end()) {
-    journal_->emplace(std::u16string(key),
-                      found == properties_.end() ? std::nullopt : std::optional<std::u16string>(found->second));
-  }
-  if (found != properties_.end()) {
-    found->second.assign(text);
-  } else {
-    properties_.emplace(std::u16string(key), std::u16string(text));
-  }
+  if (journal_ != nullptr) journal_->Note(slot, properties_.Value(slot));
+  properties_.Set(slot, text);
   if (Event* event = Next(Event::Kind::kWrite)) {
     event->name.assign(key);
     SetValue(event->value, text);
@@ -167,15 +144,15 @@ HRESULT SimulatedHost::Answer(Event::Kind kind, BSTR name, BSTR* value) {
   }
   *value = nullptr;
   const std::u16string_view key = View(name);
-  const auto found = properties_.find(key);
+  const std::u16string* found = properties_.Value(properties_.SlotOf(key));
   Event* event = Next(kind);
   if (event != nullptr) event->name.assign(key);
-  if (found == properties_.end()) {
+  if (found == nullptr) {
     if (event != nullptr) event->value.reset();
     return S_OK;
   }
-  if (event != nullptr) SetValue(event->value, found->second);
-  *value = ToHost(found->second);
+  if (event != nullptr) SetValue(event->value, *found);
+  *value = ToHost(*found);
   return *value != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 

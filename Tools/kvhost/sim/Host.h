@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Properties.h"
 #include "setuphostsim/Host.h"
 
 namespace kvhost {
@@ -49,18 +49,6 @@ struct Event {
   }
   bool operator!=(const Event& other) const { return !(*this == other); }
 };
-
-// Names in the order of their UTF-16 code units, as std::less orders them;
-// compared four units at a time, since names share long beginnings
-// ("FEATURE[Tavro...").
-struct NameOrder {
-  using is_transparent = void;
-  bool operator()(std::u16string_view a, std::u16string_view b) const;
-};
-
-using Properties = std::map<std::u16string, std::u16string, NameOrder>;
-// The value each property written had before its first write (none: not set).
-using PropertyJournal = std::map<std::u16string, std::optional<std::u16string>, NameOrder>;
 
 class SimulatedHost : public sim::Host {
  public:

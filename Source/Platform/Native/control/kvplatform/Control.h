@@ -39,9 +39,9 @@ enum class KeyState { kAbsent, kPresent, kAccessDenied, kReadOnly };
 enum class RegistryView { k32Bit, k64Bit };
 void SetKey(const std::u16string& subKey, KeyState state, RegistryView view = RegistryView::k32Bit);
 void ClearRegistry();
-// The sub-keys that RegOpenKeyExW was asked for, in order, since ClearOpenLog().
-std::vector<std::u16string> KeysOpened();
-// The access mask of each of those opens, its registry-view flags included.
+// The access mask of each open that RegOpenKeyExW was asked for since
+// ClearOpenLog(), in order, its registry-view flags included; a log that is
+// never cleared keeps only its first opens (kAccessesKept in Registry.cpp).
 std::vector<REGSAM> KeyAccesses();
 void ClearOpenLog();
 // Handles opened and not yet closed.
