@@ -103,7 +103,7 @@ struct CaseRun {
   ActionRun run;
   bool started = false;  // a case ran: the store and the computer hold `last`
   Case last;
-  std::vector<bool> dirty;  // per input, set up again in this case
+  std::vector<unsigned char> dirty;  // per input, set up again in this case (bytes: read and set once per input)
 };
 
 bool IsRead(Event::Kind kind) {
@@ -148,7 +148,7 @@ void RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRo
              const std::vector<Input>& inputs, const Prepared& prepared, const Case& which, CaseRun* into) {
   Properties& properties = session.properties();
   const bool first = !into->started;
-  into->dirty.assign(inputs.size(), first);
+  into->dirty.assign(inputs.size(), first ? 1 : 0);
   for (const ActionRun* last : {&into->before, &into->run}) {
     for (const PropertyJournal::Entry& written : last->written) {
       const std::size_t input = written.slot < prepared.inputOfSlot.size() ? prepared.inputOfSlot[written.slot]
@@ -156,14 +156,14 @@ void RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRo
       if (input == kNoInput) {
         properties.Erase(written.slot);
       } else {
-        into->dirty[input] = true;
+        into->dirty[input] = 1;
       }
     }
   }
   bool computerChanged = first;
   Computer& computer = into->computer;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    if (!into->dirty[i] && which[i] == into->last[i]) continue;
+    if (into->dirty[i] == 0 && which[i] == into->last[i]) continue;
     const InputClass& chosen = inputs[i].classes[which[i]];
     switch (inputs[i].kind) {
       case InputKind::kProperty:
