@@ -646,7 +646,10 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
       RunCase(session, action, after, exploration.inputs, prepared, which, &run);
       exploration.outcomeOf.push_back(seen.IndexOf(run.run));
       fresh.clear();
-      reads.Each(run, [&fresh](const Event& event) { fresh.push_back(&event); });
+      // A case whose runs read the names the last case's runs read, in their places, reads nothing new.
+      if (!run.run.sameNames || (after != nullptr && !run.before.sameNames)) {
+        reads.Each(run, [&fresh](const Event& event) { fresh.push_back(&event); });
+      }
       // What the case read that the space does not vary: the names first, then the products, then the version.
       for (const Event* event : fresh) {
         if (event->kind == Event::Kind::kRegistry || known.count(event->name) != 0) continue;

@@ -109,11 +109,13 @@ void SimulatedHost::RecordInto(std::vector<Event>* events) {
     bool dropped = false;  // an observed event of the run before that this run did not repeat
     for (std::size_t i = recorded_; i < events_->size(); ++i) dropped = dropped || Event::Observed((*events_)[i].kind);
     repeated_ = !changed_ && !dropped;
+    sameNames_ = !renamed_ && recorded_ == events_->size();
     events_->erase(events_->begin() + static_cast<std::ptrdiff_t>(recorded_), events_->end());
   }
   events_ = events;
   recorded_ = 0;
   changed_ = false;
+  renamed_ = false;
 }
 
 void SimulatedHost::Record(const Event& event) {
@@ -127,13 +129,15 @@ void SimulatedHost::Record(Event::Kind kind, std::u16string_view name, const std
   if (recorded_ == events_->size()) {
     events_->push_back(Event{kind, {}, std::nullopt, 0, {}});
     changed_ = changed_ || Event::Observed(kind);
+    renamed_ = true;
   }
   Event& event = (*events_)[recorded_++];
   const Event::Kind before = event.kind;
-  bool changed = before != kind || event.number != number;
+  const bool renamed = Put(event.name, name) || before != kind;
+  renamed_ = renamed_ || renamed;
+  bool changed = renamed || event.number != number;
   event.kind = kind;
   event.number = number;
-  changed = Put(event.name, name) || changed;
   changed = PutValue(event.value, value) || changed;
   changed = Put(event.detail, detail) || changed;
   // A changed read does not change what was observed, unless it stands where an observed event stood.

@@ -72,6 +72,10 @@ class SimulatedHost : public sim::Host {
   // RecordInto(nullptr), left the observed events the vector held before as
   // they were, event for event: a run that did what the run before it did.
   bool Repeated() const { return repeated_; }
+  // Whether those events were, kind and name, the ones the vector held
+  // before, place for place: a run that read and did what the run before it
+  // did, under the same names, whatever the values.
+  bool SameNames() const { return sameNames_; }
   // Writes are journalled into `journal` from now on; null stops it.
   void JournalInto(PropertyJournal* journal) { journal_ = journal; }
   void Record(const Event& event);
@@ -107,6 +111,8 @@ class SimulatedHost : public sim::Host {
   std::size_t recorded_ = 0;  // events of *events_ recorded since RecordInto
   bool changed_ = false;      // an observed event recorded since differs from the one it replaced
   bool repeated_ = false;
+  bool renamed_ = false;  // an event recorded since differs in kind or name from the one it replaced
+  bool sameNames_ = false;
   // Per place among the events, the name last read there and its slot: a
   // case reads the names the case before it read, in the same order.
   struct Found {

@@ -116,6 +116,7 @@ void Session::Run(const sim::ActionRow& action, const HostBehaviour& behaviour, 
   host_.RecordInto(nullptr);
   host_.JournalInto(nullptr);
   run.repeated = host_.Repeated();
+  run.sameNames = host_.SameNames();
 }
 
 }  // namespace kvhost
