@@ -210,8 +210,13 @@ class Outcomes {
     ran_ = true;
     return lastRun_;
   }
-  // The same for an outcome kept from an earlier round.
-  std::size_t IndexOf(const Outcome& kept) { return Intern(kept.result, kept.events); }
+  // The same for an outcome kept from an earlier round, which stays where it
+  // is for the round: each is found once, however many cases share it.
+  std::size_t IndexOf(const Outcome& kept) {
+    const auto [at, added] = kept_.try_emplace(&kept, 0);
+    if (added) at->second = Intern(kept.result, kept.events);
+    return last_ = at->second;
+  }
 
  private:
   std::size_t Intern(HRESULT result, const std::vector<Event>& events) {
@@ -273,8 +278,9 @@ class Outcomes {
 
   std::vector<Outcome>* outcomes_;
   std::unordered_multimap<std::size_t, std::size_t> index_;
-  std::size_t last_ = 0;  // the outcome of the last case
-  bool ran_ = false;      // a run's outcome was found: lastRun_ is that of the last run
+  std::unordered_map<const Outcome*, std::size_t> kept_;  // kept outcomes found, and their indexes
+  std::size_t last_ = 0;                                  // the outcome of the last case
+  bool ran_ = false;                                      // a run's outcome was found: lastRun_ is that of the last run
   std::size_t lastRun_ = 0;
   HRESULT lastRunResult_ = S_OK;
 };
