@@ -29,11 +29,17 @@ bool Holds(const std::basic_string<Unit>& field, std::basic_string_view<Unit> te
          (text.empty() || std::memcmp(field.data(), text.data(), text.size() * sizeof(Unit)) == 0);
 }
 
+// Out of line: a case seldom records another text than the last case did there.
+template <typename Unit>
+[[gnu::noinline]] void Assign(std::basic_string<Unit>& field, std::basic_string_view<Unit> text) {
+  field.assign(text);
+}
+
 // A recorded field set to `text`, in the buffer it had; true when it held another text.
 template <typename Unit>
 bool Put(std::basic_string<Unit>& field, std::basic_string_view<Unit> text) {
   if (Holds(field, text)) return false;
-  field.assign(text);
+  Assign(field, text);
   return true;
 }
 
@@ -118,6 +124,13 @@ void SimulatedHost::RecordInto(std::vector<Event>* events) {
   renamed_ = false;
 }
 
+// A place for one more event than the vector held, out of line: a case seldom records more than the last case did.
+void SimulatedHost::Grow(Event::Kind kind) {
+  events_->push_back(Event{kind, {}, std::nullopt, 0, {}});
+  changed_ = changed_ || Event::Observed(kind);
+  renamed_ = true;
+}
+
 void SimulatedHost::Record(const Event& event) {
   const std::u16string_view value = event.value ? std::u16string_view(*event.value) : std::u16string_view();
   Record(event.kind, event.name, event.value ? &value : nullptr, event.number, event.detail);
@@ -126,11 +139,7 @@ void SimulatedHost::Record(const Event& event) {
 void SimulatedHost::Record(Event::Kind kind, std::u16string_view name, const std::u16string_view* value, LONG number,
                            std::string_view detail) {
   if (events_ == nullptr) return;
-  if (recorded_ == events_->size()) {
-    events_->push_back(Event{kind, {}, std::nullopt, 0, {}});
-    changed_ = changed_ || Event::Observed(kind);
-    renamed_ = true;
-  }
+  if (recorded_ == events_->size()) Grow(kind);
   Event& event = (*events_)[recorded_++];
   const Event::Kind before = event.kind;
   const bool renamed = Put(event.name, name) || before != kind;

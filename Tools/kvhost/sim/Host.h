@@ -121,6 +121,7 @@ class SimulatedHost : public sim::Host {
     Properties::Slot slot = Properties::kNoSlot;
   };
   Properties::Slot SlotOf(std::u16string_view name);
+  [[gnu::noinline]] void Grow(Event::Kind kind);
   std::vector<Found> found_;
 };
 
