@@ -1,6 +1,5 @@
 #include "JsonView.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -249,7 +248,7 @@ struct Keys {
 
   void Clear() {
     few.clear();
-    many.clear();
+    if (!many.empty()) many.clear();  // an empty set's clear() still wipes its buckets
   }
   // False for a key given before.
   bool Add(std::string_view key) {
@@ -471,8 +470,12 @@ std::u16string JsonValue::Utf16Text() const {
   if (Escaped() || Packed()) return sim::ToUtf16(Text()).text;
   const std::string_view raw = Raw();
   // Most texts are ASCII, a code unit to a byte.
-  if (std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; })) return {raw.begin(), raw.end()};
-  return sim::ToUtf16(raw).text;
+  std::u16string text(raw.size(), u'\0');
+  for (std::size_t k = 0; k < raw.size(); ++k) {
+    if ((raw[k] & 0x80) != 0) return sim::ToUtf16(raw).text;
+    text[k] = static_cast<char16_t>(raw[k]);
+  }
+  return text;
 }
 
 std::optional<JsonValue> JsonValue::Find(std::string_view key) const {

@@ -62,6 +62,8 @@ class JsonValue {
 
   // Elements of a list, members of an object.
   std::size_t size() const { return IsArray() || IsObject() ? Node().size : 0; }
+  // The elements of a list of small unsigned numbers only, held packed, size() of them; null for any other value.
+  inline const std::uint32_t* PackedNumbers() const;
   bool empty() const { return size() == 0; }
   // The member `key` of an object; none for another value or a key it lacks.
   std::optional<JsonValue> Find(std::string_view key) const;
@@ -139,6 +141,9 @@ constexpr std::uint32_t kJsonDigitsPacked = 9;
 inline const JsonNode& JsonValue::Node() const { return view_->nodes_[index_]; }
 inline JsonValue::Type JsonValue::type() const { return Packed() ? Type::kUnsigned : static_cast<Type>(Node().type); }
 inline std::string_view JsonValue::Raw() const { return {view_->text_.data() + Node().begin, Node().size}; }
+inline const std::uint32_t* JsonValue::PackedNumbers() const {
+  return !Packed() && Node().packed ? view_->numbers_.data() + Node().begin : nullptr;
+}
 inline JsonValue::Iterator JsonValue::begin() const {
   if (Packed()) return {view_, index_};
   const JsonNode& node = Node();

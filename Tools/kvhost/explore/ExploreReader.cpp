@@ -224,8 +224,7 @@ class Reader {
       if (!row.IsArray() || row.size() != bounds.size()) Fail(place, "must list a class per input and an outcome");
       Case which(bounds.size() - 1);
       std::size_t c = 0;
-      for (const JsonValue number : row) {
-        const std::uint64_t index = number.IsUnsigned() ? number.AsUnsigned() : ~std::uint64_t{0};
+      const auto take = [&](std::uint64_t index) {
         if (index >= bounds[c]) {
           Fail(place, c < which.size() ? "names a class the input lacks" : "names an outcome the action lacks");
         }
@@ -234,6 +233,12 @@ class Reader {
         } else {
           exploration.outcomeOf.push_back(static_cast<std::size_t>(index));
         }
+      };
+      // Explore's rows are packed; any other is read element by element, to name its fault.
+      if (const std::uint32_t* numbers = row.PackedNumbers()) {
+        for (std::size_t k = 0; k < bounds.size(); ++k) take(numbers[k]);
+      } else {
+        for (const JsonValue number : row) take(number.IsUnsigned() ? number.AsUnsigned() : ~std::uint64_t{0});
       }
       exploration.cases.push_back(std::move(which));
     }
