@@ -13,8 +13,11 @@
 #include "kvplatform/Control.h"
 #include "kvplatform/Win32.h"
 
-// A handle: nothing but its own address.
-struct KvRegistryKey {};
+// A handle: its own address, and whether it is open; a closed one is kept
+// to be handed out again.
+struct KvRegistryKey {
+  bool open = false;
+};
 
 namespace {
 
@@ -34,6 +37,7 @@ struct RegistryState {
   std::vector<REGSAM> accesses;  // the access mask of each open, the first kAccessesKept
   std::u16string folded;         // room for the path being looked up, kept between opens
   std::size_t openHandles = 0;
+  std::vector<KvRegistryKey*> spare;  // closed handles, handed out again: a probe opens a key at every call
   kvplatform::KeyOpenObserver observer = nullptr;
   void* observerContext = nullptr;
 };
@@ -104,16 +108,25 @@ extern "C" LSTATUS RegOpenKeyExW(HKEY root, LPCWSTR subKey, DWORD /*options*/, R
     case kvplatform::KeyState::kPresent:
       break;
   }
-  *result = new KvRegistryKey;
+  if (state.spare.empty()) {
+    *result = new KvRegistryKey;
+  } else {
+    *result = state.spare.back();
+    state.spare.pop_back();
+  }
+  (*result)->open = true;
   ++state.openHandles;
   return ERROR_SUCCESS;
 }
 
 extern "C" LSTATUS RegCloseKey(HKEY key) {
   if (key == nullptr || key == HKEY_LOCAL_MACHINE) return ERROR_INVALID_HANDLE;
-  delete key;
   kvplatform::LayerGuard guard;
-  --State().openHandles;
+  RegistryState& state = State();
+  if (!key->open) return ERROR_INVALID_HANDLE;  // closed already
+  key->open = false;
+  state.spare.push_back(key);
+  --state.openHandles;
   return ERROR_SUCCESS;
 }
 

@@ -102,61 +102,56 @@ class Arenas {
   static constexpr bool kUsed = true;
 #endif
 
-  // A free block, or null when a new arena cannot be had.
+  // A free block, or null when every arena is taken: the caller allocates the string on its own.
   unsigned char* Take() {
-    if (free_.empty() && !Grow()) return nullptr;
-    const Block block = free_.back();
-    free_.pop_back();
-    arenas_[block.arena].live[block.index] = true;
-    ++live_;
-    return arenas_[block.arena].base + block.index * kBlockBytes;
+    if (freeCount_ == 0 && !Grow()) return nullptr;
+    const std::uint16_t block = free_[--freeCount_];
+    live_[block] = true;
+    ++liveCount_;
+    return BlockAt(block);
   }
-  // The block of a live short string, or null when `text` is none.
-  unsigned char* LiveBlockOf(BSTR text, std::size_t* arena, std::size_t* index) const {
+  // The number of a live short string's block, or kNone when `text` is none.
+  std::size_t LiveBlockOf(BSTR text) const {
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(text) - kHeader;
-    for (std::size_t a = 0; a < arenas_.size(); ++a) {
-      const std::uintptr_t offset = at - reinterpret_cast<std::uintptr_t>(arenas_[a].base);  // wraps below the arena
+    for (std::size_t arena = 0; arena < arenaCount_; ++arena) {
+      const std::uintptr_t offset = at - reinterpret_cast<std::uintptr_t>(bases_[arena]);  // wraps below the arena
       if (offset >= kArenaBytes) continue;
-      if (offset % kBlockBytes != 0 || !arenas_[a].live[offset / kBlockBytes]) return nullptr;
-      *arena = a;
-      *index = offset / kBlockBytes;
-      return arenas_[a].base + offset;
+      const std::size_t block = arena * kBlocks + offset / kBlockBytes;
+      return offset % kBlockBytes == 0 && live_[block] ? block : kNone;
     }
-    return nullptr;
+    return kNone;
   }
-  void Give(std::size_t arena, std::size_t index) {
-    arenas_[arena].live[index] = false;
-    --live_;
-    KV_PARK(arenas_[arena].base + index * kBlockBytes, kBlockBytes);
-    free_.push_back({static_cast<std::uint32_t>(arena), static_cast<std::uint32_t>(index)});
+  void Give(std::size_t block) {
+    live_[block] = false;
+    --liveCount_;
+    KV_PARK(BlockAt(block), kBlockBytes);
+    free_[freeCount_++] = static_cast<std::uint16_t>(block);
   }
-  std::size_t live() const { return live_; }
+  std::size_t live() const { return liveCount_; }
+  static constexpr std::size_t kNone = ~std::size_t{0};
 
  private:
-  static constexpr std::size_t kBlocks = 128;
+  static constexpr std::size_t kBlocks = 128;  // per arena
   static constexpr std::size_t kArenaBytes = kBlocks * kBlockBytes;
-  struct Arena {
-    unsigned char* base;
-    bool live[kBlocks];
-  };
-  struct Block {
-    std::uint32_t arena;
-    std::uint32_t index;
-  };
+  static constexpr std::size_t kArenas = 64;  // beyond 8,192 short strings live at once, each is allocated on its own
+  unsigned char* BlockAt(std::size_t block) const { return bases_[block / kBlocks] + block % kBlocks * kBlockBytes; }
   bool Grow() {
+    if (arenaCount_ == kArenas) return false;
     auto* base = static_cast<unsigned char*>(std::malloc(kArenaBytes));
     if (base == nullptr) return false;
     KV_PARK(base, kArenaBytes);
-    arenas_.push_back({base, {}});
+    bases_[arenaCount_] = base;
     // The first block on top, so that a run of strings takes the arena from its start.
-    for (std::size_t i = kBlocks; i-- > 0;) {
-      free_.push_back({static_cast<std::uint32_t>(arenas_.size() - 1), static_cast<std::uint32_t>(i)});
-    }
+    for (std::size_t i = kBlocks; i-- > 0;) free_[freeCount_++] = static_cast<std::uint16_t>(arenaCount_ * kBlocks + i);
+    ++arenaCount_;
     return true;
   }
-  std::vector<Arena> arenas_;  // never given back: the layer outlives every module
-  std::vector<Block> free_;
-  std::size_t live_ = 0;
+  unsigned char* bases_[kArenas] = {};  // never given back: the layer outlives every module
+  std::size_t arenaCount_ = 0;
+  bool live_[kArenas * kBlocks] = {};
+  std::uint16_t free_[kArenas * kBlocks] = {};
+  std::size_t freeCount_ = 0;
+  std::size_t liveCount_ = 0;
 };
 
 struct StringState {
@@ -164,7 +159,7 @@ struct StringState {
   unsigned attempted = 0;
   unsigned badFrees = 0;
   Arenas arenas;
-  LiveSet long_;  // the strings beyond Arenas::kShortUnits, by address
+  LiveSet long_;  // the strings not in an arena, by address
 };
 
 // Made at load and never destroyed: it outlives every module unload.
@@ -178,13 +173,8 @@ std::size_t Length(const OLECHAR* text) {
 
 // A block is a word of its own, the length prefix, the characters and a NUL;
 // the string is the address of its characters.
-BSTR Allocate(StringState& state, const OLECHAR* text, UINT length) {
+BSTR Fill(unsigned char* block, const OLECHAR* text, UINT length) {
   const std::size_t bytes = static_cast<std::size_t>(length) * sizeof(OLECHAR);
-  const bool isShort = Arenas::kUsed && length <= Arenas::kShortUnits;
-  auto* block = isShort ? state.arenas.Take()
-                        : static_cast<unsigned char*>(std::malloc(Arenas::kHeader + bytes + sizeof(OLECHAR)));
-  if (block == nullptr) return nullptr;
-  if (isShort) KV_UNPARK(block, Arenas::kHeader + bytes + sizeof(OLECHAR));
   const auto prefix = static_cast<std::uint32_t>(bytes);
   std::memcpy(block + sizeof prefix, &prefix, sizeof prefix);
   auto* chars = reinterpret_cast<BSTR>(block + Arenas::kHeader);
@@ -194,8 +184,33 @@ BSTR Allocate(StringState& state, const OLECHAR* text, UINT length) {
     std::memset(chars, 0, bytes);
   }
   chars[length] = 0;
-  if (!isShort) state.long_.Insert(chars);
   return chars;
+}
+
+// A string allocated on its own and tracked by address: too long for a
+// block, every arena taken, or under valgrind.
+[[gnu::noinline]] BSTR AllocateAlone(StringState& state, const OLECHAR* text, UINT length) {
+  auto* block = static_cast<unsigned char*>(std::malloc(Arenas::kHeader + length * sizeof(OLECHAR) + sizeof(OLECHAR)));
+  if (block == nullptr) return nullptr;
+  BSTR chars = Fill(block, text, length);
+  state.long_.Insert(chars);
+  return chars;
+}
+
+BSTR Allocate(StringState& state, const OLECHAR* text, UINT length) {
+  unsigned char* block = Arenas::kUsed && length <= Arenas::kShortUnits ? state.arenas.Take() : nullptr;
+  if (block == nullptr) return AllocateAlone(state, text, length);
+  KV_UNPARK(block, Arenas::kHeader + length * sizeof(OLECHAR) + sizeof(OLECHAR));
+  return Fill(block, text, length);
+}
+
+// A free of a string that no arena holds: one allocated alone, or none at all.
+[[gnu::noinline]] void FreeAlone(StringState& state, BSTR text) {
+  if (state.long_.Erase(text)) {
+    std::free(reinterpret_cast<unsigned char*>(text) - Arenas::kHeader);
+  } else {
+    ++state.badFrees;
+  }
 }
 
 bool InjectedFailure(StringState& state) {
@@ -223,14 +238,10 @@ extern "C" void SysFreeString(BSTR text) {
   if (text == nullptr) return;
   kvplatform::LayerGuard guard;
   StringState& state = g_state;
-  std::size_t arena;
-  std::size_t index;
-  if (state.arenas.LiveBlockOf(text, &arena, &index) != nullptr) {
-    state.arenas.Give(arena, index);
-  } else if (state.long_.Erase(text)) {
-    std::free(reinterpret_cast<unsigned char*>(text) - Arenas::kHeader);
+  if (const std::size_t block = state.arenas.LiveBlockOf(text); block != Arenas::kNone) {
+    state.arenas.Give(block);
   } else {
-    ++state.badFrees;
+    FreeAlone(state, text);
   }
 }
 

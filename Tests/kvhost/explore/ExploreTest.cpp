@@ -307,6 +307,37 @@ TEST_F(ModuleExplore, AModuleThatReadsWhatTheSpaceLacksDiffers) {
             "A reads what the space does not vary: TAVROKIOSK; B reads what the space does not vary: TAVROKIOSK");
 }
 
+void ExpectSameCases(const Exploration& got, const Exploration& ran, const std::string& what) {
+  EXPECT_EQ(got.cases, ran.cases) << what;
+  EXPECT_EQ(got.outcomeOf, ran.outcomeOf) << what;
+  EXPECT_TRUE(got.outcomes == ran.outcomes) << what << ": the same outcomes, numbered in the same order";
+}
+
+// Cases whose outcomes are known are not run again: those of the last
+// discovery round in the next, and those of a known exploration in a space
+// that holds its inputs. What is taken over must be what running them gives.
+TEST_F(ModuleExplore, CasesAlreadyRunAreTakenOverAsTheyWouldRun) {
+  // Nested discovery, an action after another, a bounded space, the Windows version.
+  const char* actions[] = {"Clicked_TavroAdminTool", "KVSuiteExt_Evaluate", "InitSummary", "InitClientFeatures"};
+  for (const char* name : actions) {
+    const sim::ActionRow& action = *sim::FindAction(name);
+    const Exploration found = Explored(name);
+    // Every case of the found space, run.
+    const Exploration ran = Explore(session_, action, {}, &found.inputs);
+    ExpectSameCases(found, ran, std::string(name) + ", discovered in rounds");
+
+    const unsigned long queries = simulation::VersionQueries();
+    ExpectSameCases(Explore(session_, action, {}, &found.inputs, &found), ran, std::string(name) + ", known");
+    EXPECT_EQ(simulation::VersionQueries(), queries) << name << ": no case of a known space runs again";
+
+    // An input the action does not read, at its first class in the known cases.
+    std::vector<Input> wider = found.inputs;
+    wider.insert(wider.begin(), Property("FEATURE[Felica].actionState"));
+    ExpectSameCases(Explore(session_, action, {}, &wider, &found), Explore(session_, action, {}, &wider),
+                    std::string(name) + ", in a wider space");
+  }
+}
+
 TEST(ExploreJson, AFileThatIsNotExploresOutputIsRefusedWithItsPlace) {
   const struct {
     const char* text;

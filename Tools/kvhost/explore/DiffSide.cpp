@@ -44,8 +44,8 @@ DiffSide::DiffSide(const std::string& file) : file_(file) {
 DiffSide::~DiffSide() = default;
 
 Exploration DiffSide::Explore(const sim::ActionRow& action, const ExploreOptions& options,
-                              const std::vector<Input>* space) {
-  return kvhost::Explore(*session_, action, options, space);
+                              const std::vector<Input>* space, const Exploration* known) {
+  return kvhost::Explore(*session_, action, options, space, known);
 }
 
 Exploration* DiffSide::Loaded(const std::string& action) {
@@ -111,8 +111,9 @@ std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSi
       Exploration right = b.Explore(*action, options, nullptr);
       if (!(left.inputs == right.inputs)) {
         const std::vector<Input> space = Union(left.inputs, right.inputs);
-        left = a.Explore(*action, options, &space);
-        right = b.Explore(*action, options, &space);
+        // Each side's own cases stand in the joint space: only the others run.
+        left = a.Explore(*action, options, &space, &left);
+        right = b.Explore(*action, options, &space, &right);
       }
       both.first.push_back(std::move(left));
       both.second.push_back(std::move(right));

@@ -30,9 +30,11 @@ class DiffSide {
   Exploration* Loaded(const std::string& action);
   // The module exports the action, or the JSON holds it.
   bool Has(const sim::ActionRow& action) const;
-  // A module's action explored, over `space` where given; the JSON's
+  // A module's action explored, over `space` where given (with the cases of
+  // `known`, an exploration of this side's, not run again); the JSON's
   // exploration of it (an empty one, without inputs, if the file lacks it).
-  Exploration Explore(const sim::ActionRow& action, const ExploreOptions& options, const std::vector<Input>* space);
+  Exploration Explore(const sim::ActionRow& action, const ExploreOptions& options, const std::vector<Input>* space,
+                      const Exploration* known = nullptr);
 
  private:
   std::string file_;

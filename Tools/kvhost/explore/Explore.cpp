@@ -114,6 +114,7 @@ Prepared Prepare(const std::vector<Input>& inputs, Properties* store) {
 // buffers kept from case to case; and whether it asked for the version.
 struct CaseRun {
   bool version = false;
+  Computer computer;  // the inputs' products, version and language; the rest as a computer has them
   ActionRun before;
   ActionRun run;
   bool started = false;  // a case ran: the store and the computer hold `last`
@@ -176,41 +177,34 @@ void RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRo
     }
   }
   bool computerChanged = first;
+  Computer& computer = into->computer;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (!into->dirty[i] && which[i] == into->last[i]) continue;
-    const Input& input = inputs[i];
-    const InputClass& chosen = input.classes[which[i]];
-    if (input.kind != InputKind::kProperty && input.kind != InputKind::kValue) {
-      computerChanged = true;
-    } else if (chosen.value) {
-      properties.Set(prepared.slot[i], *chosen.value);
-    } else {
-      properties.Erase(prepared.slot[i]);
+    const InputClass& chosen = inputs[i].classes[which[i]];
+    switch (inputs[i].kind) {
+      case InputKind::kProperty:
+      case InputKind::kValue:
+        if (chosen.value) {
+          properties.Set(prepared.slot[i], *chosen.value);
+        } else {
+          properties.Erase(prepared.slot[i]);
+        }
+        continue;
+      case InputKind::kProduct:
+        computer.products[prepared.product[i]] = chosen.product;
+        break;
+      case InputKind::kWindows:
+        computer.windows = ExploreWindows()[chosen.index];
+        break;
+      case InputKind::kLanguage:
+        computer.language = TableLanguages().begin()[chosen.index].id;
+        break;
     }
+    computerChanged = true;
   }
   into->started = true;
   into->last = which;
-  if (computerChanged) {
-    Computer computer;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
-      const InputClass& chosen = inputs[i].classes[which[i]];
-      switch (inputs[i].kind) {
-        case InputKind::kProperty:
-        case InputKind::kValue:
-          break;
-        case InputKind::kProduct:
-          computer.products[prepared.product[i]] = chosen.product;
-          break;
-        case InputKind::kWindows:
-          computer.windows = ExploreWindows()[chosen.index];
-          break;
-        case InputKind::kLanguage:
-          computer.language = TableLanguages().begin()[chosen.index].id;
-          break;
-      }
-    }
-    session.SetComputer(computer);
-  }
+  if (computerChanged) session.SetComputer(computer);
   const unsigned long queries = simulation::VersionQueries();
   if (after != nullptr) session.Run(*after, HostBehaviour{}, &into->before);
   session.Run(action, HostBehaviour{}, &into->run);
@@ -320,23 +314,27 @@ class EarlierRound {
  public:
   // Takes over what the round found, which the next round makes anew.
   void Keep(Exploration* exploration) {
-    inputs_ = std::move(exploration->inputs);
-    cases_ = std::move(exploration->cases);
-    outcomes_ = std::move(exploration->outcomes);
-    outcomeOf_ = std::move(exploration->outcomeOf);
-    every_ = !exploration->bounded();
-    kept_ = true;
+    kept_.inputs = std::move(exploration->inputs);
+    kept_.note = exploration->note;
+    kept_.cases = std::move(exploration->cases);
+    kept_.outcomes = std::move(exploration->outcomes);
+    kept_.outcomeOf = std::move(exploration->outcomeOf);
+    from_ = &kept_;
   }
+  // An exploration of the same action and module, over inputs that the
+  // coming space holds.
+  void Use(const Exploration& exploration) { from_ = &exploration; }
   // Readies the mapping into the next round's inputs; false when no case of
   // it can be one of the last round's.
   bool Map(const std::vector<Input>& inputs) {
     usable_ = false;
-    if (!kept_) return false;
-    placeOf_.assign(inputs_.size(), 0);
+    if (from_ == nullptr) return false;
+    const std::vector<Input>& before = from_->inputs;
+    placeOf_.assign(before.size(), 0);
     std::vector<bool> earlier(inputs.size(), false);
-    for (std::size_t j = 0; j < inputs_.size(); ++j) {
+    for (std::size_t j = 0; j < before.size(); ++j) {
       std::size_t i = 0;
-      while (i < inputs.size() && !(inputs[i] == inputs_[j])) ++i;
+      while (i < inputs.size() && !(inputs[i] == before[j])) ++i;
       if (i == inputs.size()) return false;
       placeOf_[j] = i;
       earlier[i] = true;
@@ -348,12 +346,12 @@ class EarlierRound {
       added_.push_back(i);
     }
     // Every combination in Enumerate's order: a case's index follows from its classes.
-    stride_.assign(inputs_.size(), 1);
-    for (std::size_t j = inputs_.size(); j-- > 1;) stride_[j - 1] = stride_[j] * inputs_[j].classes.size();
+    stride_.assign(before.size(), 1);
+    for (std::size_t j = before.size(); j-- > 1;) stride_[j - 1] = stride_[j] * before[j].classes.size();
     byCase_.clear();
-    if (!every_) {
-      for (std::size_t c = 0; c < cases_.size(); ++c)
-        byCase_.emplace(std::string(cases_[c].begin(), cases_[c].end()), c);
+    if (from_->bounded()) {
+      const std::vector<Case>& cases = from_->cases;
+      for (std::size_t c = 0; c < cases.size(); ++c) byCase_.emplace(std::string(cases[c].begin(), cases[c].end()), c);
     }
     usable_ = true;
     return true;
@@ -364,27 +362,24 @@ class EarlierRound {
     for (std::size_t i : added_) {
       if (which[i] != 0) return nullptr;
     }
+    const std::size_t inputs = from_->inputs.size();
     std::size_t index = 0;
-    if (every_) {
-      for (std::size_t j = 0; j < inputs_.size(); ++j) index += which[placeOf_[j]] * stride_[j];
+    if (!from_->bounded()) {
+      for (std::size_t j = 0; j < inputs; ++j) index += which[placeOf_[j]] * stride_[j];
     } else {
       key_.clear();
-      for (std::size_t j = 0; j < inputs_.size(); ++j) key_.push_back(static_cast<char>(which[placeOf_[j]]));
+      for (std::size_t j = 0; j < inputs; ++j) key_.push_back(static_cast<char>(which[placeOf_[j]]));
       const auto found = byCase_.find(key_);
       if (found == byCase_.end()) return nullptr;
       index = found->second;
     }
-    return index < outcomeOf_.size() ? &outcomes_[outcomeOf_[index]] : nullptr;
+    return index < from_->outcomeOf.size() ? &from_->outcomes[from_->outcomeOf[index]] : nullptr;
   }
 
  private:
-  bool kept_ = false;
+  const Exploration* from_ = nullptr;
+  Exploration kept_;  // the last round's, when it is kept here
   bool usable_ = false;
-  bool every_ = false;  // the cases are every combination of the inputs
-  std::vector<Input> inputs_;
-  std::vector<Case> cases_;
-  std::vector<Outcome> outcomes_;
-  std::vector<std::size_t> outcomeOf_;
   std::vector<std::size_t> placeOf_;  // per earlier input, its place among the next round's
   std::vector<std::size_t> added_;    // the places of the inputs the next round adds
   std::vector<std::size_t> stride_;
@@ -608,7 +603,7 @@ std::vector<Case> Enumerate(const std::vector<Input>& inputs, std::size_t maxCas
 }
 
 Exploration Explore(Session& session, const sim::ActionRow& action, const ExploreOptions& options,
-                    const std::vector<Input>* space) {
+                    const std::vector<Input>* space, const Exploration* known) {
   const char* afterName = AfterOf(action);
   const sim::ActionRow* after = afterName != nullptr ? sim::FindAction(afterName) : nullptr;
   std::vector<Input> properties;
@@ -623,6 +618,7 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
   exploration.after = afterName != nullptr ? afterName : "";
   exploration.maxCases = options.maxCases;
   EarlierRound earlier;
+  if (known != nullptr) earlier.Use(*known);
   for (std::size_t round = 0; round < kMaxRounds; ++round) {
     if (space != nullptr) {
       exploration.inputs = *space;

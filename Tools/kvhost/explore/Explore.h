@@ -138,7 +138,10 @@ class Session;
 // The exploration of that action among these, or null.
 const Exploration* ExplorationOf(const std::vector<Exploration>& explorations, const std::string& action);
 
+// With `known`, an exploration of the same action in the same session over
+// inputs that `space` holds, its cases are not run again: their outcomes are
+// taken from it.
 Exploration Explore(Session& session, const sim::ActionRow& action, const ExploreOptions& options,
-                    const std::vector<Input>* space = nullptr);
+                    const std::vector<Input>* space = nullptr, const Exploration* known = nullptr);
 
 }  // namespace kvhost

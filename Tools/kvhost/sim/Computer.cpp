@@ -1,5 +1,6 @@
 #include "Computer.h"
 
+#include <array>
 #include <cstdio>
 #include <string_view>
 
@@ -67,21 +68,24 @@ std::string DescribeLanguage(WORD language) {
 }
 
 std::optional<std::size_t> ProductOfKey(std::u16string_view subKey) {
+  // The keys as views, measured once: a probe asks for one at every call.
+  static const std::array<std::u16string_view, kProductCount> keys = [] {
+    std::array<std::u16string_view, kProductCount> views{};
+    std::size_t index = 0;
+    for (const ProductRow& product : Products()) views[index++] = product.subKey;
+    return views;
+  }();
+  for (std::size_t index = 0; index < keys.size(); ++index) {
+    if (subKey == keys[index]) return index;  // as the module spells it
+  }
   // Registry keys compare without regard to the case of ASCII letters.
   auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
-  std::size_t index = 0;
-  for (const ProductRow& product : Products()) {
-    if (subKey == product.subKey) return index;  // as the module spells it
-    ++index;
-  }
-  index = 0;
-  for (const ProductRow& product : Products()) {
-    const std::u16string_view key = product.subKey;
+  for (std::size_t index = 0; index < keys.size(); ++index) {
+    const std::u16string_view key = keys[index];
     // From the end: the keys differ in their last part.
     bool same = key.size() == subKey.size();
     for (std::size_t i = key.size(); same && i > 0; --i) same = fold(key[i - 1]) == fold(subKey[i - 1]);
     if (same) return index;
-    ++index;
   }
   return std::nullopt;
 }

@@ -34,16 +34,22 @@ Properties::Properties(std::initializer_list<value_type> entries) {
   for (const value_type& entry : entries) insert(entry);
 }
 
-// Four units at a time, then the rest, multiplied in.
+// The length and eight units, four from the ninth on and the last four, where
+// names differ ("FEATURE[<id>].<state>", "TAVROWS"); a short name whole. The
+// index compares the names it finds by this.
 std::size_t Properties::Hash(std::u16string_view name) {
-  std::uint64_t hash = name.size() * 0x9E3779B97F4A7C15ull;
-  std::size_t i = 0;
-  for (; i + 4 <= name.size(); i += 4) {
-    std::uint64_t word;
-    std::memcpy(&word, name.data() + i, sizeof word);
-    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+  const std::size_t size = name.size();
+  std::uint64_t hash = size * 0x9E3779B97F4A7C15ull;
+  if (size >= 12) {
+    std::uint64_t inner;
+    std::uint64_t last;
+    std::memcpy(&inner, name.data() + 8, sizeof inner);
+    std::memcpy(&last, name.data() + size - 4, sizeof last);
+    hash = (hash ^ inner) * 0xFF51AFD7ED558CCDull;
+    hash = (hash ^ last) * 0xC4CEB9FE1A85EC53ull;
+  } else {
+    for (const char16_t unit : name) hash = (hash ^ unit) * 0xC4CEB9FE1A85EC53ull;
   }
-  for (; i < name.size(); ++i) hash = (hash ^ name[i]) * 0xC4CEB9FE1A85EC53ull;
   return static_cast<std::size_t>(hash ^ (hash >> 29));
 }
 
