@@ -496,10 +496,15 @@ void JsonValue::FindEach(const std::string_view* keys, std::size_t count, std::o
   for (std::size_t k = 0; k < count; ++k) found[k].reset();
   if (!IsObject()) return;
   const JsonNode* const nodes = view_->nodes_.data();
+  const char* const text = view_->text_.data();
   for (std::uint32_t at = index_ + 1; at < nodes[index_].next; at = nodes[at + 1].next) {
-    const JsonValue name(view_, at);
+    const JsonNode& name = nodes[at];
+    // Most keys are plain: compared by their sizes and first bytes before their whole bytes.
+    const std::string decoded = name.escaped ? JsonValue(view_, at).Text() : std::string();
+    const std::string_view key = name.escaped ? std::string_view(decoded)
+                                              : std::string_view(text + name.begin, name.size);
     for (std::size_t k = 0; k < count; ++k) {
-      if (name.Is(keys[k])) {
+      if (key.size() == keys[k].size() && (key.empty() || key[0] == keys[k][0]) && key == keys[k]) {
         found[k] = JsonValue(view_, at + 1);
         break;
       }
