@@ -253,8 +253,12 @@ struct Keys {
   // False for a key given before.
   bool Add(std::string_view key) {
     if (few.size() < kFew) {
+      // Sizes and the end bytes first: most keys differ there ("type", "text", "name").
       for (const std::string_view seen : few) {
-        if (seen == key) return false;
+        if (seen.size() == key.size() && (key.empty() || (seen.front() == key.front() && seen.back() == key.back())) &&
+            seen == key) {
+          return false;
+        }
       }
       few.push_back(key);
       if (few.size() == kFew) many.insert(few.begin(), few.end());
@@ -469,13 +473,17 @@ std::string JsonValue::Text() const {
 std::u16string JsonValue::Utf16Text() const {
   if (Escaped() || Packed()) return sim::ToUtf16(Text()).text;
   const std::string_view raw = Raw();
-  // Most texts are ASCII, a code unit to a byte.
-  std::u16string text(raw.size(), u'\0');
-  for (std::size_t k = 0; k < raw.size(); ++k) {
-    if ((raw[k] & 0x80) != 0) return sim::ToUtf16(raw).text;
-    text[k] = static_cast<char16_t>(raw[k]);
+  // Most texts are ASCII, a code unit to a byte: told eight bytes at a time.
+  std::uint64_t high = 0;
+  std::size_t k = 0;
+  for (; k + 8 <= raw.size(); k += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, raw.data() + k, sizeof word);
+    high |= word;
   }
-  return text;
+  for (; k < raw.size(); ++k) high |= static_cast<unsigned char>(raw[k]);
+  if ((high & 0x8080808080808080u) == 0) return {raw.begin(), raw.end()};
+  return sim::ToUtf16(raw).text;
 }
 
 std::optional<JsonValue> JsonValue::Find(std::string_view key) const {
