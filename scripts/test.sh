@@ -24,8 +24,10 @@ cd "$(dirname "$0")/.."
 # against the native kvhost (and the module beside it) and the playground's
 # WebAssembly, and pack the playground page into the release.
 trees=(native wasm windows-x86:native/kvhost+KVSuiteExt,wasm native-valgrind native-tsan)
-# Trees whose tests end long before the others': they yield the cores to the
-# trees whose tests end the run (their processes run at a lower priority).
+# Trees whose tests end long before the others': their builds yield the
+# cores to the trees whose tests end the run (they compile at a lower
+# priority). Their tests run at the same priority as the rest: with a warm
+# cache there is nothing to yield to.
 yielding=(native-valgrind native-tsan)
 # The fuzzers' seconds are spread over their workers: a third of the time,
 # with three processes of each fuzzer.
@@ -75,8 +77,11 @@ wait_for() {  # wait_for FILE: until another job writes it; fails unless it says
 }
 
 tree() {  # tree PRESET [OTHER,...]: configure, build and test one tree
-  local preset=$1 other=${2:-} built=failed first=failed status=0 early= fixtures
+  local preset=$1 other=${2:-} built=failed first=failed status=0 early= fixtures name priority=()
   local first_targets=$outputs/$preset.first-targets
+  for name in "${yielding[@]}"; do
+    [ "$name" != "$preset" ] || priority=(nice -n 10)
+  done
   if ! step "configure $preset" cmake --preset "$preset"; then
     echo failed | tee "$outputs/$preset.built" "$outputs/$preset.first" >/dev/null
     return 1
@@ -92,7 +97,7 @@ tree() {  # tree PRESET [OTHER,...]: configure, build and test one tree
       --target $(cat "$first_targets") && first=done
     echo "$first" >"$outputs/$preset.first"
   fi
-  if [ "$status" = 0 ] && step "build $preset" cmake --build --preset "$preset" -j "$build_jobs"; then
+  if [ "$status" = 0 ] && step "build $preset" "${priority[@]}" cmake --build --preset "$preset" -j "$build_jobs"; then
     built=done
   fi
   echo "$built" >"$outputs/$preset.built"
@@ -125,27 +130,20 @@ tree() {  # tree PRESET [OTHER,...]: configure, build and test one tree
 jobs_run=()
 pids=()
 trap 'for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; rm -rf "$outputs"' EXIT
-start() {  # start NAME NICENESS COMMAND...: runs it in the background, its report kept for the end
-  local name=$1 niceness=$2
-  shift 2
-  (
-    [ "$niceness" = 0 ] || renice -n "$niceness" -p "$BASHPID" >/dev/null
-    "$@"
-  ) >"$outputs/$name" 2>&1 &
+start() {  # start NAME COMMAND...: runs it in the background, its report kept for the end
+  local name=$1
+  shift
+  "$@" >"$outputs/$name" 2>&1 &
   pids+=($!)
   jobs_run+=("$name")
 }
 for entry in "${trees[@]}"; do
-  niceness=0
-  for tree_name in "${yielding[@]}"; do
-    [ "$tree_name" != "${entry%%:*}" ] || niceness=10
-  done
   # shellcheck disable=SC2086
-  start "${entry%%:*}" "$niceness" tree ${entry/:/ }
+  start "${entry%%:*}" tree ${entry/:/ }
 done
 for check in "${checks[@]}"; do
   # shellcheck disable=SC2086
-  start "${check%%=*}" 0 ${check#*=}
+  start "${check%%=*}" ${check#*=}
 done
 
 status=0

@@ -186,6 +186,47 @@ TEST(DecisionTable, LinesNotWellFormedAndNamesWithBracesAreGeneralisedAsTheyRead
   ExpectRowsCoverCases(exploration, MakeTable(exploration));
 }
 
+// A case keeps a few classes in itself and more on the heap: either way it
+// holds, copies, moves and orders its classes as a vector of bytes does.
+TEST(Case, HoldsCopiesMovesAndOrdersItsClassesAsAVectorOfBytes) {
+  for (const std::size_t size : {0u, 1u, 23u, 24u, 25u, 60u}) {
+    std::vector<std::uint8_t> bytes;
+    Case grown;
+    for (std::size_t i = 0; i < size; ++i) {
+      bytes.push_back(static_cast<std::uint8_t>(i * 7 + 1));
+      grown.push_back(bytes.back());
+    }
+    ASSERT_EQ(grown.size(), size);
+    EXPECT_TRUE(std::equal(grown.begin(), grown.end(), bytes.begin(), bytes.end())) << size;
+    const Case copied = grown;
+    EXPECT_EQ(copied, grown) << size;
+    Case moved = Case(grown);
+    EXPECT_EQ(moved, grown) << size;
+    // Assigned over cases of every size, small and large, by copy and by move.
+    for (const std::size_t over : {0u, 3u, 40u}) {
+      Case target(over, 9);
+      target = grown;
+      EXPECT_EQ(target, grown) << size << " over " << over;
+      Case into(over, 9);
+      Case from = grown;
+      into = std::move(from);
+      EXPECT_EQ(into, grown) << size << " moved over " << over;
+    }
+    EXPECT_EQ(Case(size, 3), Case(size, 3));
+    if (size == 0) continue;
+    Case changed = grown;
+    changed[size - 1] = static_cast<std::uint8_t>(changed[size - 1] + 1);
+    EXPECT_NE(changed, grown) << size;
+    const std::vector<std::uint8_t> larger(changed.begin(), changed.end());
+    EXPECT_EQ(grown < changed, bytes < larger) << size;
+    EXPECT_EQ(changed < grown, larger < bytes) << size;
+    Case shorter(size - 1, 0);
+    std::copy(bytes.begin(), bytes.end() - 1, shorter.begin());
+    EXPECT_TRUE(shorter < grown) << size;
+    EXPECT_FALSE(grown < shorter) << size;
+  }
+}
+
 TEST(Enumerate, RunsEveryCombinationWithinTheBoundAndEveryPairBeyondIt) {
   const std::vector<Input> inputs = {Property("A"), Property("B"), Property("C")};
   const struct {
@@ -335,6 +376,25 @@ TEST_F(ModuleExplore, CasesAlreadyRunAreTakenOverAsTheyWouldRun) {
     wider.insert(wider.begin(), Property("FEATURE[Felica].actionState"));
     ExpectSameCases(Explore(session_, action, {}, &wider, &found), Explore(session_, action, {}, &wider),
                     std::string(name) + ", in a wider space");
+  }
+}
+
+// When the rounds run out before the space settles, the last round's space
+// and what each of its cases did are the exploration, not an empty one.
+TEST_F(ModuleExplore, RoundsThatRunOutLeaveTheLastRoundsSpace) {
+  const sim::ActionRow& action = *sim::FindAction("Clicked_TavroAdminTool");
+  const Exploration settled = Explored("Clicked_TavroAdminTool");
+  ASSERT_TRUE(settled.settled);
+  for (std::size_t rounds = 1; rounds <= 3; ++rounds) {
+    ExploreOptions options;
+    options.maxRounds = rounds;
+    const Exploration cut = Explore(session_, action, options);
+    const std::string what = std::to_string(rounds) + " rounds";
+    EXPECT_FALSE(cut.settled) << what;
+    ASSERT_FALSE(cut.inputs.empty()) << what;
+    EXPECT_LT(cut.inputs.size(), settled.inputs.size()) << what;
+    ASSERT_FALSE(cut.cases.empty()) << what;
+    ExpectSameCases(cut, Explore(session_, action, {}, &cut.inputs), what);
   }
 }
 

@@ -155,7 +155,8 @@ std::string LabelValue(const std::optional<std::u16string>& value) {
 }
 
 std::size_t Columns(char32_t c) {
-  // Two in the wide and full-width blocks (CJK, Hangul, kana, full-width forms).
+  // Two in the wide and full-width blocks (CJK, Hangul, kana, full-width forms), which start at U+1100.
+  if (c < 0x1100) return 1;
   constexpr std::pair<char32_t, char32_t> kWide[] = {
       {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xA000, 0xA4CF},
       {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x20000, 0x3FFFD}};

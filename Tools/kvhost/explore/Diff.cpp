@@ -32,32 +32,24 @@ bool SameCasesOnce(const std::vector<Case>& a, const std::vector<Case>& b) {
   return true;
 }
 
-// The outcomes of both sides by number, equal ones by the same: a case's two
-// outcomes are compared by their numbers.
-class OutcomeNumbers {
+// Whether outcome i of A equals outcome j of B, each pair compared once it
+// is found equal: A's outcome is kept beside the last of B's found equal to
+// it, and most cases of one A outcome have one B outcome.
+class SameOutcomes {
  public:
-  std::vector<std::size_t> Of(const std::vector<Outcome>& outcomes) {
-    std::vector<std::size_t> numbers;
-    numbers.reserve(outcomes.size());
-    for (const Outcome& outcome : outcomes) {
-      const std::size_t hash = OutcomeHash(outcome);
-      std::size_t number = known_.size();
-      const auto [first, last] = byHash_.equal_range(hash);
-      for (auto at = first; at != last && number == known_.size(); ++at) {
-        if (*known_[at->second] == outcome) number = at->second;
-      }
-      if (number == known_.size()) {
-        byHash_.emplace(hash, number);
-        known_.push_back(&outcome);
-      }
-      numbers.push_back(number);
-    }
-    return numbers;
+  SameOutcomes(const Exploration& a, const Exploration& b) : a_(a), b_(b), equalTo_(a.outcomes.size(), kNone) {}
+  bool operator()(std::size_t i, std::size_t j) {
+    if (equalTo_[i] == j) return true;
+    if (a_.outcomes[i] != b_.outcomes[j]) return false;
+    equalTo_[i] = j;
+    return true;
   }
 
  private:
-  std::vector<const Outcome*> known_;
-  std::unordered_multimap<std::size_t, std::size_t> byHash_;
+  static constexpr std::size_t kNone = ~std::size_t{0};
+  const Exploration& a_;
+  const Exploration& b_;
+  std::vector<std::size_t> equalTo_;
 };
 
 // B's cases, each found again by its classes: the first of cases given twice
@@ -132,14 +124,12 @@ ActionDifference CompareAction(const std::string& action, const Exploration* a, 
     difference.problem += std::string(difference.problem.empty() ? "" : "; ") + side +
                           " reads what the space does not vary: " + names;
   }
-  OutcomeNumbers numbers;
-  const std::vector<std::size_t> numberA = numbers.Of(a->outcomes);
-  const std::vector<std::size_t> numberB = numbers.Of(b->outcomes);
+  SameOutcomes same(*a, *b);
   if (SameCasesOnce(a->cases, b->cases)) {
     for (std::size_t i = 0; i < a->cases.size(); ++i) {
       const std::size_t mine = a->outcomeOf[i];
       const std::size_t theirs = b->outcomeOf[i];
-      if (numberA[mine] != numberB[theirs]) {
+      if (!same(mine, theirs)) {
         difference.differences.push_back({a->cases[i], a->outcomes[mine], b->outcomes[theirs]});
       }
     }
@@ -156,7 +146,7 @@ ActionDifference CompareAction(const std::string& action, const Exploration* a, 
     }
     ++difference.cases;
     const std::size_t theirs = b->outcomeOf[found];
-    if (numberA[mine] != numberB[theirs]) {
+    if (!same(mine, theirs)) {
       difference.differences.push_back({a->cases[i], a->outcomes[mine], b->outcomes[theirs]});
     }
   }

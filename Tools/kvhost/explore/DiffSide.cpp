@@ -111,9 +111,10 @@ std::pair<std::vector<Exploration>, std::vector<Exploration>> ExploreBoth(DiffSi
       Exploration right = b.Explore(*action, options, nullptr);
       if (!(left.inputs == right.inputs)) {
         const std::vector<Input> space = Union(left.inputs, right.inputs);
-        // Each side's own cases stand in the joint space: only the others run.
-        left = a.Explore(*action, options, &space, &left);
-        right = b.Explore(*action, options, &space, &right);
+        // Each side's own cases stand in the joint space, and only the others run; a side whose inputs are
+        // that space already has run them all.
+        if (!left.settled || !(left.inputs == space)) left = a.Explore(*action, options, &space, &left);
+        if (!right.settled || !(right.inputs == space)) right = b.Explore(*action, options, &space, &right);
       }
       both.first.push_back(std::move(left));
       both.second.push_back(std::move(right));

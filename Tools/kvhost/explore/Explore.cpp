@@ -45,8 +45,6 @@ constexpr struct {
     {"KVSuiteExt_Evaluate", "KVSuiteExt_Validate"},
 };
 
-constexpr std::size_t kMaxRounds = 16;
-
 std::vector<InputClass> ProductClasses() {
   std::vector<InputClass> classes;
   for (ProductState state : {ProductState::kAbsent, ProductState::kInstalled, ProductState::kAccessDenied}) {
@@ -619,7 +617,7 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
   exploration.maxCases = options.maxCases;
   EarlierRound earlier;
   if (known != nullptr) earlier.Use(*known);
-  for (std::size_t round = 0; round < kMaxRounds; ++round) {
+  for (std::size_t round = 0; round < options.maxRounds; ++round) {
     if (space != nullptr) {
       exploration.inputs = *space;
     } else {
@@ -688,7 +686,9 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
         }
       }
     }
-    if (!grew) break;
+    exploration.settled = !grew;
+    // The last round's space and cases are the exploration, whether or not it settled.
+    if (!grew || round + 1 == options.maxRounds) break;
     earlier.Keep(&exploration);
   }
   return exploration;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Case.h"
 #include "Computer.h"
 #include "Host.h"
 #include "JsonText.h"
@@ -75,8 +76,6 @@ std::vector<InputClass> PropertyClasses(InputKind kind);
 // Whether `value` is one of those near misses.
 bool IsNearMiss(InputKind kind, const std::u16string& value);
 
-using Case = std::vector<std::uint8_t>;  // a class index per input
-
 struct Outcome {
   HRESULT result = S_OK;
   std::vector<Event> events;  // writes, log lines, messages, dialogs, verdicts, notes
@@ -114,12 +113,14 @@ struct Exploration {
   std::vector<Outcome> outcomes;       // distinct, in the order they first occur
   std::vector<std::size_t> outcomeOf;  // per case, an index into outcomes
   std::vector<std::string> unvaried;   // inputs the module read that `inputs` lacks
+  bool settled = true;                 // explored until no case read anything new (false: the rounds ran out)
   bool bounded() const { return !note.empty(); }
 };
 
 struct ExploreOptions {
   bool allLanguages = false;  // every language of the string table, else English (United States)
   std::size_t maxCases = 100000;
+  std::size_t maxRounds = 16;  // rounds of running the space to find its inputs
 };
 
 // The cases of a space: every combination while there are at most `maxCases`;

@@ -34,17 +34,31 @@ std::string Padded(const std::string& text, std::size_t width) {
   return text + std::string(has < width ? width - has : 0, ' ');
 }
 
+// The lines of each of a table's outcomes, made once: rows share outcomes.
+std::vector<std::vector<std::string>> LinesOf(const DecisionTable& table) {
+  std::vector<std::vector<std::string>> lines;
+  lines.reserve(table.outcomes.size());
+  for (const Outcome& outcome : table.outcomes) lines.push_back(OutcomeLines(outcome));
+  return lines;
+}
+
 }  // namespace
 
 std::string TableText(const Exploration& exploration, const DecisionTable& table) {
   const std::vector<Input>& inputs = exploration.inputs;
-  std::vector<std::vector<std::string>> cells(table.rows.size());
+  struct Cell {
+    std::string text;
+    std::size_t width;
+  };
+  std::vector<std::vector<Cell>> cells(table.rows.size());
   std::vector<std::size_t> widths;
   for (const Input& input : inputs) widths.push_back(Width(Plain(input.name)));
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-      cells[r].push_back(CellText(inputs[i], table.rows[r].cells[i]));
-      widths[i] = std::max(widths[i], Width(cells[r].back()));
+      std::string cell = CellText(inputs[i], table.rows[r].cells[i]);
+      const std::size_t width = Width(cell);
+      cells[r].push_back({std::move(cell), width});
+      widths[i] = std::max(widths[i], width);
     }
   }
   const std::size_t number = std::to_string(table.rows.size()).size() + 1;
@@ -53,13 +67,21 @@ std::string TableText(const Exploration& exploration, const DecisionTable& table
   std::string header = "   " + Padded("#", number);
   for (std::size_t i = 0; i < inputs.size(); ++i) header += "  " + Padded(Plain(inputs[i].name), widths[i]);
   text += header + "  cases\n";
+  // The outcomes' lines, each indented under its row's number.
+  std::vector<std::string> shown;
+  const std::string indent = "   " + std::string(number, ' ') + "  ";
+  for (const std::vector<std::string>& lines : LinesOf(table)) {
+    std::string block;
+    for (const std::string& line : lines) block.append(indent).append(line).append("\n");
+    shown.push_back(std::move(block));
+  }
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    std::string line = "   " + Padded(std::to_string(r + 1) + ".", number);
-    for (std::size_t i = 0; i < inputs.size(); ++i) line += "  " + Padded(cells[r][i], widths[i]);
-    text += line + "  " + std::to_string(table.rows[r].cases) + "\n";
-    for (const std::string& outcome : OutcomeLines(table.outcomes[table.rows[r].outcome])) {
-      text += "   " + std::string(number, ' ') + "  " + outcome + "\n";
+    text.append("   ").append(Padded(std::to_string(r + 1) + ".", number));
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      text.append("  ").append(cells[r][i].text);
+      if (cells[r][i].width < widths[i]) text.append(widths[i] - cells[r][i].width, ' ');
     }
+    text.append("  ").append(std::to_string(table.rows[r].cases)).append("\n").append(shown[table.rows[r].outcome]);
   }
   return text + "\n";
 }
@@ -73,14 +95,18 @@ std::string TableMarkdown(const Exploration& exploration, const DecisionTable& t
   text += " What the module does | Cases |\n|---|";
   for (std::size_t i = 0; i < inputs.size(); ++i) text += "---|";
   text += "---|---:|\n";
+  std::vector<std::string> shown;
+  for (const std::vector<std::string>& lines : LinesOf(table)) {
+    std::vector<std::string> cells;
+    for (const std::string& line : lines) cells.push_back(MarkdownCell(line));
+    shown.push_back(Join(cells, "<br>"));
+  }
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     const DecisionRow& row = table.rows[r];
     text += "| " + std::to_string(r + 1) + " |";
     for (std::size_t i = 0; i < inputs.size(); ++i)
       text += " " + MarkdownCell(CellText(inputs[i], row.cells[i])) + " |";
-    std::vector<std::string> lines;
-    for (const std::string& line : OutcomeLines(table.outcomes[row.outcome])) lines.push_back(MarkdownCell(line));
-    text += " " + Join(lines, "<br>") + " | " + std::to_string(row.cases) + " |\n";
+    text += " " + shown[row.outcome] + " | " + std::to_string(row.cases) + " |\n";
   }
   return text + "\n";
 }
@@ -98,6 +124,7 @@ std::string TableCsv(const std::vector<Exploration>& explorations, const std::ve
   text += ",outcome,result\n";
   for (std::size_t e = 0; e < explorations.size(); ++e) {
     const Exploration& exploration = explorations[e];
+    const std::vector<std::vector<std::string>> shown = LinesOf(tables[e]);
     for (std::size_t r = 0; r < tables[e].rows.size(); ++r) {
       const DecisionRow& row = tables[e].rows[r];
       text += exploration.action + "," + std::to_string(r + 1) + "," + std::to_string(row.cases);
@@ -108,7 +135,7 @@ std::string TableCsv(const std::vector<Exploration>& explorations, const std::ve
         }
         text += "," + CsvField(cell);
       }
-      std::vector<std::string> lines = OutcomeLines(tables[e].outcomes[row.outcome]);
+      std::vector<std::string> lines = shown[row.outcome];
       const std::string result = lines.back().substr(std::string("result ").size());
       lines.pop_back();
       text += "," + CsvField(Join(lines, "\n")) + "," + result + "\n";
