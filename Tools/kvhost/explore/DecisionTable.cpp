@@ -135,8 +135,9 @@ void Rows::Rehash(std::size_t row) {
 }
 
 // Joins rows of one outcome that differ in one input only, input after input
-// (the last first with `reverse`), until no two can be joined. A row joined
-// into another leaves the live rows; the others keep their order.
+// (the last first with `reverse`), round and round, until no two can be
+// joined: once a step through every input in turn has joined none, none can.
+// A row joined into another leaves the live rows; the others keep their order.
 void JoinRows(Rows* rows, bool reverse) {
   const std::size_t n = rows->width();
   constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
@@ -146,41 +147,41 @@ void JoinRows(Rows* rows, bool reverse) {
   };
   std::vector<Slot> slots;
   std::vector<std::uint32_t>& live = rows->live();
-  for (bool joined = true; joined;) {
-    joined = false;
-    for (std::size_t step = 0; step < n; ++step) {
-      const std::size_t d = reverse ? n - 1 - step : step;
-      // Rows alike in everything but input d become one, holding the union of their classes of d:
-      // open addressing over the rows kept so far, by the hash of all their cells but d.
-      std::size_t size = 16;
-      while (size < 2 * live.size()) size *= 2;
-      slots.assign(size, {0, kEmpty});
-      const std::size_t mask = size - 1;
-      std::size_t kept = 0;
-      for (const std::uint32_t r : live) {
-        std::uint32_t* row = (*rows)[r];
-        const std::uint64_t hash = rows->Hash(r) ^ CellHash(d, row[Rows::kCells + d]);
-        const auto check = static_cast<std::uint32_t>(hash >> 32);
-        std::size_t at = (hash ^ check) & mask;
-        while (slots[at].row != kEmpty && !(slots[at].check == check && rows->Alike(slots[at].row, r, d))) {
-          at = (at + 1) & mask;
-        }
-        if (slots[at].row == kEmpty) {
-          slots[at] = {check, r};
-          live[kept++] = r;
-          continue;
-        }
-        std::uint32_t* into = (*rows)[slots[at].row];
-        std::uint32_t& cell = into[Rows::kCells + d];
-        const std::uint32_t joint = cell | row[Rows::kCells + d];
-        rows->SetHash(slots[at].row, rows->Hash(slots[at].row) ^ CellHash(d, cell) ^ CellHash(d, joint));
-        cell = joint;
-        into[Rows::kCases] += row[Rows::kCases];
-        into[Rows::kFirst] = std::min(into[Rows::kFirst], row[Rows::kFirst]);
-        joined = true;
+  // The inputs taken since the last join: when it reaches n, every input has been taken on the same rows.
+  std::size_t unjoined = 0;
+  for (std::size_t step = 0; unjoined < n; step = step + 1 == n ? 0 : step + 1) {
+    ++unjoined;
+    const std::size_t d = reverse ? n - 1 - step : step;
+    // Rows alike in everything but input d become one, holding the union of their classes of d:
+    // open addressing over the rows kept so far, by the hash of all their cells but d.
+    std::size_t size = 16;
+    while (size < 2 * live.size()) size *= 2;
+    slots.assign(size, {0, kEmpty});
+    const std::size_t mask = size - 1;
+    std::size_t kept = 0;
+    for (const std::uint32_t r : live) {
+      std::uint32_t* row = (*rows)[r];
+      const std::uint64_t hash = rows->Hash(r) ^ CellHash(d, row[Rows::kCells + d]);
+      const auto check = static_cast<std::uint32_t>(hash >> 32);
+      std::size_t at = (hash ^ check) & mask;
+      while (slots[at].row != kEmpty && !(slots[at].check == check && rows->Alike(slots[at].row, r, d))) {
+        at = (at + 1) & mask;
       }
-      live.resize(kept);
+      if (slots[at].row == kEmpty) {
+        slots[at] = {check, r};
+        live[kept++] = r;
+        continue;
+      }
+      std::uint32_t* into = (*rows)[slots[at].row];
+      std::uint32_t& cell = into[Rows::kCells + d];
+      const std::uint32_t joint = cell | row[Rows::kCells + d];
+      rows->SetHash(slots[at].row, rows->Hash(slots[at].row) ^ CellHash(d, cell) ^ CellHash(d, joint));
+      cell = joint;
+      into[Rows::kCases] += row[Rows::kCases];
+      into[Rows::kFirst] = std::min(into[Rows::kFirst], row[Rows::kFirst]);
+      unjoined = 0;
     }
+    live.resize(kept);
   }
 }
 
