@@ -100,7 +100,6 @@ class Rows {
     at[kHash] = static_cast<std::uint32_t>(hash);
     at[kHash + 1] = static_cast<std::uint32_t>(hash >> 32);
   }
-  void Rehash(std::size_t row);
   // Rows of one outcome alike in every cell but `d`.
   bool Alike(std::size_t a, std::size_t b, std::size_t d) const {
     const std::uint32_t* x = (*this)[a];
@@ -127,12 +126,8 @@ std::uint64_t CellHash(std::size_t input, std::uint32_t cell) {
   return ((static_cast<std::uint64_t>(input) << 32 | cell) ^ 0x9e3779b97f4a7c15ull) * 0xbf58476d1ce4e5b9ull;
 }
 
-void Rows::Rehash(std::size_t row) {
-  const std::uint32_t* at = (*this)[row];
-  std::uint64_t hash = (at[kOutcome] ^ 0x94d049bb133111ebull) * 0x9e3779b97f4a7c15ull;
-  for (std::size_t i = 0; i < width_; ++i) hash ^= CellHash(i, at[kCells + i]);
-  SetHash(row, hash);
-}
+// An outcome's part of a row's hash.
+std::uint64_t OutcomePart(std::uint32_t outcome) { return (outcome ^ 0x94d049bb133111ebull) * 0x9e3779b97f4a7c15ull; }
 
 // Joins rows of one outcome that differ in one input only, input after input
 // (the last first with `reverse`), round and round, until no two can be
@@ -311,6 +306,15 @@ DecisionTable MakeTable(const Exploration& exploration) {
   OutcomeIndex known(&table.outcomes);
   const std::size_t count = exploration.cases.size();
   Rows rows(n, count);
+  // A case's cells each hold one class: each class's part of a row's hash, made once, input after input.
+  std::vector<std::size_t> firstPart(n);
+  std::vector<std::uint64_t> classPart;
+  for (std::size_t k = 0; k < n; ++k) {
+    firstPart[k] = classPart.size();
+    for (std::size_t c = 0; c < exploration.inputs[k].classes.size(); ++c) {
+      classPart.push_back(CellHash(k, 1u << c));
+    }
+  }
   std::string key;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t outcome = exploration.outcomeOf[i];
@@ -346,8 +350,12 @@ DecisionTable MakeTable(const Exploration& exploration) {
     row[Rows::kOutcome] = static_cast<std::uint32_t>(into);
     row[Rows::kCases] = 1;
     row[Rows::kFirst] = static_cast<std::uint32_t>(i);
-    for (std::size_t k = 0; k < n; ++k) row[Rows::kCells + k] = 1u << which[k];
-    rows.Rehash(i);
+    std::uint64_t hash = OutcomePart(row[Rows::kOutcome]);
+    for (std::size_t k = 0; k < n; ++k) {
+      row[Rows::kCells + k] = 1u << which[k];
+      hash ^= classPart[firstPart[k] + which[k]];
+    }
+    rows.SetHash(i, hash);
   }
   // Which rows can be joined depends on the order the inputs are taken in:
   // both ways are tried, and the one with fewer rows kept.
