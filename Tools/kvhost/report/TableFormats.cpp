@@ -1,5 +1,8 @@
 #include "TableFormats.h"
 
+#include <cstdint>
+#include <unordered_map>
+
 #include "Shared.h"
 
 #include "Catalog.h"
@@ -50,15 +53,22 @@ std::string TableText(const Exploration& exploration, const DecisionTable& table
     std::string text;
     std::size_t width;
   };
-  std::vector<std::vector<Cell>> cells(table.rows.size());
+  // Rows share their cells' classes: each input's cell of each set of classes is written once, row r's
+  // cell of input i at cells[r * inputs + i].
+  std::vector<std::unordered_map<std::uint32_t, Cell>> written(inputs.size());
+  std::vector<const Cell*> cells(table.rows.size() * inputs.size());
   std::vector<std::size_t> widths;
   for (const Input& input : inputs) widths.push_back(Width(Plain(input.name)));
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-      std::string cell = CellText(inputs[i], table.rows[r].cells[i]);
-      const std::size_t width = Width(cell);
-      cells[r].push_back({std::move(cell), width});
-      widths[i] = std::max(widths[i], width);
+      const std::uint32_t classes = table.rows[r].cells[i];
+      auto [at, added] = written[i].try_emplace(classes);
+      if (added) {
+        at->second.text = CellText(inputs[i], classes);
+        at->second.width = Width(at->second.text);
+        widths[i] = std::max(widths[i], at->second.width);
+      }
+      cells[r * inputs.size() + i] = &at->second;
     }
   }
   const std::size_t number = std::to_string(table.rows.size()).size() + 1;
@@ -78,8 +88,9 @@ std::string TableText(const Exploration& exploration, const DecisionTable& table
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     text.append("   ").append(Padded(std::to_string(r + 1) + ".", number));
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-      text.append("  ").append(cells[r][i].text);
-      if (cells[r][i].width < widths[i]) text.append(widths[i] - cells[r][i].width, ' ');
+      const Cell& cell = *cells[r * inputs.size() + i];
+      text.append("  ").append(cell.text);
+      if (cell.width < widths[i]) text.append(widths[i] - cell.width, ' ');
     }
     text.append("  ").append(std::to_string(table.rows[r].cases)).append("\n").append(shown[table.rows[r].outcome]);
   }
