@@ -203,6 +203,47 @@ TEST(JsonView, MakesTheParsersDocument) {
   EXPECT_TRUE(document["b"][2].is_number_float());
 }
 
+// Lists of small numbers only are held packed, the others as nodes: each is
+// read alike, element for element, as the parser reads it.
+TEST(JsonView, ReadsListsOfSmallNumbersAsTheParserDoes) {
+  const std::string texts[] = {
+      "[0,1,22,333]",
+      "[ 7 , 8 ]",
+      "[123456789, 999999999]",
+      "[1234567890]",
+      "[1,-2]",
+      "[1,2.5]",
+      "[1,\"a\"]",
+      "[[0,1],[2,3],[],[4]]",
+      "[1,[2],3]",
+      "[0, 1e1]",
+      "{\"c\": [[0, 1]], \"d\": [5]}",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    const Json document = ParseJson("x.json", text);
+    const JsonView view("x.json", text);
+    EXPECT_EQ(view.root().Document().dump(), document.dump());
+    if (!document.is_array()) continue;
+    ASSERT_EQ(view.root().size(), document.size());
+    std::size_t i = 0;
+    for (const JsonValue value : view.root()) {
+      const Json& expected = document[i++];
+      EXPECT_EQ(value.IsUnsigned(), expected.is_number_unsigned());
+      EXPECT_EQ(value.IsArray(), expected.is_array());
+      if (expected.is_number_unsigned()) {
+        EXPECT_EQ(value.AsUnsigned(), expected.get<std::uint64_t>());
+        EXPECT_EQ(value.AsDouble(), expected.get<double>());
+        EXPECT_EQ(value.Text(), expected.dump()) << "a number's text is its digits";
+        EXPECT_TRUE(value.Is(expected.dump()));
+        EXPECT_FALSE(value.AsBoolean());
+        EXPECT_EQ(value.size(), 0u);
+        EXPECT_FALSE(value.begin() != value.end()) << "a number has no elements";
+      }
+    }
+  }
+}
+
 TEST(JsonView, FindsMembersByTheirDecodedKeys) {
   const std::string text = "{\"a\": 1, \"\\u0062\": [2, 3], \"c\": {\"a\": \"inner\"}, \"\": null}";
   const JsonView view("x.json", text);

@@ -417,6 +417,13 @@ TEST(ExploreJson, AFileThatIsNotExploresOutputIsRefusedWithItsPlace) {
       // An index beyond 32 bits is not cut to fit a 32-bit size_t (4294967296 is not class 0).
       {R"({"format": 1, "actions": [{"action": "ShowMessageBox", "inputs": [{"kind": "language", "name": "language", "classes": ["en-US"]}], "after": null, "space": 1, "bounded": null, "unvaried": [], "outcomes": [], "cases": [[4294967296, 0]]}]})",
        "x.json: actions[0].cases[0]: names a class the input lacks (not the JSON of kvhost explore)"},
+      // The outcome a case names, in a row of small numbers (held packed) and in one with a signed number.
+      {R"({"format": 1, "actions": [{"action": "ShowMessageBox", "inputs": [{"kind": "language", "name": "language", "classes": ["en-US"]}], "after": null, "space": 1, "bounded": null, "unvaried": [], "outcomes": [], "cases": [[0, 0]]}]})",
+       "x.json: actions[0].cases[0]: names an outcome the action lacks (not the JSON of kvhost explore)"},
+      {R"({"format": 1, "actions": [{"action": "ShowMessageBox", "inputs": [{"kind": "language", "name": "language", "classes": ["en-US"]}], "after": null, "space": 1, "bounded": null, "unvaried": [], "outcomes": [], "cases": [[0, -1]]}]})",
+       "x.json: actions[0].cases[0]: names an outcome the action lacks (not the JSON of kvhost explore)"},
+      {R"({"format": 1, "actions": [{"action": "ShowMessageBox", "inputs": [{"kind": "language", "name": "language", "classes": ["en-US"]}], "after": null, "space": 1, "bounded": null, "unvaried": [], "outcomes": [], "cases": [[0]]}]})",
+       "x.json: actions[0].cases[0]: must list a class per input and an outcome (not the JSON of kvhost explore)"},
       {R"({"format": 1, "actions": [{"action": "ShowMessageBox", "inputs": [{"kind": "product", "name": "kiosk", "classes": ["gone"]}]}]})",
        "x.json: actions[0].inputs[0].classes[0]: unknown product state (not the JSON of kvhost explore)"},
   };

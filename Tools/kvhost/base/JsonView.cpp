@@ -1,6 +1,5 @@
 #include "JsonView.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -181,16 +180,19 @@ const char* PastString(const char* at, const char* end, bool* escaped) {
   }
 }
 
-// Past a number of at most kJsonDigitsThatFit digits, neither signed nor with a fraction or an exponent; null
-// at anything else.
-const char* PastSmallNumber(const char* at) {
+// Past a number of at most kJsonDigitsPacked digits, neither signed nor with a fraction or an exponent, and
+// its value; null at anything else.
+const char* PastSmallNumber(const char* at, std::uint32_t* value) {
   if (!IsDigit(at)) return nullptr;
   const char* past = at + 1;
-  if (*at != '0') {
-    while (IsDigit(past)) ++past;
+  std::uint32_t number = static_cast<std::uint32_t>(*at - '0');
+  if (number != 0) {
+    while (IsDigit(past) && past - at < static_cast<std::ptrdiff_t>(kJsonDigitsPacked)) {
+      number = number * 10 + static_cast<std::uint32_t>(*past++ - '0');
+    }
   }
-  return past - at <= static_cast<std::ptrdiff_t>(kJsonDigitsThatFit) && !kBytes.numberGoesOn[At(past)] ? past
-                                                                                                        : nullptr;
+  *value = number;
+  return kBytes.numberGoesOn[At(past)] ? nullptr : past;
 }
 
 // Past a number and its type; null where the parser refuses it.
@@ -246,13 +248,17 @@ struct Keys {
 
   void Clear() {
     few.clear();
-    many.clear();
+    if (!many.empty()) many.clear();  // an empty set's clear() still wipes its buckets
   }
   // False for a key given before.
   bool Add(std::string_view key) {
     if (few.size() < kFew) {
+      // Sizes and the end bytes first: most keys differ there ("type", "text", "name").
       for (const std::string_view seen : few) {
-        if (seen == key) return false;
+        if (seen.size() == key.size() && (key.empty() || (seen.front() == key.front() && seen.back() == key.back())) &&
+            seen == key) {
+          return false;
+        }
       }
       few.push_back(key);
       if (few.size() == kFew) many.insert(few.begin(), few.end());
@@ -265,8 +271,9 @@ struct Keys {
 }  // namespace
 
 JsonView::JsonView(const std::string& path, const std::string& text) : text_(text) {
-  // A node for about every seven bytes of explore's output.
-  nodes_.reserve(text.size() / 6 + 1);
+  // Of explore's output, a node for about every twenty bytes and a packed number for about every ten.
+  nodes_.reserve(text.size() / 16 + 1);
+  numbers_.reserve(text.size() / 8 + 1);
   bool duplicate = false;
   if (!Scan(&duplicate)) {
     ParseJson(path, text);  // throws the parser's own words
@@ -292,7 +299,7 @@ bool JsonView::Scan(bool* duplicate) {
   const auto add = [this](Type type, const char* begin, const char* past, bool escaped) {
     const auto index = static_cast<std::uint32_t>(nodes_.size());
     nodes_.push_back({static_cast<std::uint32_t>(begin - text_.data()), static_cast<std::uint32_t>(past - begin),
-                      index + 1, static_cast<std::uint8_t>(type), escaped});
+                      index + 1, static_cast<std::uint8_t>(type), escaped, false});
     return index;
   };
   // A member's key and its colon, at `from`; null where there is none.
@@ -309,6 +316,27 @@ bool JsonView::Scan(bool* duplicate) {
     }
     past = Space(past, end);
     return *past == ':' ? past + 1 : nullptr;
+  };
+  // Past a list's small numbers and its end, from its first element, the numbers kept; null, with nothing
+  // kept, at anything else.
+  const auto packed = [&](const char* from) -> const char* {
+    const std::size_t kept = numbers_.size();
+    for (const char* at = from;;) {
+      std::uint32_t value = 0;
+      const char* past = PastSmallNumber(at, &value);
+      if (past == nullptr) break;
+      numbers_.push_back(value);
+      at = kBytes.space[At(past)] ? Space(past, end) : past;
+      if (*at == ']') {
+        innermost->count = static_cast<std::uint32_t>(numbers_.size() - kept);
+        return at + 1;
+      }
+      if (*at != ',') break;
+      ++at;
+      if (kBytes.space[At(at)]) at = Space(at, end);
+    }
+    numbers_.resize(kept);
+    return nullptr;
   };
   bool due = true;  // a value is due; else a comma or the innermost's end
   for (;;) {
@@ -354,17 +382,16 @@ bool JsonView::Scan(bool* duplicate) {
         if (at == nullptr) return false;
         continue;
       }
-      // A list of small numbers, as explore's cases are, read in a loop of its own; what is not one
-      // is left to the loop above.
-      for (const char* past = PastSmallNumber(at); past != nullptr;) {
-        ++innermost->count;
-        add(Type::kUnsigned, at, past, false);
+      // A list of small numbers only, as explore's cases are, is packed; any other is left to the loop above.
+      if (const char* past = packed(at)) {
+        JsonNode& list = nodes_[innermost->node];
+        list.packed = true;
+        list.begin = static_cast<std::uint32_t>(numbers_.size() - innermost->count);
+        list.size = innermost->count;
+        list.next = static_cast<std::uint32_t>(nodes_.size());
+        innermost = --depth == 0 ? nullptr : &open[depth - 1];
+        at = past;
         due = false;
-        at = Space(past, end);
-        if (*at != ',') break;
-        const char* next = Space(at + 1, end);
-        past = PastSmallNumber(next);
-        if (past != nullptr) at = next;
       }
       continue;
     } else if (c == 't' || c == 'f' || c == 'n') {
@@ -422,9 +449,11 @@ double JsonValue::AsDouble() const {
   }
 }
 
-bool JsonValue::AsBoolean() const { return Raw() == "true"; }
+bool JsonValue::AsBoolean() const { return !Packed() && Raw() == "true"; }
 
 std::string JsonValue::Text() const {
+  // A packed number's digits are those its value prints: no sign, no leading zero.
+  if (Packed()) return std::to_string(AsUnsigned());
   const std::string_view raw = Raw();
   if (!Escaped()) return std::string(raw);
   std::string text;
@@ -442,10 +471,18 @@ std::string JsonValue::Text() const {
 }
 
 std::u16string JsonValue::Utf16Text() const {
-  if (Escaped()) return sim::ToUtf16(Text()).text;
+  if (Escaped() || Packed()) return sim::ToUtf16(Text()).text;
   const std::string_view raw = Raw();
-  // Most texts are ASCII, a code unit to a byte.
-  if (std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; })) return {raw.begin(), raw.end()};
+  // Most texts are ASCII, a code unit to a byte: told eight bytes at a time.
+  std::uint64_t high = 0;
+  std::size_t k = 0;
+  for (; k + 8 <= raw.size(); k += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, raw.data() + k, sizeof word);
+    high |= word;
+  }
+  for (; k < raw.size(); ++k) high |= static_cast<unsigned char>(raw[k]);
+  if ((high & 0x8080808080808080u) == 0) return {raw.begin(), raw.end()};
   return sim::ToUtf16(raw).text;
 }
 
@@ -467,10 +504,15 @@ void JsonValue::FindEach(const std::string_view* keys, std::size_t count, std::o
   for (std::size_t k = 0; k < count; ++k) found[k].reset();
   if (!IsObject()) return;
   const JsonNode* const nodes = view_->nodes_.data();
+  const char* const text = view_->text_.data();
   for (std::uint32_t at = index_ + 1; at < nodes[index_].next; at = nodes[at + 1].next) {
-    const JsonValue name(view_, at);
+    const JsonNode& name = nodes[at];
+    // Most keys are plain: compared by their sizes and first bytes before their whole bytes.
+    const std::string decoded = name.escaped ? JsonValue(view_, at).Text() : std::string();
+    const std::string_view key = name.escaped ? std::string_view(decoded)
+                                              : std::string_view(text + name.begin, name.size);
     for (std::size_t k = 0; k < count; ++k) {
-      if (name.Is(keys[k])) {
+      if (key.size() == keys[k].size() && (key.empty() || key[0] == keys[k][0]) && key == keys[k]) {
         found[k] = JsonValue(view_, at + 1);
         break;
       }

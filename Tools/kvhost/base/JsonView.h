@@ -19,13 +19,16 @@ class JsonView;
 
 // A value of a JsonView: a scalar's bytes (a string's within its quotes), a
 // list's elements or an object's members (each a key, then its value).
-// `next` is the value after it and all it holds.
+// `next` is the value after it and all it holds. A list of small unsigned
+// numbers only (explore's cases) is packed: its elements are no nodes but
+// numbers of the view's, from the `begin`th on.
 struct JsonNode {
   std::uint32_t begin;
   std::uint32_t size;
   std::uint32_t next;
   std::uint8_t type;  // a JsonValue::Type
   bool escaped;       // a string that holds an escape
+  bool packed;
 };
 
 // One value of a JsonView, valid while the view is. Numbers are typed and
@@ -36,7 +39,7 @@ class JsonValue {
  public:
   enum class Type : std::uint8_t { kNull, kBoolean, kUnsigned, kSigned, kDouble, kString, kArray, kObject };
 
-  Type type() const;
+  inline Type type() const;
   bool IsNull() const { return type() == Type::kNull; }
   bool IsBoolean() const { return type() == Type::kBoolean; }
   bool IsString() const { return type() == Type::kString; }
@@ -55,10 +58,12 @@ class JsonValue {
   std::string Text() const;
   std::u16string Utf16Text() const;
   // The string's text is `text`.
-  bool Is(std::string_view text) const { return Escaped() ? Text() == text : Raw() == text; }
+  bool Is(std::string_view text) const { return Escaped() || Packed() ? Text() == text : Raw() == text; }
 
   // Elements of a list, members of an object.
   std::size_t size() const { return IsArray() || IsObject() ? Node().size : 0; }
+  // The elements of a list of small unsigned numbers only, held packed, size() of them; null for any other value.
+  inline const std::uint32_t* PackedNumbers() const;
   bool empty() const { return size() == 0; }
   // The member `key` of an object; none for another value or a key it lacks.
   std::optional<JsonValue> Find(std::string_view key) const;
@@ -86,15 +91,19 @@ class JsonValue {
     const JsonView* view_;
     std::uint32_t index_;
   };
-  Iterator begin() const { return {view_, IsArray() ? index_ + 1 : Node().next}; }
-  Iterator end() const { return {view_, Node().next}; }
+  inline Iterator begin() const;
+  inline Iterator end() const;
 
  private:
   friend class JsonView;
+  // An element of a packed list: the index of its offset among the view's, with this bit.
+  static constexpr std::uint32_t kPacked = 1u << 31;
   JsonValue(const JsonView* view, std::uint32_t index) : view_(view), index_(index) {}
+  bool Packed() const { return (index_ & kPacked) != 0; }
   const JsonNode& Node() const;
+  // The bytes of a value that is a node (a string's within its quotes).
   std::string_view Raw() const;
-  bool Escaped() const { return Node().escaped; }
+  bool Escaped() const { return !Packed() && Node().escaped; }
   static std::uint32_t Next(const JsonView* view, std::uint32_t index);
   std::uint64_t Converted() const;
 
@@ -121,22 +130,43 @@ class JsonView {
 
   const std::string& text_;
   std::vector<JsonNode> nodes_;
+  std::vector<std::uint32_t> numbers_;  // the packed lists' numbers
 };
 
-inline const JsonNode& JsonValue::Node() const { return view_->nodes_[index_]; }
-inline JsonValue::Type JsonValue::type() const { return static_cast<Type>(Node().type); }
-inline std::string_view JsonValue::Raw() const { return {view_->text_.data() + Node().begin, Node().size}; }
-// An unsigned integer of at most this many digits fits whatever its digits.
+// An unsigned integer of at most this many digits fits whatever its digits;
+// one of at most kJsonDigitsPacked digits fits 32 bits.
 constexpr std::uint32_t kJsonDigitsThatFit = 18;
+constexpr std::uint32_t kJsonDigitsPacked = 9;
+
+inline const JsonNode& JsonValue::Node() const { return view_->nodes_[index_]; }
+inline JsonValue::Type JsonValue::type() const { return Packed() ? Type::kUnsigned : static_cast<Type>(Node().type); }
+inline std::string_view JsonValue::Raw() const { return {view_->text_.data() + Node().begin, Node().size}; }
+inline const std::uint32_t* JsonValue::PackedNumbers() const {
+  return !Packed() && Node().packed ? view_->numbers_.data() + Node().begin : nullptr;
+}
+inline JsonValue::Iterator JsonValue::begin() const {
+  if (Packed()) return {view_, index_};
+  const JsonNode& node = Node();
+  if (node.packed) return {view_, kPacked | node.begin};
+  return {view_, IsArray() ? index_ + 1 : node.next};
+}
+inline JsonValue::Iterator JsonValue::end() const {
+  if (Packed()) return {view_, index_};
+  const JsonNode& node = Node();
+  return {view_, node.packed ? kPacked | (node.begin + node.size) : node.next};
+}
 
 inline std::uint64_t JsonValue::AsUnsigned() const {
+  if (Packed()) return view_->numbers_[index_ & ~kPacked];
   const JsonNode& node = Node();
   if (node.type != static_cast<std::uint8_t>(Type::kUnsigned) || node.size > kJsonDigitsThatFit) return Converted();
   std::uint64_t value = 0;
   for (const char digit : Raw()) value = value * 10 + static_cast<unsigned>(digit - '0');
   return value;
 }
-inline std::uint32_t JsonValue::Next(const JsonView* view, std::uint32_t index) { return view->nodes_[index].next; }
+inline std::uint32_t JsonValue::Next(const JsonView* view, std::uint32_t index) {
+  return (index & kPacked) != 0 ? index + 1 : view->nodes_[index].next;
+}
 inline JsonValue::Iterator& JsonValue::Iterator::operator++() {
   index_ = Next(view_, index_);
   return *this;

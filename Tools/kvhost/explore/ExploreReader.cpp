@@ -140,10 +140,11 @@ class Reader {
       if (!members[kType]) Fail(at, "lacks \"type\"");
       const JsonValue type = *members[kType];
       if (!type.IsString()) Fail({&at, "type"}, "must be a string");
+      const std::string typeText = type.Text();
       const std::optional<JsonValue>& text = members[kText];
       if (text && !text->IsString() && !text->IsNull()) Fail({&at, "text"}, "must be a string");
       for (const auto& row : kTypedMembers) {
-        if (!type.Is(row.event)) continue;
+        if (typeText != row.event) continue;
         const char* name = kEventMembers[row.member].data();
         if (!members[row.member]) Fail(at, std::string("lacks \"") + name + "\"");
         const JsonValue& value = *members[row.member];
@@ -153,34 +154,34 @@ class Reader {
                                                             : FitsLong(value);
         if (!fits) Fail({&at, name}, "is not what explore writes");
       }
-      outcome.events.push_back(ReadEvent(members, type, at));
+      outcome.events.push_back(ReadEvent(members, typeText, at));
     }
     return outcome;
   }
 
   // An event of an outcome, of `type`, whose members have been checked.
-  Event ReadEvent(const EventMembers& members, const JsonValue& type, const Place& path) const {
+  Event ReadEvent(const EventMembers& members, std::string_view type, const Place& path) const {
     const auto text = [&members](EventMember member) {
       const std::optional<JsonValue>& value = members[member];
       return value && value->IsString() ? std::optional<std::u16string>(value->Utf16Text()) : std::nullopt;
     };
-    if (type.Is("write")) return Event::Property(Event::Kind::kWrite, *text(kName), text(kValue));
-    if (type.Is("log")) return {Event::Kind::kLog, {}, text(kText), 0, {}};
-    if (type.Is("message")) {
+    if (type == "write") return Event::Property(Event::Kind::kWrite, *text(kName), text(kValue));
+    if (type == "log") return {Event::Kind::kLog, {}, text(kText), 0, {}};
+    if (type == "message") {
       return {Event::Kind::kMessage,
               text(kCaption).value_or(u""),
               text(kText),
               static_cast<LONG>(members[kStyle]->AsSigned()),
               {}};
     }
-    if (type.Is("dialog")) return Event::Dialog(text(kName).value_or(u""));
-    if (type.Is("verdict")) {
+    if (type == "dialog") return Event::Dialog(text(kName).value_or(u""));
+    if (type == "verdict") {
       const std::optional<JsonValue>& raw = members[kRaw];
       const bool fits = raw && raw->IsInteger() && raw->AsSigned() >= -0x7FFFFFFFLL - 1 &&
                         raw->AsSigned() <= 0x7FFFFFFF;
       return Event::Verdict(fits ? static_cast<LONG>(raw->AsSigned()) : members[kValue]->AsBoolean() ? 1 : 0);
     }
-    if (type.Is("note")) return Event::Note(Utf8(text(kText).value_or(u"")));
+    if (type == "note") return Event::Note(Utf8(text(kText).value_or(u"")));
     Fail({&path, "type"}, "is not an event explore writes");
   }
 
@@ -224,8 +225,7 @@ class Reader {
       if (!row.IsArray() || row.size() != bounds.size()) Fail(place, "must list a class per input and an outcome");
       Case which(bounds.size() - 1);
       std::size_t c = 0;
-      for (const JsonValue number : row) {
-        const std::uint64_t index = number.IsUnsigned() ? number.AsUnsigned() : ~std::uint64_t{0};
+      const auto take = [&](std::uint64_t index) {
         if (index >= bounds[c]) {
           Fail(place, c < which.size() ? "names a class the input lacks" : "names an outcome the action lacks");
         }
@@ -234,6 +234,12 @@ class Reader {
         } else {
           exploration.outcomeOf.push_back(static_cast<std::size_t>(index));
         }
+      };
+      // Explore's rows are packed; any other is read element by element, to name its fault.
+      if (const std::uint32_t* numbers = row.PackedNumbers()) {
+        for (std::size_t k = 0; k < bounds.size(); ++k) take(numbers[k]);
+      } else {
+        for (const JsonValue number : row) take(number.IsUnsigned() ? number.AsUnsigned() : ~std::uint64_t{0});
       }
       exploration.cases.push_back(std::move(which));
     }
