@@ -2,10 +2,11 @@
 // explore runs, with the least host that the outcomes need. The cases are
 // explore's own (kvhost's explorer finds the inputs and enumerates them first,
 // uncounted); then each case's calls are made again through a lean host: a
-// flat store of the case's properties, the computer given to the platform
+// flat store of the case's properties, each input set again only where its
+// class changed or the module wrote it, the computer given to the platform
 // layer only where it changed, and each outcome (what the host saw written,
-// logged, shown and opened, and the result) appended to one reused buffer and
-// kept once. Under callgrind only that second part is collected:
+// logged, shown and opened, and the result) appended to one reused buffer,
+// compared with the last case's and kept once. Under callgrind only that second part is collected:
 //
 //   valgrind --tool=callgrind --collect-atstart=no ExploreFloor KVSuiteExt.so [--all-languages] [ACTION...]
 //
@@ -36,17 +37,41 @@ std::u16string_view View(BSTR text) {
   return {reinterpret_cast<const char16_t*>(text), SysStringLen(text)};
 }
 
+// Texts compared as bytes (char16_t's character traits compare unit by unit).
+bool Same(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
+
+struct SameText {
+  bool operator()(const std::u16string& a, const std::u16string& b) const { return Same(a, b); }
+};
+
 class FloorHost : public sim::Host {
  public:
-  // The case's properties and values, by name; a name the case does not set reads as not set.
+  // The properties by name, the inputs' first; a name stays in its slot, with
+  // its buffer, for the action's every case, and is set or not.
   std::vector<std::u16string> names;
-  std::vector<std::optional<std::u16string>> values;
-  std::u16string outcome;  // what the case did that the output shows
+  std::vector<std::u16string> values;
+  std::vector<unsigned char> set;
+  std::vector<unsigned char> written;  // per slot, written by the module in this case
+  std::u16string outcome;              // what the case did that the output shows
 
-  // Back to the inputs' names alone, for the next case.
-  void Keep(std::size_t inputs) {
-    names.resize(inputs);
-    values.resize(inputs);
+  // An action's inputs named, none set.
+  void Name(const std::vector<kvhost::Input>& inputs) {
+    names.clear();
+    for (const kvhost::Input& input : inputs) names.push_back(kvhost::Utf16(input.name));
+    values.assign(names.size(), {});
+    set.assign(names.size(), false);
+    written.assign(names.size(), false);
+  }
+  // For the next case: what the module wrote under other names than the inputs' is not set.
+  void Unwrite(std::size_t inputs) {
+    for (std::size_t i = inputs; i < names.size(); ++i) set[i] = false;
+    written.assign(names.size(), false);
+  }
+  void Put(std::size_t slot, const std::optional<std::u16string>& value) {
+    set[slot] = value.has_value();
+    if (value) values[slot].assign(*value);
   }
 
  private:
@@ -64,9 +89,9 @@ class FloorHost : public sim::Host {
   }
   BSTR Answer(BSTR name) {
     const std::size_t slot = Slot(View(name));
-    if (slot == names.size() || !values[slot]) return nullptr;
-    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(values[slot]->data()),
-                             static_cast<UINT>(values[slot]->size()));
+    if (slot == names.size() || !set[slot]) return nullptr;
+    return SysAllocStringLen(reinterpret_cast<const OLECHAR*>(values[slot].data()),
+                             static_cast<UINT>(values[slot].size()));
   }
 
   HRESULT QueryInterface(sim::Interface, const IID* iid, void** result) override {
@@ -93,10 +118,13 @@ class FloorHost : public sim::Host {
     const std::size_t slot = Slot(key);
     if (slot == names.size()) {
       names.emplace_back(key);
-      values.emplace_back(View(value));
-    } else {
-      values[slot].emplace(View(value));
+      values.emplace_back();
+      set.push_back(false);
+      written.push_back(false);
     }
+    values[slot].assign(View(value));
+    set[slot] = true;
+    written[slot] = true;
     Add(u'W', key);
     Add(u'=', View(value));
     return S_OK;
@@ -118,13 +146,14 @@ class FloorHost : public sim::Host {
 // The computer of a case, given to the platform layer where it differs from the last.
 class Computer {
  public:
-  // `product`: per input, the product it is (inputs of other kinds: anything).
+  // `product`: per input, the product it is (inputs of other kinds: anything);
+  // `machine`: the inputs that are the computer's, not properties.
   void Use(const std::vector<kvhost::Input>& inputs, const std::vector<std::size_t>& product,
-           const kvhost::Case& which) {
+           const std::vector<std::size_t>& machine, const kvhost::Case& which) {
     std::array<kvhost::ProductState, kvhost::kProductCount> products{};
     unsigned windows = 0;
     std::size_t language = 0;
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
+    for (const std::size_t i : machine) {
       const kvhost::InputClass& chosen = inputs[i].classes[which[i]];
       if (inputs[i].kind == kvhost::InputKind::kProduct) products[product[i]] = chosen.product;
       if (inputs[i].kind == kvhost::InputKind::kWindows) windows = static_cast<unsigned>(chosen.index);
@@ -210,40 +239,44 @@ int main(int argc, char** argv) {
 
   FloorHost host;
   Computer computer;
-  std::unordered_map<std::u16string, std::size_t> seen;
+  std::unordered_map<std::u16string, std::size_t, std::hash<std::u16string>, SameText> seen;
+  std::u16string last;  // the last case's outcome: neighbouring cases often do the same
   std::size_t cases = 0;
   CALLGRIND_TOGGLE_COLLECT;
   for (Floor& floor : floors) {
     const std::vector<kvhost::Input>& inputs = floor.exploration->inputs;
-    host.names.clear();
-    host.values.clear();
-    for (const kvhost::Input& input : inputs) host.names.push_back(kvhost::Utf16(input.name));
-    host.values.resize(inputs.size());
+    host.Name(inputs);
     std::vector<std::size_t> product(inputs.size(), 0);
+    std::vector<std::size_t> machine;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       if (inputs[i].kind == kvhost::InputKind::kProduct) product[i] = *kvhost::FindProduct(inputs[i].name);
+      if (inputs[i].kind != kvhost::InputKind::kProperty && inputs[i].kind != kvhost::InputKind::kValue) {
+        machine.push_back(i);
+      }
     }
     seen.clear();
+    last.clear();
+    const kvhost::Case* before = nullptr;  // the last case, whose inputs the store holds but where written
     for (const kvhost::Case& which : floor.exploration->cases) {
-      host.Keep(inputs.size());
+      // Each input set again where its class changed or the module wrote it.
       for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const std::optional<std::u16string>& value = inputs[i].classes[which[i]].value;
-        if (!value) {
-          host.values[i].reset();
-        } else if (host.values[i]) {
-          host.values[i]->assign(*value);
-        } else {
-          host.values[i].emplace(*value);
+        if (before == nullptr || (*before)[i] != which[i] || host.written[i]) {
+          host.Put(i, inputs[i].classes[which[i]].value);
         }
       }
-      computer.Use(inputs, product, which);
+      host.Unwrite(inputs.size());
+      before = &which;
+      computer.Use(inputs, product, machine, which);
       VARIANT_BOOL verdict = 0;
       if (floor.after != nullptr) sim::CallAction(*floor.afterRow, floor.after, host.object(), &verdict);
       host.outcome.clear();
       const HRESULT result = sim::CallAction(*floor.action, floor.entry, host.object(), &verdict);
       host.outcome += static_cast<char16_t>(result & 0xFFFF);
       if (floor.action->shape == sim::ActionShape::kHostAndVerdict) host.outcome += static_cast<char16_t>(verdict);
-      seen.emplace(host.outcome, seen.size());
+      if (seen.empty() || !Same(host.outcome, last)) {
+        if (seen.find(host.outcome) == seen.end()) seen.emplace(host.outcome, seen.size());
+        last.swap(host.outcome);
+      }
       ++cases;
     }
     floor.outcomes = seen.size();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <tuple>
@@ -723,6 +724,67 @@ TEST_F(HostTest, ServesBothInterfacesFromOnePropertyStore) {
   for (BSTR text : {name, missing, written}) SysFreeString(text);
   api->vtbl->Release(api);
   basic->vtbl->Release(basic);
+}
+
+// Each run records over the last one's events: what it read is answered from
+// the store as it is now (cleared and named again in another order, too), and
+// the host tells whether the run repeated the last one's observed events, and
+// whether its events stood under the same names in the same places.
+TEST_F(HostTest, RecordsEachRunOverTheLastAndTellsWhetherItRepeatedIt) {
+  kvsuite::HostApi* api = Api();
+  BSTR a = ToHost(u"A");
+  BSTR b = ToHost(u"B");
+  BSTR c = ToHost(u"C");
+  BSTR x = ToHost(u"x");
+  BSTR y = ToHost(u"y");
+  BSTR line = ToHost(u"line");
+  const struct {
+    const char* name;
+    std::function<void(Properties&)> before;  // what the store holds before the run
+    BSTR key;                                 // the run writes `written` under this name after its read of A
+    BSTR written;
+    bool log;                            // and then logs a line
+    std::optional<std::u16string> read;  // what the run's read of A answers
+    bool repeated;
+    bool sameNames;
+  } runs[] = {
+      {"the first run", [](Properties& store) { store[u"A"] = u"1"; }, b, x, true, u"1", false, false},
+      {"the same again", [](Properties&) {}, b, x, true, u"1", true, true},
+      {"another value read", [](Properties& store) { store[u"A"] = u"2"; }, b, x, true, u"2", true, true},
+      {"another value written", [](Properties&) {}, b, y, true, u"2", false, true},
+      {"another name written", [](Properties&) {}, c, y, true, u"2", false, false},
+      {"the line left out", [](Properties&) {}, c, y, false, u"2", false, false},
+      {"the store named again in another order",
+       [](Properties& store) {
+         store.clear();
+         store[u"Z"] = u"z";
+         store[u"A"] = u"3";
+       },
+       c, y, false, u"3", true, true},
+      {"the name read no longer set", [](Properties& store) { store.erase(u"A"); }, c, y, false, std::nullopt, true,
+       true},
+  };
+  for (const auto& run : runs) {
+    run.before(host_.properties());
+    host_.RecordInto(&events_);
+    BSTR value = nullptr;
+    api->vtbl->GetProperty(api, a, &value);
+    EXPECT_EQ(value == nullptr ? std::nullopt : std::optional<std::u16string>(sim::FromHost(value)), run.read)
+        << run.name;
+    SysFreeString(value);
+    api->vtbl->SetProperty(api, run.key, run.written);
+    if (run.log) api->vtbl->WriteLog(api, line);
+    host_.RecordInto(nullptr);
+    EXPECT_EQ(host_.Repeated(), run.repeated) << run.name;
+    EXPECT_EQ(host_.SameNames(), run.sameNames) << run.name;
+    std::vector<Event> expected = {
+        Event::Property(Event::Kind::kRead, u"A", run.read),
+        Event::Property(Event::Kind::kWrite, sim::FromHost(run.key), sim::FromHost(run.written))};
+    if (run.log) expected.push_back(Event::Log(u"line"));
+    EXPECT_EQ(events_, expected) << run.name;
+  }
+  for (BSTR text : {a, b, c, x, y, line}) SysFreeString(text);
+  api->vtbl->Release(api);
 }
 
 TEST_F(HostTest, AnswersMessageBoxesAndDialogsWithOk) {

@@ -36,6 +36,7 @@ struct RegistryState {
   std::vector<KnownKey> keys;    // a handful: looked through in one pass
   std::vector<REGSAM> accesses;  // the access mask of each open, the first kAccessesKept
   std::u16string folded;         // room for the path being looked up, kept between opens
+  std::u16string setting;        // room for the path of a key being set
   std::size_t openHandles = 0;
   std::vector<KvRegistryKey*> spare;  // closed handles, handed out again: a probe opens a key at every call
   kvplatform::KeyOpenObserver observer = nullptr;
@@ -55,12 +56,6 @@ void FoldInto(std::u16string_view path, std::u16string* folded) {
     const char16_t c = path[i];
     (*folded)[i] = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
   }
-}
-
-std::u16string Fold(std::u16string_view path) {
-  std::u16string folded;
-  FoldInto(path, &folded);
-  return folded;
 }
 
 bool SamePrefix(const std::u16string& key, const std::u16string& folded) {
@@ -132,14 +127,18 @@ extern "C" LSTATUS RegCloseKey(HKEY key) {
 
 namespace kvplatform {
 
-void SetKey(const std::u16string& subKey, KeyState state, RegistryView view) {
-  std::u16string path = Fold(subKey);
-  for (KnownKey& key : State().keys) {
-    if (key.path != path || key.view != view) continue;
+// A key set again (a simulator that changes a product from one case to the
+// next) is found by its folded path, folded into room kept for it.
+void SetKey(std::u16string_view subKey, KeyState state, RegistryView view) {
+  RegistryState& registry = State();
+  FoldInto(subKey, &registry.setting);
+  const std::u16string& path = registry.setting;
+  for (KnownKey& key : registry.keys) {
+    if (key.view != view || key.path.size() != path.size() || !SamePrefix(key.path, path)) continue;
     key.state = state;
     return;
   }
-  State().keys.push_back({std::move(path), state, view});
+  registry.keys.push_back({path, state, view});
 }
 void ClearRegistry() { State().keys.clear(); }
 std::vector<REGSAM> KeyAccesses() { return State().accesses; }

@@ -59,20 +59,6 @@ std::vector<InputClass> IndexClasses(std::size_t count) {
   return classes;
 }
 
-bool Observed(Event::Kind kind) {
-  switch (kind) {
-    case Event::Kind::kWrite:
-    case Event::Kind::kLog:
-    case Event::Kind::kMessage:
-    case Event::Kind::kDialog:
-    case Event::Kind::kVerdict:
-    case Event::Kind::kNote:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Names hashed, and compared as bytes.
 struct NameHash {
   std::size_t operator()(const std::u16string& name) const { return std::hash<std::u16string>{}(name); }
@@ -117,7 +103,7 @@ struct CaseRun {
   ActionRun run;
   bool started = false;  // a case ran: the store and the computer hold `last`
   Case last;
-  std::vector<bool> dirty;  // per input, set up again in this case
+  std::vector<unsigned char> dirty;  // per input, set up again in this case (bytes: read and set once per input)
 };
 
 bool IsRead(Event::Kind kind) {
@@ -162,7 +148,7 @@ void RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRo
              const std::vector<Input>& inputs, const Prepared& prepared, const Case& which, CaseRun* into) {
   Properties& properties = session.properties();
   const bool first = !into->started;
-  into->dirty.assign(inputs.size(), first);
+  into->dirty.assign(inputs.size(), first ? 1 : 0);
   for (const ActionRun* last : {&into->before, &into->run}) {
     for (const PropertyJournal::Entry& written : last->written) {
       const std::size_t input = written.slot < prepared.inputOfSlot.size() ? prepared.inputOfSlot[written.slot]
@@ -170,14 +156,14 @@ void RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRo
       if (input == kNoInput) {
         properties.Erase(written.slot);
       } else {
-        into->dirty[input] = true;
+        into->dirty[input] = 1;
       }
     }
   }
   bool computerChanged = first;
   Computer& computer = into->computer;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    if (!into->dirty[i] && which[i] == into->last[i]) continue;
+    if (into->dirty[i] == 0 && which[i] == into->last[i]) continue;
     const InputClass& chosen = inputs[i].classes[which[i]];
     switch (inputs[i].kind) {
       case InputKind::kProperty:
@@ -215,10 +201,22 @@ void RunCase(Session& session, const sim::ActionRow& action, const sim::ActionRo
 class Outcomes {
  public:
   explicit Outcomes(std::vector<Outcome>* outcomes) : outcomes_(outcomes) {}
-  // The index of an outcome equal to the run's, added if there is none.
-  std::size_t IndexOf(const ActionRun& run) { return Intern(run.result, run.events); }
-  // The same for an outcome kept from an earlier round.
-  std::size_t IndexOf(const Outcome& kept) { return Intern(kept.result, kept.events); }
+  // The index of an outcome equal to the run's, added if there is none. A
+  // run that repeated the last run's events with its result has its outcome.
+  std::size_t IndexOf(const ActionRun& run) {
+    if (run.repeated && ran_ && run.result == lastRunResult_) return last_ = lastRun_;
+    lastRun_ = Intern(run.result, run.events);
+    lastRunResult_ = run.result;
+    ran_ = true;
+    return lastRun_;
+  }
+  // The same for an outcome kept from an earlier round, which stays where it
+  // is for the round: each is found once, however many cases share it.
+  std::size_t IndexOf(const Outcome& kept) {
+    const auto [at, added] = kept_.try_emplace(&kept, 0);
+    if (added) at->second = Intern(kept.result, kept.events);
+    return last_ = at->second;
+  }
 
  private:
   std::size_t Intern(HRESULT result, const std::vector<Event>& events) {
@@ -233,7 +231,7 @@ class Outcomes {
     Outcome outcome;
     outcome.result = result;
     for (const Event& event : events) {
-      if (Observed(event.kind)) outcome.events.push_back(event);
+      if (Event::Observed(event.kind)) outcome.events.push_back(event);
     }
     outcomes_->push_back(std::move(outcome));
     return last_ = outcomes_->size() - 1;
@@ -253,7 +251,7 @@ class Outcomes {
       }
     };
     for (const Event& event : events) {
-      if (!Observed(event.kind)) continue;
+      if (!Event::Observed(event.kind)) continue;
       mix(static_cast<std::size_t>(event.kind));
       text(event.name);
       if (event.value) {
@@ -271,7 +269,7 @@ class Outcomes {
     if (outcome.result != result) return false;
     std::size_t i = 0;
     for (const Event& event : events) {
-      if (!Observed(event.kind)) continue;
+      if (!Event::Observed(event.kind)) continue;
       if (i == outcome.events.size() || outcome.events[i] != event) return false;
       ++i;
     }
@@ -280,7 +278,11 @@ class Outcomes {
 
   std::vector<Outcome>* outcomes_;
   std::unordered_multimap<std::size_t, std::size_t> index_;
-  std::size_t last_ = 0;  // the outcome of the last case
+  std::unordered_map<const Outcome*, std::size_t> kept_;  // kept outcomes found, and their indexes
+  std::size_t last_ = 0;                                  // the outcome of the last case
+  bool ran_ = false;                                      // a run's outcome was found: lastRun_ is that of the last run
+  std::size_t lastRun_ = 0;
+  HRESULT lastRunResult_ = S_OK;
 };
 
 // Whether an input at its first class sets up what a case had while it was
@@ -650,7 +652,10 @@ Exploration Explore(Session& session, const sim::ActionRow& action, const Explor
       RunCase(session, action, after, exploration.inputs, prepared, which, &run);
       exploration.outcomeOf.push_back(seen.IndexOf(run.run));
       fresh.clear();
-      reads.Each(run, [&fresh](const Event& event) { fresh.push_back(&event); });
+      // A case whose runs read the names the last case's runs read, in their places, reads nothing new.
+      if (!run.run.sameNames || (after != nullptr && !run.before.sameNames)) {
+        reads.Each(run, [&fresh](const Event& event) { fresh.push_back(&event); });
+      }
       // What the case read that the space does not vary: the names first, then the products, then the version.
       for (const Event* event : fresh) {
         if (event->kind == Event::Kind::kRegistry || known.count(event->name) != 0) continue;

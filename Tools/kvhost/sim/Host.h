@@ -48,6 +48,12 @@ struct Event {
            detail == other.detail;
   }
   bool operator!=(const Event& other) const { return !(*this == other); }
+  // Whether an event of the kind is part of what a run did that can be
+  // observed; reads are how the run came to it, not part of it.
+  static bool Observed(Kind kind) {
+    return kind == Kind::kWrite || kind == Kind::kLog || kind == Kind::kMessage || kind == Kind::kDialog ||
+           kind == Kind::kVerdict || kind == Kind::kNote;
+  }
 };
 
 class SimulatedHost : public sim::Host {
@@ -62,13 +68,23 @@ class SimulatedHost : public sim::Host {
   // buffers are used again; null stops recording and leaves the vector with
   // just what was recorded.
   void RecordInto(std::vector<Event>* events);
+  // Whether the events last recorded, from RecordInto(events) to
+  // RecordInto(nullptr), left the observed events the vector held before as
+  // they were, event for event: a run that did what the run before it did.
+  bool Repeated() const { return repeated_; }
+  // Whether those events were, kind and name, the ones the vector held
+  // before, place for place: a run that read and did what the run before it
+  // did, under the same names, whatever the values.
+  bool SameNames() const { return sameNames_; }
   // Writes are journalled into `journal` from now on; null stops it.
   void JournalInto(PropertyJournal* journal) { journal_ = journal; }
-  void Record(Event event);
-  // The next event recorded, of `kind`, for the caller to fill in: its name
-  // and detail empty, its number 0, and its value what the event in that
-  // place held before (the caller sets it). Null while nothing records.
-  Event* Next(Event::Kind kind);
+  void Record(const Event& event);
+  // Records an event (no value: a value not set). The event in its place is
+  // compared with it and only what differs is copied: a case records much
+  // what the case before it recorded.
+  void Record(Event::Kind kind, std::u16string_view name, const std::u16string_view* value, LONG number = 0,
+              std::string_view detail = {});
+
   // References that the module holds on the host object's interfaces.
   long ReferencesHeld() const { return references_; }
 
@@ -93,6 +109,20 @@ class SimulatedHost : public sim::Host {
   PropertyJournal* journal_ = nullptr;
   std::vector<Event>* events_ = nullptr;
   std::size_t recorded_ = 0;  // events of *events_ recorded since RecordInto
+  bool changed_ = false;      // an observed event recorded since differs from the one it replaced
+  bool repeated_ = false;
+  bool renamed_ = false;  // an event recorded since differs in kind or name from the one it replaced
+  bool sameNames_ = false;
+  // Per place among the events, the name last read there and its slot: a
+  // case reads the names the case before it read, in the same order.
+  struct Found {
+    std::u16string name;
+    std::uint64_t naming = 0;  // the store's naming when the slot was found
+    Properties::Slot slot = Properties::kNoSlot;
+  };
+  Properties::Slot SlotOf(std::u16string_view name);
+  [[gnu::noinline]] void Grow(Event::Kind kind);
+  std::vector<Found> found_;
 };
 
 }  // namespace kvhost

@@ -1,6 +1,7 @@
 #include "Properties.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 
@@ -23,6 +24,9 @@ bool NameOrder::operator()(std::u16string_view a, std::u16string_view b) const {
 }
 
 namespace {
+
+// The last naming given out, to any store.
+std::atomic<std::uint64_t> g_namings{0};
 
 bool Same(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
@@ -66,6 +70,7 @@ Properties::Slot Properties::Intern(std::u16string_view name) {
   if (const Slot found = SlotOf(name); found != kNoSlot) return found;
   const auto slot = static_cast<Slot>(slots_.size());
   slots_.push_back({{std::u16string(name), std::u16string()}, false});
+  naming_ = ++g_namings;
   const auto at = std::lower_bound(order_.begin(), order_.end(), name, [this](Slot one, std::u16string_view wanted) {
     return NameOrder{}(slots_[one].entry.first, wanted);
   });
@@ -143,6 +148,7 @@ std::size_t Properties::erase(std::u16string_view name) {
 }
 
 void Properties::clear() {
+  naming_ = ++g_namings;
   slots_.clear();
   order_.clear();
   index_.clear();

@@ -88,6 +88,11 @@ class Properties {
   }
   void Set(Slot slot, std::u16string_view value);
   void Erase(Slot slot);
+  // Which names have which slots: a number that changes whenever a name is
+  // given a slot or the store is cleared, never to a number it had before
+  // (in any store), and that a copy of the store takes along. A slot found
+  // for a name, or kNoSlot, stays right while the number stays.
+  std::uint64_t naming() const { return naming_; }
 
  private:
   struct Entry {
@@ -101,6 +106,7 @@ class Properties {
   std::vector<Slot> order_;   // every slot, in the order of names
   std::vector<Slot> index_;   // open addressing by Hash, kNoSlot where free; a power of two long
   std::size_t set_ = 0;       // slots that hold a value
+  std::uint64_t naming_ = 0;
 };
 
 // The value each property written had before its first write (none: not

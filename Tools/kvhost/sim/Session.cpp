@@ -46,11 +46,7 @@ void Session::Attach(const std::string& modulePath, bool realComputer) {
   simulation::Attach(module_, modulePath, realComputer);
   // A key the module opens is one more event of the action that runs, if any.
   simulation::ObserveKeyOpens([this](std::u16string_view subKey, const std::string& outcome) {
-    if (Event* event = host_.Next(Event::Kind::kRegistry)) {
-      event->name.assign(subKey);
-      event->value.reset();
-      event->detail = outcome;
-    }
+    host_.Record(Event::Kind::kRegistry, subKey, nullptr, 0, outcome);
   });
   GuardExits(module_);
   simulation::Use(computer_);
@@ -108,17 +104,19 @@ void Session::Run(const sim::ActionRow& action, const HostBehaviour& behaviour, 
   }
 
   host_.Refuse(false, false);
-  host_.RecordInto(nullptr);
-  host_.JournalInto(nullptr);
   // A module that keeps references or keys beyond its call is at fault: say so.
   if (const long kept = host_.ReferencesHeld() - referencesBefore; kept != 0) {
-    run.events.push_back(
+    host_.Record(
         Event::Note(kept > 0 ? "the module kept " + Plural(kept, "reference", "references") + " to the host"
                              : "the module released " + Plural(-kept, "reference", "references") + " it did not hold"));
   }
   if (const long open = simulation::OpenKeys() - keysBefore; open != 0) {
-    run.events.push_back(Event::Note("the module left " + Plural(open, "registry key", "registry keys") + " open"));
+    host_.Record(Event::Note("the module left " + Plural(open, "registry key", "registry keys") + " open"));
   }
+  host_.RecordInto(nullptr);
+  host_.JournalInto(nullptr);
+  run.repeated = host_.Repeated();
+  run.sameNames = host_.SameNames();
 }
 
 }  // namespace kvhost

@@ -26,6 +26,11 @@ struct ActionRun {
   HRESULT result = S_OK;
   std::vector<Event> events;
   PropertyJournal written;  // what the action wrote, as it was before
+  // Run over the buffers of an earlier run: whether it did what that run did
+  // (its observed events the same, event for event; its result aside).
+  bool repeated = false;
+  // And whether its events were those of that run, kind and name, place for place.
+  bool sameNames = false;
 };
 
 // Loads the module at `modulePath`, a bare file name counting as one in the

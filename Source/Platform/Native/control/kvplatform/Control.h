@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kvplatform/Win32.h"
@@ -37,7 +38,7 @@ void ShortenConversion(unsigned nth);
 // 32-bit program's does, and the 64-bit one, read with KEY_WOW64_64KEY.
 enum class KeyState { kAbsent, kPresent, kAccessDenied, kReadOnly };
 enum class RegistryView { k32Bit, k64Bit };
-void SetKey(const std::u16string& subKey, KeyState state, RegistryView view = RegistryView::k32Bit);
+void SetKey(std::u16string_view subKey, KeyState state, RegistryView view = RegistryView::k32Bit);
 void ClearRegistry();
 // The access mask of each open that RegOpenKeyExW was asked for since
 // ClearOpenLog(), in order, its registry-view flags included; a log that is
