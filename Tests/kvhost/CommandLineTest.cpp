@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -178,8 +177,8 @@ TEST(CommandLine, PrintsHelpForEachCommandAndTheVersion) {
       EXPECT_EQ(line.text.find(text), std::string::npos) << Joined(row.args) << " shows " << text;
     }
   }
-  EXPECT_TRUE(std::regex_match(ParseCommandLine({"--version"}).text, std::regex("kvhost [0-9]+\\.[0-9]+\\.[0-9]+.*\n")))
-      << ParseCommandLine({"--version"}).text;
+  // The version the build gives kvhost, as the build gives it to the tests.
+  EXPECT_EQ(ParseCommandLine({"--version"}).text, "kvhost " KV_VERSION "\n");
 }
 
 TEST(CommandLine, SaysTheSameForEveryUnknownOption) {

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "CommandLine.h"
-#include "Console.h"
 #include "ExitStatus.h"
-#include "Session.h"
 
 namespace kvhost {
+
+// Declared, not included: the command line reads this table, and the
+// printers behind the console are no part of it.
+class Console;
 
 struct CommandRow {
   const char* name;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Console.h"
 #include "Diff.h"
 #include "DiffReport.h"
 #include "DiffSide.h"

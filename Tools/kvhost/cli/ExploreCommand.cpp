@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Console.h"
 #include "DecisionTable.h"
 #include "Errors.h"
 #include "ExploreJson.h"

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "Console.h"
 #include "Errors.h"
 #include "Listing.h"
 #include "Session.h"

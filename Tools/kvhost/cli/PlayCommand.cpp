@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Console.h"
 #include "CoverageReport.h"
 #include "Covering.h"
 #include "Errors.h"

@@ -4,6 +4,7 @@
 
 #include "Changes.h"
 #include "Commands.h"
+#include "Console.h"
 #include "Errors.h"
 #include "Explore.h"
 #include "JsonText.h"
