@@ -222,7 +222,7 @@ class Outcomes {
   std::size_t Intern(HRESULT result, const std::vector<Event>& events) {
     // Neighbouring cases often do the same.
     if (last_ < outcomes_->size() && Same((*outcomes_)[last_], result, events)) return last_;
-    const std::size_t hash = HashOf(result, events);
+    const std::size_t hash = OutcomeHash(result, events);
     const auto [first, last] = index_.equal_range(hash);
     for (auto at = first; at != last; ++at) {
       if (Same((*outcomes_)[at->second], result, events)) return last_ = at->second;
@@ -235,34 +235,6 @@ class Outcomes {
     }
     outcomes_->push_back(std::move(outcome));
     return last_ = outcomes_->size() - 1;
-  }
-
-  // A hash of a few units of each text, at both its ends, and its length:
-  // equal outcomes hash the same, and Same tells those that only hash the same.
-  static std::size_t HashOf(HRESULT result, const std::vector<Event>& events) {
-    std::size_t hash = static_cast<std::size_t>(static_cast<unsigned long>(result));
-    auto mix = [&hash](std::size_t part) { hash ^= part + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); };
-    auto text = [&mix](std::basic_string_view<char16_t> units) {
-      constexpr std::size_t kEnds = 4;
-      mix(units.size());
-      for (std::size_t i = 0; i < kEnds && i < units.size(); ++i) mix(units[i]);
-      for (std::size_t i = units.size() > kEnds ? units.size() - kEnds : units.size(); i < units.size(); ++i) {
-        mix(units[i]);
-      }
-    };
-    for (const Event& event : events) {
-      if (!Event::Observed(event.kind)) continue;
-      mix(static_cast<std::size_t>(event.kind));
-      text(event.name);
-      if (event.value) {
-        text(*event.value);
-      } else {
-        mix(1);
-      }
-      mix(static_cast<std::size_t>(event.number));
-      mix(event.detail.size());
-    }
-    return hash;
   }
 
   static bool Same(const Outcome& outcome, HRESULT result, const std::vector<Event>& events) {
@@ -460,9 +432,10 @@ std::uint64_t Fold(std::uint64_t hash, const void* data, std::size_t size) {
 
 }  // namespace
 
-std::size_t OutcomeHash(const Outcome& outcome) {
-  std::uint64_t hash = static_cast<unsigned long>(outcome.result);
-  for (const Event& event : outcome.events) {
+std::size_t OutcomeHash(HRESULT result, const std::vector<Event>& events) {
+  std::uint64_t hash = static_cast<unsigned long>(result);
+  for (const Event& event : events) {
+    if (!Event::Observed(event.kind)) continue;
     hash = Fold(hash, event.name.data(), event.name.size() * sizeof(char16_t));
     const std::uint64_t shape = static_cast<std::uint64_t>(event.kind) << 33 |
                                 static_cast<std::uint64_t>(event.value.has_value()) << 32 |
@@ -473,6 +446,8 @@ std::size_t OutcomeHash(const Outcome& outcome) {
   }
   return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
+
+std::size_t OutcomeHash(const Outcome& outcome) { return OutcomeHash(outcome.result, outcome.events); }
 
 std::size_t OutcomeTextHash(const std::u16string& text) {
   const std::uint64_t hash = Fold(0, text.data(), text.size() * sizeof(char16_t));

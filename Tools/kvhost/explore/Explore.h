@@ -86,7 +86,9 @@ struct Outcome {
 std::u16string OutcomeKey(const Outcome& outcome);
 
 // Equal outcomes hash alike, and equal texts: by their sizes and their ends,
-// since the texts of one action's outcomes are many and mostly short.
+// since the texts of one action's outcomes are many and mostly short. A run's
+// events hash as the outcome they make: those the outcome keeps (observed).
+std::size_t OutcomeHash(HRESULT result, const std::vector<Event>& events);
 std::size_t OutcomeHash(const Outcome& outcome);
 std::size_t OutcomeTextHash(const std::u16string& text);
 
